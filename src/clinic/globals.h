@@ -1,0 +1,26 @@
+// The run's global values, shared by every form and routine and changed in place.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace clinic {
+
+struct Globals
+{
+    QDate statdate0;    // first day of the working period
+    QDate statdate1;    // last day of the working period, included
+    QDate fromdate;     // the working date
+    QString defaulttab; // picks the board page shown first
+    QStringList months;   // 12 abbreviations, index 0 is January
+    QStringList weekdays; // 7 abbreviations, index 0 is Monday
+    bool isgraph = true;
+
+    // Values at start-up for the given today.
+    void reset(const QDate &today);
+};
+
+Globals &globals();
+
+} // namespace clinic

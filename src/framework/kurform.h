@@ -1,0 +1,49 @@
+// The form base: a form with its own private set of open tables, opened with it and closed with it.
+#pragma once
+
+#include "store/datasession.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace framework {
+
+class kurform : public QWidget
+{
+    Q_OBJECT
+public:
+    // formName is the form's object name (`frmdoct`), by which the menu knows it is open.
+    explicit kurform(const QString &formName, QWidget *parent = nullptr);
+    ~kurform() override; // the private set of open tables closes with the form, discarding what is unsaved
+
+    store::DataSession &session() const { return *m_session; }
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    QString Tag;      // a form that works for one patient keeps the patient's code here
+    bool isModal = false;
+
+    // Opens the declared data set, puts every table open now under optimistic table buffering,
+    // then runs Load(). Throws store::Error when a table cannot be opened.
+    void load();
+
+protected:
+    // The data set: tables and relations the form declares, opened before Load().
+    void declareTable(const QString &table, const QString &alias = {}, const QString &order = {});
+    void declareRelation(const QString &parentAlias, store::RowKey parentKey, const QString &childAlias,
+                         const QString &childTag);
+    // Hook for forms that need to add tags to a declared table before relations are set.
+    virtual void openDataSet();
+
+    virtual void Load();     // calls setparam(); forms add their own work after calling it
+    virtual void setparam(); // the session settings of every form
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Declared;
+    std::unique_ptr<store::DataSession> m_session;
+    std::unique_ptr<Declared> m_declared;
+};
+
+} // namespace framework

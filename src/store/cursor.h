@@ -1,0 +1,185 @@
+// One open table of a session: record pointer, optimistic buffer of the whole table, commit and revert.
+#pragma once
+
+#include "store/error.h"
+#include "store/schema.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace store {
+
+class Cursor;
+class DataSession;
+
+// Read access to one buffered row, for filters and tag keys.
+class RowView
+{
+public:
+    RowView(const Cursor &cursor, int row) : m_cursor(cursor), m_row(row) { }
+    QVariant value(int field) const;
+    QVariant value(const QString &field) const;
+
+private:
+    const Cursor &m_cursor;
+    int m_row;
+};
+
+using RowPredicate = std::function<bool(const RowView &)>;
+using RowKey = std::function<QVariant(const RowView &)>;
+
+// An index tag: a name and a key computed from a row. Rows are ordered by key, ascending unless descending.
+struct Tag
+{
+    QString name;
+    RowKey key;
+    bool descending = false;
+
+    static Tag onField(const QString &name, const QString &field);
+};
+
+enum class Buffering { None, OptimisticTable };
+enum class CursorKind { DatabaseTable, WorkTable, QueryResult };
+enum class RowState { Unchanged, Changed, Appended, Deleted };
+
+// Per field: 1 unchanged, 2 changed, 3 appended and unchanged since, 4 appended and changed since.
+enum class FieldState { Unchanged = 1, Changed = 2, AppendedUnchanged = 3, AppendedChanged = 4 };
+
+class Cursor : public QObject
+{
+    Q_OBJECT
+public:
+    ~Cursor() override;
+
+    const QString &alias() const { return m_alias; }
+    const QString &tableName() const { return m_def.name; }
+    const TableDef &definition() const { return m_def; }
+    CursorKind kind() const { return m_kind; }
+    bool isDatabaseTable() const { return m_kind == CursorKind::DatabaseTable; }
+    DataSession &session() const { return m_session; }
+
+    // Fields. Names compare without regard to case; fieldName() reads a name back in capitals.
+    int fieldCount() const { return int(m_def.fields.size()); }
+    int fieldIndex(const QString &name) const; // -1 when missing
+    QString fieldName(int field) const;
+    const FieldDef &field(int field) const { return m_def.fields.at(field); }
+
+    // Record pointer over the visible rows: stored and appended rows, less deleted ones, kept by the
+    // filter and the relation's key range, in the order of the current tag.
+    void goTop();
+    void goBottom();
+    void skip(int count = 1);
+    void goToRecord(int recNo);    // a record number as recNo() gives it; throws when there is none
+    bool goToVisible(int ordinal); // 0-based position among the visible rows; false leaves the pointer at EOF
+    bool bof() const;
+    bool eof() const;
+    int recNo() const;       // the current row's record number (1-based, order of storage); count + 1 at EOF
+    int recordCount() const; // visible rows
+    int visibleOrdinal() const; // 0-based position of the current row among the visible rows, -1 when none
+
+    // Fields of the current row.
+    QVariant value(int field) const;
+    QVariant value(const QString &field) const;
+    void setValue(int field, const QVariant &value);
+    void setValue(const QString &field, const QVariant &value);
+    QVariant oldValue(const QString &field) const;     // as read (or as committed last by this session)
+    QVariant storedValue(const QString &field) const;  // as stored now in the database
+
+    // Visible rows by position, for grids.
+    QVariant valueAt(int ordinal, int field) const;
+    void setValueAt(int ordinal, int field, const QVariant &value);
+    int recNoAt(int ordinal) const;
+
+    // Buffer state.
+    Buffering buffering() const { return m_buffering; }
+    void setBuffering(Buffering mode); // switching off requires no pending changes
+    RowState rowState() const;
+    FieldState fieldState(int field) const;
+    bool isCurrentDeleted() const;
+    bool hasPendingChanges() const;
+    int nextModified(int afterRecNo = 0) const; // record number of the next row with pending changes; 0 none
+
+    // Appends a row with blank values (and its `code` in a register table) and makes it current.
+    void append();
+    void appendRow(const QVariantList &values); // append() and set the fields in order
+    // Marks the current row deleted; it is hidden at once, but stays current until the pointer moves.
+    void deleteCurrent();
+
+    // Writes every pending row. Without force, a row whose stored values differ from those read fails with
+    // ChangedByOther and nothing of the commit is kept; with force it is overwritten.
+    Result commit(bool force = false);
+    Result commitCurrent(bool force = false); // the current row alone
+    void revert();                            // discards every pending row
+    void revertCurrent();
+
+    // Re-reads what is stored now: unmodified rows show other sessions' commits.
+    void refresh();
+
+    // Filters, tags and key ranges.
+    void setFilter(RowPredicate predicate); // an empty predicate clears it
+    bool hasFilter() const { return bool(m_filter); }
+    void addTag(Tag tag);
+    void setOrder(const QString &tagName); // empty: order of storage
+    QString order() const { return m_order; }
+    bool seek(const QVariant &key);        // on the current tag; false leaves the pointer at EOF
+    void setKeyRange(std::optional<QVariant> key); // only rows whose current tag's key equals key
+    void setKeyRange(const QString &tagName, std::optional<QVariant> key);
+
+    // Rows in storage order for bulk readers (exports): every visible row's values.
+    QList<QVariantList> visibleRows() const;
+
+signals:
+    void positionChanged();
+    void rowChanged(int ordinal);
+    void rowsReset(); // visible rows, their order or their number changed
+
+private:
+    friend class DataSession;
+    friend class RowView;
+    struct Row;
+    struct Impl;
+
+    Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind, QString sqlTable);
+
+    void ensureVisible() const;
+    void invalidate();
+    void moved();
+    int currentRow() const; // index into m_rows, -1 when none
+    Row &writableCurrent();
+    void writeRowValue(int row, int field, const QVariant &value);
+    void loadAll();
+    void checkForeignChanges();
+    Result commitRows(const QVector<int> &rows, bool force);
+    void restoreRows(const QVector<Row> &saved);
+    const QVariant &bufferedValue(int row, int field) const;
+
+    DataSession &m_session;
+    QString m_alias;
+    TableDef m_def;
+    CursorKind m_kind;
+    QString m_sqlTable; // name in SQL (temp tables included)
+    Buffering m_buffering = Buffering::None;
+
+    QVector<Row> *m_rowsPtr = nullptr;
+    std::unique_ptr<Impl> d;
+
+    RowPredicate m_filter;
+    QList<Tag> m_tags;
+    QString m_order;
+    std::optional<QVariant> m_range;
+    QString m_rangeTag;
+
+    mutable QVector<int> m_visible; // indexes into rows, in order
+    mutable bool m_visibleValid = false;
+    int m_pos = 0;      // position in m_visible; == size at EOF
+    bool m_bof = true;
+    int m_ghost = -1;   // a deleted row that is still current
+};
+
+} // namespace store

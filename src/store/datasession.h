@@ -1,0 +1,126 @@
+// A private set of open tables: its own connection, cursors by alias, settings and transactions.
+#pragma once
+
+#include "store/cursor.h"
+#include "store/database.h"
+#include "store/error.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace store {
+
+struct SessionSettings
+{
+    bool deletedHidden = true;  // deleted rows take part in nothing
+    bool shared = true;         // tables opened shared
+    bool multiLocks = true;
+    bool confirmOverwrite = false;
+    // Unmodified rows are checked against the database at most this often while walking with skip();
+    // every other move and refresh() checks at once.
+    int refreshIntervalMs = 100;
+};
+
+struct PivotOptions
+{
+    enum class RowOrder { Ascending, FirstAppearance };
+    RowOrder rowOrder = RowOrder::Ascending;
+    // Name of the column of one distinct column value; by default the value's text.
+    std::function<QString(const QVariant &)> columnName;
+    // Combines a second value that falls into an already filled cell; by default the first is kept.
+    std::function<QVariant(const QVariant &existing, const QVariant &incoming)> combine;
+    // Value of a cell that no input row fills; by default the blank value of the data field's type.
+    std::optional<QVariant> missing;
+};
+
+class DataSession
+{
+public:
+    explicit DataSession(Database &database, const QString &name = {});
+    ~DataSession(); // reverts what is pending, drops the work tables, closes the connection
+    DataSession(const DataSession &) = delete;
+    DataSession &operator=(const DataSession &) = delete;
+
+    Database &database() const { return m_database; }
+    QSqlDatabase connection() const;
+    SessionSettings &settings() { return m_settings; }
+    const SessionSettings &settings() const { return m_settings; }
+
+    // Opens a database table under an alias (its name by default) and makes it current.
+    Cursor &open(const QString &table, const QString &alias = {});
+    // Runs SQL over stored data (parameters are bound, never spliced) into a work cursor under the alias,
+    // replacing one of that name. Column types come from `columns` by name, else from the values.
+    Cursor &query(const QString &alias, const QString &sql, const QVariantList &params = {},
+                  const QList<FieldDef> &columns = {});
+    // An empty work table with the given fields, replacing one of that name.
+    Cursor &createWorkTable(const QString &alias, const QList<FieldDef> &fields);
+    // Turns the input's visible rows into a work table with one column per distinct column value.
+    Cursor &pivot(const QString &inputAlias, const QString &outputAlias, int rowField, int columnField, int dataField,
+                  const PivotOptions &options = {});
+
+    bool isOpen(const QString &alias) const;
+    Cursor &cursor(const QString &alias) const; // throws AliasNotFound
+    Cursor &current() const;                    // throws when nothing is open
+    QString currentAlias() const { return m_current; }
+    void select(const QString &alias);
+    void close(const QString &alias);           // reverts its pending rows; drops a work table
+    QStringList aliases() const;                // in the order of opening
+    std::vector<Cursor *> cursors() const;
+
+    // Relation: moving the parent sets the child's key range on its tag to parentKey(parent row).
+    void setRelation(const QString &parentAlias, RowKey parentKey, const QString &childAlias, const QString &childTag);
+    void clearRelations(const QString &parentAlias);
+
+    // Transactions on the session's connection; they nest.
+    Result begin();
+    Result end();
+    void rollback();
+    int transactionLevel() const { return m_level; }
+
+    // Assigns the next code of a register table, unique across workstations and never reused.
+    qint64 nextCode(const QString &table);
+
+private:
+    friend class Cursor;
+    struct Relation;
+    struct Journal;
+
+    Cursor &adopt(std::unique_ptr<Cursor> cursor);
+    void dropWorkTable(const QString &sqlTable);
+    void journal(Cursor *cursor, const QVector<int> &rows);
+    void parentMoved(Cursor *parent);
+    void forget(Cursor *cursor);
+    QString workTableName(const QString &alias) const;
+
+    Database &m_database;
+    QString m_connectionName;
+    SessionSettings m_settings;
+    std::vector<std::unique_ptr<Cursor>> m_cursors;
+    QString m_current;
+    std::vector<Relation> m_relations;
+    int m_level = 0;
+    std::vector<Journal> m_journal;
+};
+
+// Guard that rolls a transaction back unless end() was called.
+class Transaction
+{
+public:
+    explicit Transaction(DataSession &session);
+    ~Transaction();
+    Result result() const { return m_begun; }
+    Result end();
+    void rollback();
+
+private:
+    DataSession &m_session;
+    Result m_begun;
+    bool m_open;
+};
+
+} // namespace store

@@ -1,0 +1,71 @@
+// Error numbers of the table store and the exception that carries an unexpected error to the handler.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace store {
+
+// The numbers by which saving tells failures apart.
+enum ErrorNumber : int {
+    NoError = 0,
+    PrimaryKeyNotUnique = 1547,
+    TriggerFailed = 1539,
+    NullNotAllowed = 1581,
+    FieldRuleViolated = 1582,
+    RecordRuleViolated = 1583,
+    ChangedByOther = 1585,
+    RecordInUse = 1700,
+    UniqueIndexViolated = 1884,
+    // Everything else the store can report.
+    GeneralFailure = 1,
+    AliasNotFound = 13,
+    NoCurrentRecord = 12,
+    FieldNotFound = 47,
+    ValueTooLong = 1988,
+    WrongType = 9,
+};
+
+// The store's own message for an error number.
+QString errorMessage(int number);
+
+// Outcome of a store operation that may fail in an expected way (a commit, a lock).
+struct Result
+{
+    int number = NoError;
+    QString message;     // the store's or the engine's text
+    QString statement;   // the SQL or operation that failed, for the error handler
+
+    bool ok() const { return number == NoError; }
+    explicit operator bool() const { return ok(); }
+    static Result success() { return {}; }
+    static Result failure(int number, const QString &message, const QString &statement = {});
+};
+
+// An unexpected error: carries everything the error handler shows.
+class Error : public std::exception
+{
+public:
+    Error(int number, QString message, QString statement = {}, int line = 0, QString routine = {});
+    explicit Error(const Result &result);
+
+    int number() const { return m_number; }
+    const QString &message() const { return m_message; }
+    const QString &statement() const { return m_statement; }
+    int line() const { return m_line; }
+    const QString &routine() const { return m_routine; }
+
+    Error &at(QString routine, int line);
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_number;
+    QString m_message;
+    QString m_statement;
+    int m_line;
+    QString m_routine;
+    QByteArray m_what;
+};
+
+} // namespace store

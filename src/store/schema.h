@@ -1,0 +1,59 @@
+// Table definitions: the fields, their types and widths, and the indexes a table is created with.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace store {
+
+enum class FieldType { Integer, Real, Text, Date, DateTime, Logical };
+
+struct FieldDef
+{
+    QString name;        // lower case, as the database names it
+    FieldType type = FieldType::Integer;
+    int width = 0;       // text fields: the fixed width; values are filled with blanks up to it
+    bool notNull = false;
+    QString check;       // optional SQL check of the field ("field rule"), over the field's own name
+
+    static FieldDef integer(const QString &name) { return {name, FieldType::Integer}; }
+    static FieldDef real(const QString &name) { return {name, FieldType::Real}; }
+    static FieldDef text(const QString &name, int width) { return {name, FieldType::Text, width}; }
+    static FieldDef date(const QString &name) { return {name, FieldType::Date}; }
+    static FieldDef dateTime(const QString &name) { return {name, FieldType::DateTime}; }
+    static FieldDef logical(const QString &name) { return {name, FieldType::Logical}; }
+};
+
+struct IndexDef
+{
+    QString name;
+    QStringList fields;
+    bool unique = false;
+};
+
+struct TableDef
+{
+    QString name;
+    QList<FieldDef> fields;
+    // A register table: its integer field `code` is assigned by the store when a row is appended.
+    bool assignsCode = false;
+    QList<IndexDef> indexes;
+    QStringList recordChecks; // SQL checks over several fields ("record rules")
+
+    int fieldIndex(const QString &field) const; // case-insensitive; -1 when missing
+};
+
+// The value a field holds in a freshly appended row: 0, blanks, an empty date, false.
+QVariant blankValue(const FieldDef &field);
+
+// Brings a value into the field's type and form (texts filled to the width); throws store::Error
+// (ValueTooLong, WrongType) when it cannot be stored in the field.
+QVariant normalizeValue(const FieldDef &field, const QVariant &value);
+
+// Conversions between the stored form (SQLite) and the buffered form (Qt types).
+QVariant toStored(const FieldDef &field, const QVariant &value);
+QVariant fromStored(const FieldDef &field, const QVariant &stored);
+
+} // namespace store

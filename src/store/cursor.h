@@ -32,17 +32,6 @@ private:
 };
 
 using RowPredicate = std::function<bool(const RowView &)>;
-using RowKey = std::function<QVariant(const RowView &)>;
-
-// An index tag: a name and a key computed from a row. Rows are ordered by key, ascending unless descending.
-struct Tag
-{
-    QString name;
-    RowKey key;
-    bool descending = false;
-
-    static Tag onField(const QString &name, const QString &field);
-};
 
 enum class Buffering { None, OptimisticTable };
 enum class CursorKind { DatabaseTable, WorkTable, QueryResult };

@@ -35,6 +35,10 @@ public:
     const TableDef *table(const QString &name) const; // case-insensitive; nullptr when unknown
     QStringList tableNames() const;
 
+    // Index tags of a table: every cursor opened on the table carries them.
+    void defineTag(const QString &table, Tag tag);
+    QList<Tag> tags(const QString &table) const;
+
     // A new connection on the file, configured like every other; each session has its own.
     QSqlDatabase openConnection(const QString &purpose) const;
 
@@ -46,6 +50,7 @@ private:
     DatabaseOptions m_options;
     QString m_connectionName;
     QHash<QString, TableDef> m_tables;
+    QHash<QString, QList<Tag>> m_tags;
 };
 
 } // namespace store

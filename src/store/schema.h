@@ -6,7 +6,22 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace store {
+
+class RowView;
+using RowKey = std::function<QVariant(const RowView &)>;
+
+// An index tag: a name and a key computed from a row. Rows are ordered by key, ascending unless descending.
+struct Tag
+{
+    QString name;
+    RowKey key;
+    bool descending = false;
+
+    static Tag onField(const QString &name, const QString &field);
+};
 
 enum class FieldType { Integer, Real, Text, Date, DateTime, Logical };
 

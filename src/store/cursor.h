@@ -10,7 +10,6 @@
 #include <QVector>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace store {
@@ -31,14 +30,38 @@ private:
     int m_row;
 };
 
+// Orders two key values: empty values first, then numbers, texts or dates by their natural order.
+int compareKeys(const QVariant &a, const QVariant &b);
+
 using RowPredicate = std::function<bool(const RowView &)>;
 
-enum class Buffering { None, OptimisticTable };
-enum class CursorKind { DatabaseTable, WorkTable, QueryResult };
-enum class RowState { Unchanged, Changed, Appended, Deleted };
+enum class Buffering
+{
+    None,
+    OptimisticTable
+};
+enum class CursorKind
+{
+    DatabaseTable,
+    WorkTable,
+    QueryResult
+};
+enum class RowState
+{
+    Unchanged,
+    Changed,
+    Appended,
+    Deleted
+};
 
 // Per field: 1 unchanged, 2 changed, 3 appended and unchanged since, 4 appended and changed since.
-enum class FieldState { Unchanged = 1, Changed = 2, AppendedUnchanged = 3, AppendedChanged = 4 };
+enum class FieldState
+{
+    Unchanged = 1,
+    Changed = 2,
+    AppendedUnchanged = 3,
+    AppendedChanged = 4
+};
 
 class Cursor : public QObject
 {
@@ -64,11 +87,11 @@ public:
     void goTop();
     void goBottom();
     void skip(int count = 1);
-    void goToRecord(int recNo);    // a record number as recNo() gives it; throws when there is none
+    void goToRecord(int recNo); // a record number as recNo() gives it; throws when there is none
     bool goToVisible(int ordinal); // 0-based position among the visible rows; false leaves the pointer at EOF
     bool bof() const;
     bool eof() const;
-    int recNo() const;       // the current row's record number (1-based, order of storage); count + 1 at EOF
+    int recNo() const; // the current row's record number (1-based, order of storage); count + 1 at EOF
     int recordCount() const; // visible rows
     int visibleOrdinal() const; // 0-based position of the current row among the visible rows, -1 when none
 
@@ -77,8 +100,8 @@ public:
     QVariant value(const QString &field) const;
     void setValue(int field, const QVariant &value);
     void setValue(const QString &field, const QVariant &value);
-    QVariant oldValue(const QString &field) const;     // as read (or as committed last by this session)
-    QVariant storedValue(const QString &field) const;  // as stored now in the database
+    QVariant oldValue(const QString &field) const; // as read (or as committed last by this session)
+    QVariant storedValue(const QString &field) const; // as stored now in the database
 
     // Visible rows by position, for grids.
     QVariant valueAt(int ordinal, int field) const;
@@ -104,7 +127,7 @@ public:
     // ChangedByOther and nothing of the commit is kept; with force it is overwritten.
     Result commit(bool force = false);
     Result commitCurrent(bool force = false); // the current row alone
-    void revert();                            // discards every pending row
+    void revert(); // discards every pending row
     void revertCurrent();
 
     // Re-reads what is stored now: unmodified rows show other sessions' commits.
@@ -116,7 +139,7 @@ public:
     void addTag(Tag tag);
     void setOrder(const QString &tagName); // empty: order of storage
     QString order() const { return m_order; }
-    bool seek(const QVariant &key);        // on the current tag; false leaves the pointer at EOF
+    bool seek(const QVariant &key); // on the current tag; false leaves the pointer at EOF
     void setKeyRange(std::optional<QVariant> key); // only rows whose current tag's key equals key
     void setKeyRange(const QString &tagName, std::optional<QVariant> key);
 
@@ -131,32 +154,52 @@ signals:
 private:
     friend class DataSession;
     friend class RowView;
-    struct Row;
-    struct Impl;
+
+    struct Row
+    {
+        qint64 rowid = 0; // 0: appended, not stored yet
+        quint64 uid = 0; // identity within the cursor, kept across re-reads
+        RowState state = RowState::Unchanged;
+        bool purged = false; // a deletion that has been committed: the row takes part in nothing
+        QVector<QVariant> read; // values as read, or as this session committed them last
+        QVector<QVariant> values; // buffered values
+        QVector<bool> changed; // fields set since read or append
+    };
 
     Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind, QString sqlTable);
 
-    void ensureVisible() const;
+    // Visible rows and the pointer.
+    const QVector<int> &visible() const;
     void invalidate();
-    void moved();
-    int currentRow() const; // index into m_rows, -1 when none
-    Row &writableCurrent();
-    void writeRowValue(int row, int field, const QVariant &value);
+    void afterMove(bool checkStored);
+    int currentRow() const; // index into m_rows; -1 at BOF of an empty table or at EOF
+    Row &currentForWrite();
+    bool rowPasses(int row) const;
+    QVariant tagKey(const Tag &tag, int row) const;
+    const Tag *findTag(const QString &name) const;
+
+    // Buffer and storage.
     void loadAll();
-    void checkForeignChanges();
+    void checkStored(bool throttled);
+    void writeField(int row, int field, const QVariant &value);
+    void writeThroughIfUnbuffered(int row);
     Result commitRows(const QVector<int> &rows, bool force);
+    Result writeRow(Row &row, bool force);
+    QVector<QVariant> fetchStored(qint64 rowid, bool *found) const;
     void restoreRows(const QVector<Row> &saved);
-    const QVariant &bufferedValue(int row, int field) const;
+    int rowOfRecNo(int recNo) const;
 
     DataSession &m_session;
     QString m_alias;
     TableDef m_def;
     CursorKind m_kind;
-    QString m_sqlTable; // name in SQL (temp tables included)
+    QString m_sqlTable; // the table's name in SQL, quoted
     Buffering m_buffering = Buffering::None;
 
-    QVector<Row> *m_rowsPtr = nullptr;
-    std::unique_ptr<Impl> d;
+    QVector<Row> m_rows;
+    quint64 m_nextUid = 1;
+    qint64 m_seenForeign = 0; // the session's count of foreign changes when the rows were read
+    qint64 m_seenLocal = 0; // the session's count of its own commits to this table then
 
     RowPredicate m_filter;
     QList<Tag> m_tags;
@@ -164,11 +207,12 @@ private:
     std::optional<QVariant> m_range;
     QString m_rangeTag;
 
-    mutable QVector<int> m_visible; // indexes into rows, in order
+    mutable QVector<int> m_visible; // indexes into m_rows, in order
     mutable bool m_visibleValid = false;
-    int m_pos = 0;      // position in m_visible; == size at EOF
+    mutable quint64 m_keepUid = 0; // the current row to find again after the visible rows change
+    mutable int m_pos = 0; // position in m_visible; its size at EOF
     bool m_bof = true;
-    int m_ghost = -1;   // a deleted row that is still current
+    int m_ghost = -1; // a deleted row that stays current until the pointer moves
 };
 
 } // namespace store

@@ -5,20 +5,23 @@
 #include "store/database.h"
 #include "store/error.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace store {
 
 struct SessionSettings
 {
-    bool deletedHidden = true;  // deleted rows take part in nothing
-    bool shared = true;         // tables opened shared
+    bool deletedHidden = true; // deleted rows take part in nothing
+    bool shared = true; // tables opened shared
     bool multiLocks = true;
     bool confirmOverwrite = false;
     // Unmodified rows are checked against the database at most this often while walking with skip();
@@ -28,7 +31,11 @@ struct SessionSettings
 
 struct PivotOptions
 {
-    enum class RowOrder { Ascending, FirstAppearance };
+    enum class RowOrder
+    {
+        Ascending,
+        FirstAppearance
+    };
     RowOrder rowOrder = RowOrder::Ascending;
     // Name of the column of one distinct column value; by default the value's text.
     std::function<QString(const QVariant &)> columnName;
@@ -55,21 +62,22 @@ public:
     Cursor &open(const QString &table, const QString &alias = {});
     // Runs SQL over stored data (parameters are bound, never spliced) into a work cursor under the alias,
     // replacing one of that name. Column types come from `columns` by name, else from the values.
-    Cursor &query(const QString &alias, const QString &sql, const QVariantList &params = {},
-                  const QList<FieldDef> &columns = {});
+    Cursor &query(
+        const QString &alias, const QString &sql, const QVariantList &params = {}, const QList<FieldDef> &columns = {});
     // An empty work table with the given fields, replacing one of that name.
     Cursor &createWorkTable(const QString &alias, const QList<FieldDef> &fields);
     // Turns the input's visible rows into a work table with one column per distinct column value.
+    // Field numbers count from 1. The output becomes the current table.
     Cursor &pivot(const QString &inputAlias, const QString &outputAlias, int rowField, int columnField, int dataField,
-                  const PivotOptions &options = {});
+        const PivotOptions &options = {});
 
     bool isOpen(const QString &alias) const;
     Cursor &cursor(const QString &alias) const; // throws AliasNotFound
-    Cursor &current() const;                    // throws when nothing is open
+    Cursor &current() const; // throws when nothing is open
     QString currentAlias() const { return m_current; }
     void select(const QString &alias);
-    void close(const QString &alias);           // reverts its pending rows; drops a work table
-    QStringList aliases() const;                // in the order of opening
+    void close(const QString &alias); // reverts its pending rows; drops a work table
+    QStringList aliases() const; // in the order of opening
     std::vector<Cursor *> cursors() const;
 
     // Relation: moving the parent sets the child's key range on its tag to parentKey(parent row).
@@ -87,15 +95,28 @@ public:
 
 private:
     friend class Cursor;
-    struct Relation;
-    struct Journal;
+    struct Relation
+    {
+        Cursor *parent;
+        RowKey key;
+        Cursor *child;
+        QString childTag;
+    };
+    struct Journal
+    {
+        int level;
+        Cursor *cursor;
+        QVector<Cursor::Row> saved;
+    };
 
     Cursor &adopt(std::unique_ptr<Cursor> cursor);
-    void dropWorkTable(const QString &sqlTable);
-    void journal(Cursor *cursor, const QVector<int> &rows);
+    void checkWorkAlias(const QString &alias) const;
+    TableDef describeTemp(const QString &alias, const QList<FieldDef> &columns) const;
+    void journal(Cursor *cursor, const QVector<Cursor::Row> &saved);
     void parentMoved(Cursor *parent);
-    void forget(Cursor *cursor);
-    QString workTableName(const QString &alias) const;
+    qint64 foreignChanges(bool throttled);
+    qint64 localCommits(const QString &table) const { return m_localCommits.value(table.toLower()); }
+    void noteLocalCommit(const QString &table) { ++m_localCommits[table.toLower()]; }
 
     Database &m_database;
     QString m_connectionName;
@@ -105,6 +126,10 @@ private:
     std::vector<Relation> m_relations;
     int m_level = 0;
     std::vector<Journal> m_journal;
+    qint64 m_dataVersion = -1;
+    qint64 m_foreign = 0;
+    QElapsedTimer m_lastCheck;
+    QHash<QString, qint64> m_localCommits;
 };
 
 // Guard that rolls a transaction back unless end() was called.

@@ -8,7 +8,8 @@
 namespace store {
 
 // The numbers by which saving tells failures apart.
-enum ErrorNumber : int {
+enum ErrorNumber : int
+{
     NoError = 0,
     PrimaryKeyNotUnique = 1547,
     TriggerFailed = 1539,
@@ -34,8 +35,8 @@ QString errorMessage(int number);
 struct Result
 {
     int number = NoError;
-    QString message;     // the store's or the engine's text
-    QString statement;   // the SQL or operation that failed, for the error handler
+    QString message; // the store's or the engine's text
+    QString statement; // the SQL or operation that failed, for the error handler
 
     bool ok() const { return number == NoError; }
     explicit operator bool() const { return ok(); }

@@ -23,22 +23,38 @@ struct Tag
     static Tag onField(const QString &name, const QString &field);
 };
 
-enum class FieldType { Integer, Real, Text, Date, DateTime, Logical };
+enum class FieldType
+{
+    Integer,
+    Real,
+    Text,
+    Date,
+    DateTime,
+    Logical
+};
 
 struct FieldDef
 {
-    QString name;        // lower case, as the database names it
+    QString name; // lower case, as the database names it
     FieldType type = FieldType::Integer;
-    int width = 0;       // text fields: the fixed width; values are filled with blanks up to it
+    int width = 0; // text fields: the fixed width; values are filled with blanks up to it
     bool notNull = false;
-    QString check;       // optional SQL check of the field ("field rule"), over the field's own name
+    QString check; // optional SQL check of the field ("field rule"), over the field's own name
 
-    static FieldDef integer(const QString &name) { return {name, FieldType::Integer}; }
-    static FieldDef real(const QString &name) { return {name, FieldType::Real}; }
-    static FieldDef text(const QString &name, int width) { return {name, FieldType::Text, width}; }
-    static FieldDef date(const QString &name) { return {name, FieldType::Date}; }
-    static FieldDef dateTime(const QString &name) { return {name, FieldType::DateTime}; }
-    static FieldDef logical(const QString &name) { return {name, FieldType::Logical}; }
+    static FieldDef make(const QString &name, FieldType type, int width = 0)
+    {
+        FieldDef f;
+        f.name = name;
+        f.type = type;
+        f.width = width;
+        return f;
+    }
+    static FieldDef integer(const QString &name) { return make(name, FieldType::Integer); }
+    static FieldDef real(const QString &name) { return make(name, FieldType::Real); }
+    static FieldDef text(const QString &name, int width) { return make(name, FieldType::Text, width); }
+    static FieldDef date(const QString &name) { return make(name, FieldType::Date); }
+    static FieldDef dateTime(const QString &name) { return make(name, FieldType::DateTime); }
+    static FieldDef logical(const QString &name) { return make(name, FieldType::Logical); }
 };
 
 struct IndexDef

@@ -1,0 +1,882 @@
+// One open table: the buffer of its rows, the record pointer over the visible ones, commit and revert.
+#include "store/cursor.h"
+
+#include "store/datasession.h"
+#include "store/sql.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull() || !a.isValid();
+    const bool bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.metaType().id();
+    const int tb = b.metaType().id();
+    if (ta == QMetaType::QString || tb == QMetaType::QString) {
+        const int c = a.toString().compare(b.toString());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (ta == QMetaType::QDate && tb == QMetaType::QDate)
+        return a.toDate() < b.toDate() ? -1 : (b.toDate() < a.toDate() ? 1 : 0);
+    if (ta == QMetaType::QDateTime || tb == QMetaType::QDateTime)
+        return a.toDateTime() < b.toDateTime() ? -1 : (b.toDateTime() < a.toDateTime() ? 1 : 0);
+    if (ta == QMetaType::Double || tb == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const qlonglong x = a.toLongLong(), y = b.toLongLong();
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return compareValues(a, b) == 0;
+}
+
+} // namespace
+
+int compareKeys(const QVariant &a, const QVariant &b)
+{
+    return compareValues(a, b);
+}
+
+QVariant RowView::value(int field) const
+{
+    return m_cursor.m_rows.at(m_row).values.at(field);
+}
+
+QVariant RowView::value(const QString &field) const
+{
+    const int i = m_cursor.fieldIndex(field);
+    if (i < 0)
+        throw Error(FieldNotFound, QStringLiteral("Поле %1 не найдено.").arg(field), field);
+    return value(i);
+}
+
+Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind, QString sqlTable)
+    : m_session(session),
+      m_alias(std::move(alias)),
+      m_def(std::move(def)),
+      m_kind(kind),
+      m_sqlTable(std::move(sqlTable))
+{
+}
+
+Cursor::~Cursor() = default;
+
+int Cursor::fieldIndex(const QString &name) const
+{
+    return m_def.fieldIndex(name);
+}
+
+QString Cursor::fieldName(int field) const
+{
+    return m_def.fields.at(field).name.toUpper();
+}
+
+// ---- visible rows and the pointer ----------------------------------------------------------------------
+
+const Tag *Cursor::findTag(const QString &name) const
+{
+    for (const Tag &t : m_tags) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+QVariant Cursor::tagKey(const Tag &tag, int row) const
+{
+    return tag.key(RowView(*this, row));
+}
+
+bool Cursor::rowPasses(int row) const
+{
+    const Row &r = m_rows.at(row);
+    if (r.purged || r.state == RowState::Deleted)
+        return false;
+    if (m_range) {
+        if (!m_range->isValid())
+            return false;
+        const Tag *tag = findTag(m_rangeTag);
+        if (tag && !sameValue(tagKey(*tag, row), *m_range))
+            return false;
+    }
+    return !m_filter || m_filter(RowView(*this, row));
+}
+
+void Cursor::invalidate()
+{
+    if (m_visibleValid) {
+        m_keepUid = (m_ghost < 0 && m_pos < m_visible.size()) ? m_rows.at(m_visible.at(m_pos)).uid : 0;
+        m_visibleValid = false;
+    }
+    emit rowsReset();
+}
+
+const QVector<int> &Cursor::visible() const
+{
+    if (m_visibleValid)
+        return m_visible;
+    const bool atEof = m_keepUid == 0 && m_ghost < 0;
+    m_visible.clear();
+    m_visible.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (rowPasses(i))
+            m_visible.append(i);
+    }
+    if (const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order)) {
+        QHash<int, QVariant> keys;
+        keys.reserve(m_visible.size());
+        for (int i : std::as_const(m_visible))
+            keys.insert(i, tagKey(*tag, i));
+        const bool desc = tag->descending;
+        std::stable_sort(m_visible.begin(), m_visible.end(), [&](int a, int b) {
+            const int c = compareValues(keys.value(a), keys.value(b));
+            return desc ? c > 0 : c < 0;
+        });
+    }
+    m_visibleValid = true;
+
+    auto *self = const_cast<Cursor *>(this);
+    if (m_ghost >= 0) {
+        // A current row that was hidden (appended outside the filter, say) joins the others once it passes.
+        const int at = int(m_visible.indexOf(m_ghost));
+        if (at >= 0) {
+            m_pos = at;
+            self->m_ghost = -1;
+        } else {
+            m_pos = std::min<int>(m_pos, int(m_visible.size()));
+        }
+    } else if (m_keepUid != 0) {
+        int found = -1;
+        for (int p = 0; p < m_visible.size(); ++p) {
+            if (m_rows.at(m_visible.at(p)).uid == m_keepUid) {
+                found = p;
+                break;
+            }
+        }
+        m_pos = found >= 0 ? found : std::min<int>(m_pos, int(m_visible.size()));
+    } else if (atEof) {
+        m_pos = std::min<int>(m_pos, int(m_visible.size()));
+    }
+    m_keepUid = 0;
+    return m_visible;
+}
+
+int Cursor::currentRow() const
+{
+    if (m_ghost >= 0)
+        return m_ghost;
+    const QVector<int> &v = visible();
+    return m_pos < v.size() ? v.at(m_pos) : -1;
+}
+
+void Cursor::afterMove(bool)
+{
+    emit positionChanged();
+    m_session.parentMoved(this);
+}
+
+void Cursor::goTop()
+{
+    checkStored(false);
+    m_ghost = -1;
+    const QVector<int> &v = visible();
+    m_pos = 0;
+    m_bof = v.isEmpty();
+    afterMove(true);
+}
+
+void Cursor::goBottom()
+{
+    checkStored(false);
+    m_ghost = -1;
+    const QVector<int> &v = visible();
+    m_pos = v.isEmpty() ? 0 : int(v.size()) - 1;
+    m_bof = v.isEmpty();
+    afterMove(true);
+}
+
+void Cursor::skip(int count)
+{
+    checkStored(true);
+    const QVector<int> &v = visible();
+    int base = m_pos;
+    if (m_ghost >= 0) {
+        if (count == 0)
+            return afterMove(true);
+        // m_pos is where the hidden row stood: the row after it now stands there.
+        m_ghost = -1;
+        if (count > 0)
+            base = m_pos - 1;
+    }
+    const int size = int(v.size());
+    if (size == 0) {
+        m_pos = 0;
+        m_bof = true;
+        return afterMove(true);
+    }
+    const qint64 target = qint64(base) + count;
+    if (target >= size) {
+        m_pos = size;
+        m_bof = false;
+    } else if (target < 0) {
+        m_pos = 0;
+        m_bof = true;
+    } else {
+        m_pos = int(target);
+        m_bof = false;
+    }
+    afterMove(true);
+}
+
+void Cursor::goToRecord(int recNo)
+{
+    checkStored(false);
+    const int row = rowOfRecNo(recNo);
+    const QVector<int> &v = visible();
+    const int at = row < 0 ? -1 : int(v.indexOf(row));
+    if (at < 0)
+        throw Error(
+            GeneralFailure, QStringLiteral("Запись %1 вне диапазона.").arg(recNo), QStringLiteral("GO %1").arg(recNo));
+    m_ghost = -1;
+    m_pos = at;
+    m_bof = false;
+    afterMove(true);
+}
+
+bool Cursor::goToVisible(int ordinal)
+{
+    checkStored(false);
+    m_ghost = -1;
+    const QVector<int> &v = visible();
+    const bool inside = ordinal >= 0 && ordinal < v.size();
+    m_pos = inside ? ordinal : int(v.size());
+    m_bof = v.isEmpty();
+    afterMove(true);
+    return inside;
+}
+
+int Cursor::rowOfRecNo(int recNo) const
+{
+    const int row = recNo - 1;
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).purged)
+        return -1;
+    return row;
+}
+
+bool Cursor::bof() const
+{
+    return m_bof || (m_ghost < 0 && visible().isEmpty());
+}
+
+bool Cursor::eof() const
+{
+    return m_ghost < 0 && m_pos >= visible().size();
+}
+
+int Cursor::recNo() const
+{
+    const int row = currentRow();
+    return row >= 0 ? row + 1 : int(m_rows.size()) + 1;
+}
+
+int Cursor::recordCount() const
+{
+    return int(visible().size());
+}
+
+int Cursor::visibleOrdinal() const
+{
+    if (m_ghost >= 0)
+        return -1;
+    return m_pos < visible().size() ? m_pos : -1;
+}
+
+// ---- values ----------------------------------------------------------------------------------------
+
+QVariant Cursor::value(int field) const
+{
+    if (field < 0 || field >= fieldCount())
+        throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
+    const int row = currentRow();
+    // At the end of the table every field reads blank.
+    return row < 0 ? blankValue(m_def.fields.at(field)) : m_rows.at(row).values.at(field);
+}
+
+QVariant Cursor::value(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw Error(FieldNotFound, QStringLiteral("Поле %1 не найдено.").arg(field), field);
+    return value(i);
+}
+
+Cursor::Row &Cursor::currentForWrite()
+{
+    const int row = currentRow();
+    if (row < 0)
+        throw Error(NoCurrentRecord, QStringLiteral("Нет текущей записи в таблице %1.").arg(m_alias), m_alias);
+    return m_rows[row];
+}
+
+void Cursor::setValue(int field, const QVariant &value)
+{
+    if (field < 0 || field >= fieldCount())
+        throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
+    currentForWrite();
+    writeField(currentRow(), field, value);
+}
+
+void Cursor::setValue(const QString &field, const QVariant &value)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw Error(FieldNotFound, QStringLiteral("Поле %1 не найдено.").arg(field), field);
+    setValue(i, value);
+}
+
+QVariant Cursor::valueAt(int ordinal, int field) const
+{
+    return m_rows.at(visible().at(ordinal)).values.at(field);
+}
+
+void Cursor::setValueAt(int ordinal, int field, const QVariant &value)
+{
+    writeField(visible().at(ordinal), field, value);
+}
+
+int Cursor::recNoAt(int ordinal) const
+{
+    return visible().at(ordinal) + 1;
+}
+
+void Cursor::writeField(int row, int field, const QVariant &value)
+{
+    const QVariant normalized = normalizeValue(m_def.fields.at(field), value);
+    Row &r = m_rows[row];
+    if (sameValue(r.values.at(field), normalized) && r.values.at(field).isNull() == normalized.isNull())
+        return;
+    r.values[field] = normalized;
+    r.changed[field] = true;
+    if (r.state == RowState::Unchanged)
+        r.state = RowState::Changed;
+    if (m_filter || m_range || !m_order.isEmpty()) {
+        invalidate();
+    } else {
+        const int at = m_visibleValid ? int(m_visible.indexOf(row)) : -1;
+        emit rowChanged(at);
+    }
+    writeThroughIfUnbuffered(row);
+}
+
+void Cursor::writeThroughIfUnbuffered(int row)
+{
+    if (m_buffering != Buffering::None)
+        return;
+    const Result r = commitRows({row}, true);
+    if (!r)
+        throw Error(r);
+}
+
+QVariant Cursor::oldValue(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    const int row = currentRow();
+    if (i < 0 || row < 0)
+        return {};
+    return m_rows.at(row).read.at(i);
+}
+
+QVariant Cursor::storedValue(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    const int row = currentRow();
+    if (i < 0 || row < 0 || m_rows.at(row).rowid == 0)
+        return {};
+    bool found = false;
+    const QVector<QVariant> stored = fetchStored(m_rows.at(row).rowid, &found);
+    return found ? stored.at(i) : QVariant();
+}
+
+// ---- buffer state ----------------------------------------------------------------------------------
+
+void Cursor::setBuffering(Buffering mode)
+{
+    if (mode == Buffering::None && hasPendingChanges())
+        throw Error(GeneralFailure, QStringLiteral("В таблице %1 есть несохранённые изменения.").arg(m_alias));
+    m_buffering = mode;
+}
+
+RowState Cursor::rowState() const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return RowState::Unchanged;
+    const Row &r = m_rows.at(row);
+    return r.purged ? RowState::Deleted : r.state;
+}
+
+FieldState Cursor::fieldState(int field) const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return FieldState::Unchanged;
+    const Row &r = m_rows.at(row);
+    const bool changed = r.changed.at(field);
+    if (r.rowid == 0)
+        return changed ? FieldState::AppendedChanged : FieldState::AppendedUnchanged;
+    return changed ? FieldState::Changed : FieldState::Unchanged;
+}
+
+bool Cursor::isCurrentDeleted() const
+{
+    const int row = currentRow();
+    return row >= 0 && (m_rows.at(row).state == RowState::Deleted || m_rows.at(row).purged);
+}
+
+static bool isPending(const auto &r)
+{
+    if (r.purged || r.state == RowState::Unchanged)
+        return false;
+    return !(r.state == RowState::Deleted && r.rowid == 0); // an append deleted again: nothing to write
+}
+
+bool Cursor::hasPendingChanges() const
+{
+    return nextModified(0) != 0;
+}
+
+int Cursor::nextModified(int afterRecNo) const
+{
+    for (int i = std::max(0, afterRecNo); i < m_rows.size(); ++i) {
+        if (isPending(m_rows.at(i)))
+            return i + 1;
+    }
+    return 0;
+}
+
+// ---- append, delete --------------------------------------------------------------------------------
+
+void Cursor::append()
+{
+    Row r;
+    r.uid = m_nextUid++;
+    r.state = RowState::Appended;
+    r.values.reserve(fieldCount());
+    for (const FieldDef &f : m_def.fields)
+        r.values.append(blankValue(f));
+    if (m_def.assignsCode) {
+        const int code = m_def.fieldIndex(QStringLiteral("code"));
+        if (code >= 0)
+            r.values[code] = QVariant(m_session.nextCode(m_def.name));
+    }
+    r.read = r.values;
+    r.changed = QVector<bool>(fieldCount(), false);
+    const QVector<int> &v = visible();
+    m_pos = int(v.size());
+    m_rows.append(std::move(r));
+    m_ghost = int(m_rows.size()) - 1;
+    m_bof = false;
+    invalidate();
+    writeThroughIfUnbuffered(m_ghost >= 0 ? m_ghost : currentRow());
+    afterMove(false);
+}
+
+void Cursor::appendRow(const QVariantList &values)
+{
+    // Values are set before the row is written, so an unbuffered table inserts it once.
+    const Buffering mode = m_buffering;
+    m_buffering = Buffering::OptimisticTable;
+    try {
+        append();
+        for (int i = 0; i < values.size() && i < fieldCount(); ++i)
+            setValue(i, values.at(i));
+    } catch (...) {
+        m_buffering = mode;
+        revertCurrent();
+        throw;
+    }
+    m_buffering = mode;
+    writeThroughIfUnbuffered(currentRow());
+}
+
+void Cursor::deleteCurrent()
+{
+    Row &r = currentForWrite();
+    const int row = currentRow();
+    const int ordinal = visibleOrdinal();
+    r.state = RowState::Deleted;
+    m_ghost = row;
+    if (ordinal >= 0)
+        m_pos = ordinal;
+    invalidate();
+    writeThroughIfUnbuffered(row);
+}
+
+// ---- storage ---------------------------------------------------------------------------------------
+
+QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found) const
+{
+    QStringList cols;
+    for (const FieldDef &f : m_def.fields)
+        cols << sql::quoted(f.name);
+    QSqlQuery q = sql::exec(m_session.connection(),
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), m_sqlTable), {rowid});
+    QVector<QVariant> values;
+    *found = q.next();
+    if (*found) {
+        for (int i = 0; i < fieldCount(); ++i)
+            values.append(fromStored(m_def.fields.at(i), q.value(i)));
+    }
+    return values;
+}
+
+void Cursor::loadAll()
+{
+    // Rows with pending changes keep their buffer and the values they were read with.
+    QHash<qint64, int> oldByRowid;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).rowid != 0)
+            oldByRowid.insert(m_rows.at(i).rowid, i);
+    }
+    invalidate();
+    const quint64 ghostUid = m_ghost >= 0 ? m_rows.at(m_ghost).uid : 0;
+
+    QStringList cols;
+    for (const FieldDef &f : m_def.fields)
+        cols << sql::quoted(f.name);
+    QSqlQuery q = sql::exec(m_session.connection(),
+        QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(", "), m_sqlTable));
+    QVector<Row> rows;
+    rows.reserve(m_rows.size() + 16);
+    QVector<bool> kept(m_rows.size(), false);
+    const int n = fieldCount();
+    while (q.next()) {
+        const qint64 rowid = q.value(0).toLongLong();
+        const auto old = oldByRowid.constFind(rowid);
+        if (old != oldByRowid.constEnd() && isPending(m_rows.at(*old))) {
+            rows.append(m_rows.at(*old));
+            kept[*old] = true;
+            continue;
+        }
+        Row r;
+        r.rowid = rowid;
+        r.uid = old != oldByRowid.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
+        r.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.values.append(fromStored(m_def.fields.at(i), q.value(i + 1)));
+        r.read = r.values;
+        r.changed = QVector<bool>(n, false);
+        rows.append(std::move(r));
+        if (old != oldByRowid.constEnd())
+            kept[*old] = true;
+    }
+    // Pending rows that another user removed meanwhile stay, so that their commit reports the conflict;
+    // appended rows come last.
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row &r = m_rows.at(i);
+        if (!kept.at(i) && !r.purged && (r.rowid == 0 || isPending(r))
+            && !(r.rowid == 0 && r.state == RowState::Deleted))
+            rows.append(r);
+    }
+    m_rows = std::move(rows);
+    m_ghost = -1;
+    if (ghostUid != 0) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (m_rows.at(i).uid == ghostUid)
+                m_ghost = i;
+        }
+    }
+    m_seenForeign = m_session.foreignChanges(false);
+    m_seenLocal = m_session.localCommits(m_def.name);
+}
+
+void Cursor::checkStored(bool throttled)
+{
+    if (m_kind != CursorKind::DatabaseTable)
+        return;
+    if (m_session.foreignChanges(throttled) != m_seenForeign || m_session.localCommits(m_def.name) != m_seenLocal)
+        loadAll();
+}
+
+void Cursor::refresh()
+{
+    checkStored(false);
+    emit rowsReset();
+}
+
+Result Cursor::writeRow(Row &row, bool force)
+{
+    const QSqlDatabase db = m_session.connection();
+    QSqlQuery q(db);
+    QStringList cols;
+    for (const FieldDef &f : m_def.fields)
+        cols << sql::quoted(f.name);
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i)
+        values << toStored(m_def.fields.at(i), row.values.at(i));
+
+    auto insert = [&]() -> Result {
+        const QString s
+            = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(m_sqlTable, cols.join(", "), QStringList(fieldCount(), QStringLiteral("?")).join(", "));
+        Result r = sql::run(q, s, values);
+        if (r)
+            row.rowid = q.lastInsertId().toLongLong();
+        return r;
+    };
+    auto conflict = [&](bool *found) -> bool {
+        const QVector<QVariant> stored = fetchStored(row.rowid, found);
+        if (!*found)
+            return true;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (!sameValue(stored.at(i), row.read.at(i)))
+                return true;
+        }
+        return false;
+    };
+
+    if (row.rowid == 0)
+        return row.state == RowState::Deleted ? Result::success() : insert();
+
+    bool found = true;
+    if (!force && conflict(&found))
+        return Result::failure(ChangedByOther, {}, QStringLiteral("%1 rowid %2").arg(m_def.name).arg(row.rowid));
+    if (row.state == RowState::Deleted)
+        return sql::run(q, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_sqlTable), {row.rowid});
+    if (force) {
+        bool exists = false;
+        fetchStored(row.rowid, &exists);
+        if (!exists)
+            return insert(); // overwriting a row that another user removed stores it again
+    }
+    QStringList sets;
+    for (const QString &c : std::as_const(cols))
+        sets << c + QStringLiteral(" = ?");
+    values << row.rowid;
+    return sql::run(q, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(", ")), values);
+}
+
+Result Cursor::commitRows(const QVector<int> &rows, bool force)
+{
+    QVector<int> pending;
+    for (int i : rows) {
+        if (i >= 0 && i < m_rows.size() && isPending(m_rows.at(i)))
+            pending.append(i);
+    }
+    if (pending.isEmpty())
+        return Result::success();
+
+    const QSqlDatabase db = m_session.connection();
+    // Work tables live in the session's temporary schema: a savepoint keeps them apart from the file's locks.
+    const bool ownTransaction = m_kind == CursorKind::DatabaseTable && m_session.transactionLevel() == 0;
+    const QString begin
+        = ownTransaction ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT cursor_commit");
+    QSqlQuery control(db);
+    if (Result r = sql::run(control, begin); !r)
+        return r;
+
+    QVector<Row> saved;
+    saved.reserve(pending.size());
+    for (int i : std::as_const(pending))
+        saved.append(m_rows.at(i));
+
+    auto undo = [&] {
+        QSqlQuery q(db);
+        if (ownTransaction) {
+            sql::run(q, QStringLiteral("ROLLBACK"));
+        } else {
+            sql::run(q, QStringLiteral("ROLLBACK TO cursor_commit"));
+            sql::run(q, QStringLiteral("RELEASE cursor_commit"));
+        }
+        for (int k = 0; k < pending.size(); ++k)
+            m_rows[pending.at(k)] = saved.at(k);
+    };
+
+    for (int i : std::as_const(pending)) {
+        Result r = writeRow(m_rows[i], force);
+        if (!r) {
+            undo();
+            return r;
+        }
+    }
+    const QString finish = ownTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE cursor_commit");
+    if (Result r = sql::run(control, finish); !r) {
+        undo();
+        return r;
+    }
+
+    for (int i : std::as_const(pending)) {
+        Row &r = m_rows[i];
+        if (r.state == RowState::Deleted)
+            r.purged = true;
+        r.state = RowState::Unchanged;
+        r.read = r.values;
+        r.changed.fill(false);
+    }
+    if (m_session.transactionLevel() > 0)
+        m_session.journal(this, saved);
+    if (m_kind == CursorKind::DatabaseTable) {
+        m_session.noteLocalCommit(m_def.name);
+        m_seenLocal = m_session.localCommits(m_def.name);
+    }
+    return Result::success();
+}
+
+Result Cursor::commit(bool force)
+{
+    QVector<int> rows;
+    for (int i = 0; i < m_rows.size(); ++i)
+        rows.append(i);
+    return commitRows(rows, force);
+}
+
+Result Cursor::commitCurrent(bool force)
+{
+    const int row = currentRow();
+    if (row < 0)
+        return Result::success();
+    return commitRows({row}, force);
+}
+
+void Cursor::restoreRows(const QVector<Row> &saved)
+{
+    for (const Row &s : saved) {
+        bool placed = false;
+        for (Row &r : m_rows) {
+            if (r.uid == s.uid) {
+                r = s;
+                placed = true;
+                break;
+            }
+        }
+        if (!placed)
+            m_rows.append(s);
+    }
+    invalidate();
+}
+
+void Cursor::revert()
+{
+    for (Row &r : m_rows) {
+        if (r.purged || r.state == RowState::Unchanged)
+            continue;
+        if (r.rowid == 0) {
+            r.purged = true; // an append that was never stored simply vanishes
+            continue;
+        }
+        r.values = r.read;
+        r.state = RowState::Unchanged;
+        r.changed.fill(false);
+    }
+    if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
+        m_ghost = -1;
+    invalidate();
+}
+
+void Cursor::revertCurrent()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    Row &r = m_rows[row];
+    if (r.rowid == 0) {
+        r.purged = true;
+        if (m_ghost == row)
+            m_ghost = -1;
+    } else if (!r.purged) {
+        r.values = r.read;
+        r.state = RowState::Unchanged;
+        r.changed.fill(false);
+    }
+    invalidate();
+}
+
+// ---- filters, tags, ranges ---------------------------------------------------------------------------
+
+void Cursor::setFilter(RowPredicate predicate)
+{
+    m_filter = std::move(predicate);
+    invalidate();
+}
+
+void Cursor::addTag(Tag tag)
+{
+    for (Tag &t : m_tags) {
+        if (t.name.compare(tag.name, Qt::CaseInsensitive) == 0) {
+            t = std::move(tag);
+            invalidate();
+            return;
+        }
+    }
+    m_tags.append(std::move(tag));
+}
+
+void Cursor::setOrder(const QString &tagName)
+{
+    if (!tagName.isEmpty() && !findTag(tagName))
+        throw Error(GeneralFailure, QStringLiteral("Тег %1 не найден в таблице %2.").arg(tagName, m_alias), tagName);
+    m_order = tagName;
+    invalidate();
+}
+
+bool Cursor::seek(const QVariant &key)
+{
+    checkStored(false);
+    const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order);
+    if (!tag)
+        throw Error(GeneralFailure, QStringLiteral("Для поиска в таблице %1 не задан порядок.").arg(m_alias));
+    const QVector<int> &v = visible();
+    m_ghost = -1;
+    m_pos = int(v.size());
+    for (int p = 0; p < v.size(); ++p) {
+        if (sameValue(tagKey(*tag, v.at(p)), key)) {
+            m_pos = p;
+            break;
+        }
+    }
+    m_bof = v.isEmpty();
+    afterMove(true);
+    return m_pos < v.size();
+}
+
+void Cursor::setKeyRange(std::optional<QVariant> key)
+{
+    setKeyRange(m_order, std::move(key));
+}
+
+void Cursor::setKeyRange(const QString &tagName, std::optional<QVariant> key)
+{
+    if (key && !findTag(tagName))
+        throw Error(GeneralFailure, QStringLiteral("Тег %1 не найден в таблице %2.").arg(tagName, m_alias), tagName);
+    m_rangeTag = tagName;
+    m_range = std::move(key);
+    if (m_range && m_order.compare(tagName, Qt::CaseInsensitive) != 0)
+        m_order = tagName;
+    invalidate();
+}
+
+QList<QVariantList> Cursor::visibleRows() const
+{
+    QList<QVariantList> out;
+    const QVector<int> &v = visible();
+    out.reserve(v.size());
+    for (int i : v)
+        out.append(QVariantList(m_rows.at(i).values.cbegin(), m_rows.at(i).values.cend()));
+    return out;
+}
+
+} // namespace store

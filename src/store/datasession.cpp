@@ -1,0 +1,475 @@
+// A private set of open tables on its own connection: cursors by alias, work tables, relations,
+// transactions and the allocation of register codes.
+#include "store/datasession.h"
+
+#include "store/sql.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+QAtomicInt sessionCounter;
+}
+
+DataSession::DataSession(Database &database, const QString &name) : m_database(database)
+{
+    const QString purpose = name.isEmpty() ? QStringLiteral("session") : name;
+    m_connectionName
+        = m_database.openConnection(purpose + QString::number(sessionCounter.fetchAndAddRelaxed(1))).connectionName();
+    m_lastCheck.start();
+    m_dataVersion = sql::dataVersion(connection());
+}
+
+DataSession::~DataSession()
+{
+    // What is pending is discarded; an open transaction is rolled back; work tables go with the connection.
+    try {
+        while (m_level > 0)
+            rollback();
+    } catch (...) {
+    }
+    m_relations.clear();
+    m_cursors.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase DataSession::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)
+{
+    Cursor &c = *cursor;
+    m_cursors.push_back(std::move(cursor));
+    c.loadAll();
+    c.m_pos = 0;
+    c.m_bof = c.visible().isEmpty();
+    m_current = c.alias();
+    return c;
+}
+
+Cursor &DataSession::open(const QString &table, const QString &alias)
+{
+    const TableDef *def = m_database.table(table);
+    if (!def)
+        throw Error(AliasNotFound, QStringLiteral("Таблица %1 не найдена в базе данных.").arg(table), table);
+    const QString name = alias.isEmpty() ? def->name : alias;
+    if (isOpen(name))
+        throw Error(GeneralFailure, QStringLiteral("Псевдоним %1 уже используется.").arg(name), name);
+    std::unique_ptr<Cursor> cursor(
+        new Cursor(*this, name, *def, CursorKind::DatabaseTable, QStringLiteral("main.") + sql::quoted(def->name)));
+    for (const Tag &tag : m_database.tags(def->name))
+        cursor->addTag(tag);
+    return adopt(std::move(cursor));
+}
+
+void DataSession::checkWorkAlias(const QString &alias) const
+{
+    // A work table lives in the session's temporary schema under its alias; a database table's name there
+    // would hide the stored table from every query of the session.
+    if (alias.isEmpty() || m_database.table(alias))
+        throw Error(GeneralFailure, QStringLiteral("Имя %1 нельзя дать рабочей таблице.").arg(alias), alias);
+}
+
+TableDef DataSession::describeTemp(const QString &alias, const QList<FieldDef> &columns) const
+{
+    TableDef def;
+    def.name = alias;
+    const QString table = QStringLiteral("temp.") + sql::quoted(alias);
+    QSqlQuery info = sql::exec(connection(), QStringLiteral("PRAGMA temp.table_info(%1)").arg(sql::quoted(alias)));
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        const QString declared = info.value(2).toString().toUpper();
+        auto hint = std::find_if(columns.cbegin(), columns.cend(),
+            [&](const FieldDef &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (hint != columns.cend()) {
+            FieldDef f = *hint;
+            f.name = name;
+            def.fields.append(f);
+            continue;
+        }
+        FieldType type = FieldType::Text;
+        if (declared.contains(QLatin1String("INT")))
+            type = FieldType::Integer;
+        else if (declared.contains(QLatin1String("REAL")) || declared.contains(QLatin1String("NUM")))
+            type = FieldType::Real;
+        else if (declared.isEmpty()) {
+            // An expression: typed by what it holds.
+            QSqlQuery probe = sql::exec(connection(),
+                QStringLiteral("SELECT typeof(%1) FROM %2 WHERE %1 IS NOT NULL LIMIT 1").arg(sql::quoted(name), table));
+            const QString held = probe.next() ? probe.value(0).toString() : QString();
+            type = held == QLatin1String("integer") ? FieldType::Integer
+                : held == QLatin1String("real")     ? FieldType::Real
+                                                    : FieldType::Text;
+        }
+        def.fields.append(FieldDef::make(name, type));
+    }
+    return def;
+}
+
+Cursor &DataSession::query(
+    const QString &alias, const QString &sqlText, const QVariantList &params, const QList<FieldDef> &columns)
+{
+    checkWorkAlias(alias);
+    if (isOpen(alias))
+        close(alias);
+    sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(alias)));
+    sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(sql::quoted(alias), sqlText), params);
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, describeTemp(alias, columns), CursorKind::QueryResult,
+        QStringLiteral("temp.") + sql::quoted(alias)));
+    return adopt(std::move(cursor));
+}
+
+Cursor &DataSession::createWorkTable(const QString &alias, const QList<FieldDef> &fields)
+{
+    checkWorkAlias(alias);
+    if (isOpen(alias))
+        close(alias);
+    QStringList cols;
+    for (const FieldDef &f : fields)
+        cols << sql::quoted(f.name) + QLatin1Char(' ') + sql::columnType(f.type);
+    sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(alias)));
+    sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(sql::quoted(alias), cols.join(", ")));
+    TableDef def;
+    def.name = alias;
+    def.fields = fields;
+    std::unique_ptr<Cursor> cursor(
+        new Cursor(*this, alias, def, CursorKind::WorkTable, QStringLiteral("temp.") + sql::quoted(alias)));
+    return adopt(std::move(cursor));
+}
+
+Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias, int rowField, int columnField,
+    int dataField, const PivotOptions &options)
+{
+    Cursor &input = cursor(inputAlias);
+    const int r = rowField - 1, c = columnField - 1, d = dataField - 1;
+    for (int f : {r, c, d}) {
+        if (f < 0 || f >= input.fieldCount())
+            throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено в %2.").arg(f + 1).arg(inputAlias));
+    }
+    const QList<QVariantList> rows = input.visibleRows();
+    auto less = [](const QVariant &a, const QVariant &b) { return compareKeys(a, b) < 0; };
+
+    QList<QVariant> rowValues;
+    QList<QVariant> columnValues;
+    for (const QVariantList &row : rows) {
+        rowValues.append(row.at(r));
+        columnValues.append(row.at(c));
+    }
+    auto unique = [&](QList<QVariant> &values, bool keepOrder) {
+        if (keepOrder) {
+            QList<QVariant> seen;
+            for (const QVariant &v : std::as_const(values)) {
+                if (std::none_of(seen.cbegin(), seen.cend(), [&](const QVariant &s) { return compareKeys(s, v) == 0; }))
+                    seen.append(v);
+            }
+            values = seen;
+            return;
+        }
+        std::stable_sort(values.begin(), values.end(), less);
+        values.erase(std::unique(values.begin(), values.end(),
+                         [](const QVariant &a, const QVariant &b) { return compareKeys(a, b) == 0; }),
+            values.end());
+    };
+    unique(rowValues, options.rowOrder == PivotOptions::RowOrder::FirstAppearance);
+    unique(columnValues, false);
+
+    auto indexOf = [&](const QList<QVariant> &values, const QVariant &v, bool sorted) -> int {
+        if (sorted) {
+            auto it = std::lower_bound(values.cbegin(), values.cend(), v, less);
+            return int(it - values.cbegin());
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            if (compareKeys(values.at(i), v) == 0)
+                return i;
+        }
+        return -1;
+    };
+
+    const FieldDef &dataDef = input.field(d);
+    QList<FieldDef> fields {input.field(r)};
+    for (const QVariant &v : std::as_const(columnValues)) {
+        FieldDef f = dataDef;
+        f.check.clear();
+        f.notNull = false;
+        f.name = options.columnName ? options.columnName(v) : v.toString().trimmed();
+        fields.append(f);
+    }
+    const QVariant missing = options.missing ? *options.missing : blankValue(dataDef);
+    const int width = int(columnValues.size());
+    QVector<QVariant> cells(rowValues.size() * width, missing);
+    QVector<bool> filled(cells.size(), false);
+    const bool rowsSorted = options.rowOrder == PivotOptions::RowOrder::Ascending;
+    for (const QVariantList &row : rows) {
+        const int ri = indexOf(rowValues, row.at(r), rowsSorted);
+        const int ci = indexOf(columnValues, row.at(c), true);
+        const int at = ri * width + ci;
+        if (!filled.at(at)) {
+            cells[at] = row.at(d);
+            filled[at] = true;
+        } else if (options.combine) {
+            cells[at] = options.combine(cells.at(at), row.at(d));
+        }
+    }
+
+    Cursor &out = createWorkTable(outputAlias, fields);
+    QSqlDatabase db = connection();
+    sql::exec(db, QStringLiteral("SAVEPOINT pivot_fill"));
+    QSqlQuery insert(db);
+    const QString statement
+        = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+              .arg(sql::quoted(outputAlias), QStringList(width + 1, QStringLiteral("?")).join(", "));
+    insert.prepare(statement);
+    for (int i = 0; i < rowValues.size(); ++i) {
+        insert.addBindValue(toStored(fields.at(0), rowValues.at(i)));
+        for (int k = 0; k < width; ++k)
+            insert.addBindValue(toStored(fields.at(k + 1), cells.at(i * width + k)));
+        if (!insert.exec()) {
+            sql::exec(db, QStringLiteral("ROLLBACK TO pivot_fill"));
+            sql::exec(db, QStringLiteral("RELEASE pivot_fill"));
+            throw Error(sql::resultOf(insert.lastError(), statement));
+        }
+    }
+    sql::exec(db, QStringLiteral("RELEASE pivot_fill"));
+    out.loadAll();
+    out.goTop();
+    m_current = out.alias();
+    return out;
+}
+
+bool DataSession::isOpen(const QString &alias) const
+{
+    return std::any_of(m_cursors.cbegin(), m_cursors.cend(),
+        [&](const auto &c) { return c->alias().compare(alias, Qt::CaseInsensitive) == 0; });
+}
+
+Cursor &DataSession::cursor(const QString &alias) const
+{
+    for (const auto &c : m_cursors) {
+        if (c->alias().compare(alias, Qt::CaseInsensitive) == 0)
+            return *c;
+    }
+    throw Error(AliasNotFound, QStringLiteral("Псевдоним %1 не найден.").arg(alias), alias);
+}
+
+Cursor &DataSession::current() const
+{
+    if (m_current.isEmpty())
+        throw Error(AliasNotFound, QStringLiteral("Нет открытой таблицы."));
+    return cursor(m_current);
+}
+
+void DataSession::select(const QString &alias)
+{
+    m_current = cursor(alias).alias();
+}
+
+void DataSession::close(const QString &alias)
+{
+    Cursor &c = cursor(alias);
+    c.revert();
+    std::erase_if(m_relations, [&](const Relation &r) { return r.parent == &c || r.child == &c; });
+    std::erase_if(m_journal, [&](const Journal &j) { return j.cursor == &c; });
+    const bool work = c.kind() != CursorKind::DatabaseTable;
+    const QString name = c.alias();
+    std::erase_if(m_cursors, [&](const auto &p) { return p.get() == &c; });
+    if (work)
+        sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(name)));
+    if (m_current.compare(name, Qt::CaseInsensitive) == 0)
+        m_current = m_cursors.empty() ? QString() : m_cursors.front()->alias();
+}
+
+QStringList DataSession::aliases() const
+{
+    QStringList out;
+    for (const auto &c : m_cursors)
+        out << c->alias();
+    return out;
+}
+
+std::vector<Cursor *> DataSession::cursors() const
+{
+    std::vector<Cursor *> out;
+    for (const auto &c : m_cursors)
+        out.push_back(c.get());
+    return out;
+}
+
+void DataSession::setRelation(
+    const QString &parentAlias, RowKey parentKey, const QString &childAlias, const QString &childTag)
+{
+    Cursor &parent = cursor(parentAlias);
+    Cursor &child = cursor(childAlias);
+    if (!child.findTag(childTag))
+        throw Error(GeneralFailure, QStringLiteral("Тег %1 не найден в таблице %2.").arg(childTag, childAlias));
+    m_relations.push_back(Relation {&parent, std::move(parentKey), &child, childTag});
+    parentMoved(&parent);
+}
+
+void DataSession::clearRelations(const QString &parentAlias)
+{
+    Cursor &parent = cursor(parentAlias);
+    for (const Relation &r : m_relations) {
+        if (r.parent == &parent)
+            r.child->setKeyRange(r.childTag, std::nullopt);
+    }
+    std::erase_if(m_relations, [&](const Relation &r) { return r.parent == &parent; });
+}
+
+void DataSession::parentMoved(Cursor *parent)
+{
+    for (const Relation &r : m_relations) {
+        if (r.parent != parent)
+            continue;
+        const int row = parent->currentRow();
+        r.child->setKeyRange(r.childTag, row >= 0 ? r.key(RowView(*parent, row)) : QVariant());
+        r.child->goTop();
+    }
+}
+
+qint64 DataSession::foreignChanges(bool throttled)
+{
+    if (throttled && m_lastCheck.isValid() && m_lastCheck.elapsed() < m_settings.refreshIntervalMs)
+        return m_foreign;
+    const qint64 version = sql::dataVersion(connection());
+    m_lastCheck.restart();
+    if (version != m_dataVersion) {
+        m_dataVersion = version;
+        ++m_foreign;
+    }
+    return m_foreign;
+}
+
+Result DataSession::begin()
+{
+    QSqlQuery q(connection());
+    const QString statement
+        = m_level == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT level%1").arg(m_level + 1);
+    if (Result r = sql::run(q, statement); !r)
+        return r;
+    ++m_level;
+    return Result::success();
+}
+
+Result DataSession::end()
+{
+    if (m_level == 0)
+        return Result::failure(
+            GeneralFailure, QStringLiteral("Транзакция не начата."), QStringLiteral("END TRANSACTION"));
+    QSqlQuery q(connection());
+    const QString statement = m_level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE level%1").arg(m_level);
+    if (Result r = sql::run(q, statement); !r)
+        return r;
+    // Rows committed at this level now belong to the level around it, or are final.
+    for (Journal &j : m_journal) {
+        if (j.level == m_level)
+            j.level = m_level - 1;
+    }
+    --m_level;
+    if (m_level == 0)
+        m_journal.clear();
+    return Result::success();
+}
+
+void DataSession::rollback()
+{
+    if (m_level == 0)
+        return;
+    QSqlQuery q(connection());
+    if (m_level == 1) {
+        sql::run(q, QStringLiteral("ROLLBACK"));
+    } else {
+        sql::run(q, QStringLiteral("ROLLBACK TO level%1").arg(m_level));
+        sql::run(q, QStringLiteral("RELEASE level%1").arg(m_level));
+    }
+    // Rows committed inside the transaction are pending again, so that a revert discards them.
+    for (auto it = m_journal.rbegin(); it != m_journal.rend(); ++it) {
+        if (it->level == m_level)
+            it->cursor->restoreRows(it->saved);
+    }
+    std::erase_if(m_journal, [&](const Journal &j) { return j.level == m_level; });
+    for (const auto &c : m_cursors) {
+        if (c->kind() == CursorKind::DatabaseTable)
+            noteLocalCommit(c->tableName()), c->m_seenLocal = localCommits(c->tableName());
+    }
+    --m_level;
+}
+
+void DataSession::journal(Cursor *cursor, const QVector<Cursor::Row> &saved)
+{
+    m_journal.push_back(Journal {m_level, cursor, saved});
+}
+
+qint64 DataSession::nextCode(const QString &table)
+{
+    QSqlDatabase db = connection();
+    const bool own = m_level == 0;
+    QSqlQuery q(db);
+    if (own) {
+        if (Result r = sql::run(q, QStringLiteral("BEGIN IMMEDIATE")); !r)
+            throw Error(r);
+    }
+    try {
+        const QString name = table.toLower();
+        sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO store_counters (tablename, next) VALUES (?, 1)"), {name});
+        QSqlQuery counter
+            = sql::exec(db, QStringLiteral("SELECT next FROM store_counters WHERE tablename = ?"), {name});
+        qint64 next = counter.next() ? counter.value(0).toLongLong() : 1;
+        counter.finish();
+        QSqlQuery highest
+            = sql::exec(db, QStringLiteral("SELECT COALESCE(MAX(code), 0) + 1 FROM main.%1").arg(sql::quoted(table)));
+        if (highest.next())
+            next = std::max(next, highest.value(0).toLongLong());
+        highest.finish();
+        sql::exec(db, QStringLiteral("UPDATE store_counters SET next = ? WHERE tablename = ?"), {next + 1, name});
+        if (own) {
+            if (Result r = sql::run(q, QStringLiteral("COMMIT")); !r)
+                throw Error(r);
+        }
+        return next;
+    } catch (...) {
+        if (own)
+            sql::run(q, QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+Transaction::Transaction(DataSession &session) : m_session(session), m_begun(session.begin()), m_open(m_begun.ok())
+{
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_session.rollback();
+}
+
+Result Transaction::end()
+{
+    if (!m_open)
+        return m_begun;
+    Result r = m_session.end();
+    if (r)
+        m_open = false;
+    return r;
+}
+
+void Transaction::rollback()
+{
+    if (m_open) {
+        m_session.rollback();
+        m_open = false;
+    }
+}
+
+} // namespace store

@@ -1,0 +1,72 @@
+// Error numbers, their messages, and the exception of unexpected errors.
+#include "store/error.h"
+
+namespace store {
+
+QString errorMessage(int number)
+{
+    switch (number) {
+    case NoError:
+        return {};
+    case PrimaryKeyNotUnique:
+        return QStringLiteral("Значение первичного ключа не уникально.");
+    case TriggerFailed:
+        return QStringLiteral("Триггер базы данных отклонил изменение.");
+    case NullNotAllowed:
+        return QStringLiteral("Поле не допускает пустых значений (NULL).");
+    case FieldRuleViolated:
+        return QStringLiteral("Нарушено правило поля.");
+    case RecordRuleViolated:
+        return QStringLiteral("Нарушено правило записи.");
+    case ChangedByOther:
+        return QStringLiteral("Запись изменена другим пользователем после чтения.");
+    case RecordInUse:
+        return QStringLiteral("Запись используется другим пользователем.");
+    case UniqueIndexViolated:
+        return QStringLiteral("Значение нарушает уникальность индекса.");
+    case AliasNotFound:
+        return QStringLiteral("Таблица с таким псевдонимом не открыта.");
+    case NoCurrentRecord:
+        return QStringLiteral("Нет текущей записи.");
+    case FieldNotFound:
+        return QStringLiteral("Поле не найдено.");
+    case ValueTooLong:
+        return QStringLiteral("Значение длиннее поля.");
+    case WrongType:
+        return QStringLiteral("Значение не подходит к типу поля.");
+    default:
+        return QStringLiteral("Ошибка базы данных.");
+    }
+}
+
+Result Result::failure(int number, const QString &message, const QString &statement)
+{
+    Result r;
+    r.number = number;
+    r.message = message.isEmpty() ? errorMessage(number) : message;
+    r.statement = statement;
+    return r;
+}
+
+Error::Error(int number, QString message, QString statement, int line, QString routine)
+    : m_number(number),
+      m_message(message.isEmpty() ? errorMessage(number) : std::move(message)),
+      m_statement(std::move(statement)),
+      m_line(line),
+      m_routine(std::move(routine))
+{
+    m_what = QStringLiteral("%1: %2").arg(m_number).arg(m_message).toUtf8();
+}
+
+Error::Error(const Result &result) : Error(result.number, result.message, result.statement)
+{
+}
+
+Error &Error::at(QString routine, int line)
+{
+    m_routine = std::move(routine);
+    m_line = line;
+    return *this;
+}
+
+} // namespace store

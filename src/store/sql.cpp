@@ -1,0 +1,143 @@
+// Statement helpers and the mapping of engine errors onto the store's error numbers.
+#include "store/sql.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace store::sql {
+
+QString quoted(const QString &identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString columnType(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Logical:
+        return QStringLiteral("INTEGER");
+    case FieldType::Real:
+        return QStringLiteral("REAL");
+    case FieldType::Text:
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+Result resultOf(const QSqlError &error, const QString &statement)
+{
+    const int code = error.nativeErrorCode().toInt();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const int primary = code & 0xff;
+    int number = GeneralFailure;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || text.contains(QLatin1String("database is locked")))
+        number = RecordInUse;
+    else if (code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        number = PrimaryKeyNotUnique;
+    else if (code == SQLITE_CONSTRAINT_UNIQUE || text.contains(QLatin1String("UNIQUE constraint failed")))
+        number = UniqueIndexViolated;
+    else if (code == SQLITE_CONSTRAINT_NOTNULL || text.contains(QLatin1String("NOT NULL constraint failed")))
+        number = NullNotAllowed;
+    else if (code == SQLITE_CONSTRAINT_CHECK || text.contains(QLatin1String("CHECK constraint failed")))
+        number = text.contains(QLatin1String("rr_")) ? RecordRuleViolated : FieldRuleViolated;
+    else if (code == SQLITE_CONSTRAINT_TRIGGER)
+        number = TriggerFailed;
+    Result r;
+    r.number = number;
+    r.message = number == GeneralFailure ? text : errorMessage(number);
+    r.statement = statement;
+    return r;
+}
+
+Result run(QSqlQuery &query, const QString &statement, const QVariantList &params)
+{
+    if (!query.prepare(statement))
+        return resultOf(query.lastError(), statement);
+    for (const QVariant &p : params)
+        query.addBindValue(p);
+    if (!query.exec())
+        return resultOf(query.lastError(), statement);
+    return Result::success();
+}
+
+QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantList &params)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const Result r = run(query, statement, params);
+    if (!r)
+        throw Error(r);
+    return query;
+}
+
+namespace {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+void foldCase(sqlite3_context *context, int argc, sqlite3_value **argv, bool upper)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QString s = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+    const QByteArray out = (upper ? s.toUpper() : s.toLower()).toUtf8();
+    sqlite3_result_text(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void unicodeUpper(sqlite3_context *c, int n, sqlite3_value **v)
+{
+    foldCase(c, n, v, true);
+}
+void unicodeLower(sqlite3_context *c, int n, sqlite3_value **v)
+{
+    foldCase(c, n, v, false);
+}
+
+} // namespace
+
+void configure(QSqlDatabase &db)
+{
+    // A rollback journal, not WAL: the file may lie on a share that several workstations open.
+    exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
+    if (sqlite3 *h = handleOf(db)) {
+        sqlite3_extended_result_codes(h, 1);
+        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function(h, "upper", 1, flags, nullptr, unicodeUpper, nullptr, nullptr);
+        sqlite3_create_function(h, "lower", 1, flags, nullptr, unicodeLower, nullptr, nullptr);
+    }
+}
+
+qint64 dataVersion(const QSqlDatabase &db)
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return exec(db, QStringLiteral("PRAGMA data_version")).next() ? 0 : 0;
+    sqlite3_stmt *stmt = nullptr;
+    // A cached statement per connection would save the prepare; the pragma itself dominates.
+    if (sqlite3_prepare_v3(h, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    qint64 version = -1;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+} // namespace store::sql

@@ -1,0 +1,254 @@
+// Commit: conflicts with another workstation, locks, unique indexes, transactions and codes.
+#include "storefixture.h"
+
+using store::Buffering;
+
+namespace {
+
+TEST_F(StoreTest, ChangedByAnotherWorkstationFailsWithoutForceAndOverwritesWithIt)
+{
+    storeItems({{"a", 1}});
+    store::DataSession mine(*db);
+    store::Cursor &c = mine.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.setValue("qty", 5);
+
+    auto other = otherWorkstation();
+    {
+        store::DataSession theirs(*other);
+        store::Cursor &t = theirs.open("items");
+        t.setBuffering(Buffering::OptimisticTable);
+        t.goTop();
+        t.setValue("qty", 7);
+        ASSERT_TRUE(t.commit().ok());
+    }
+
+    const store::Result r = c.commit();
+    EXPECT_EQ(r.number, store::ChangedByOther);
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 7);
+    // The buffer is intact: the change is still pending and can be reverted or forced.
+    EXPECT_TRUE(c.hasPendingChanges());
+    EXPECT_EQ(c.value("qty").toInt(), 5);
+    EXPECT_EQ(c.storedValue("qty").toInt(), 7);
+    ASSERT_TRUE(c.commit(true).ok());
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 5);
+}
+
+TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRow)
+{
+    storeItems({{"a", 1}});
+    store::DataSession mine(*db);
+    store::Cursor &c = mine.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.setValue("qty", 5);
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 8");
+    ASSERT_EQ(c.commit().number, store::ChangedByOther);
+    c.revert();
+    c.goTop();
+    EXPECT_EQ(c.value("qty").toInt(), 8);
+}
+
+TEST_F(StoreTest, ADeletionOfARowChangedElsewhereConflictsUnlessForced)
+{
+    storeItems({{"a", 1}, {"b", 2}});
+    store::DataSession mine(*db);
+    store::Cursor &c = mine.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.deleteCurrent();
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 9 WHERE name = 'a'");
+    EXPECT_EQ(c.commitCurrent().number, store::ChangedByOther);
+    ASSERT_TRUE(c.commitCurrent(true).ok());
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 1);
+}
+
+TEST_F(StoreTest, ALockHeldByAnotherWorkstationGivesRecordInUse)
+{
+    storeItems({{"a", 1}});
+    store::DataSession mine(*db);
+    store::Cursor &c = mine.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.setValue("qty", 2);
+
+    auto other = otherWorkstation();
+    QSqlQuery hold(other->connection());
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    EXPECT_EQ(c.commit().number, store::RecordInUse);
+    EXPECT_EQ(mine.begin().number, store::RecordInUse);
+    EXPECT_EQ(mine.transactionLevel(), 0);
+    ASSERT_TRUE(hold.exec("ROLLBACK"));
+    EXPECT_TRUE(c.hasPendingChanges());
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 2);
+}
+
+TEST_F(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
+{
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.setValue("qty", 4);
+    c.append();
+    c.setValue("name", "a");
+    const store::Result r = c.commit();
+    EXPECT_EQ(r.number, store::UniqueIndexViolated);
+    EXPECT_FALSE(r.message.isEmpty());
+    // All or nothing: the other change of the commit was not kept either.
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 1);
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 1);
+    EXPECT_TRUE(c.hasPendingChanges());
+    c.revert();
+    EXPECT_EQ(c.recordCount(), 1);
+    EXPECT_FALSE(c.hasPendingChanges());
+}
+
+struct RuleCase
+{
+    const char *name;
+    const char *setup;
+    int expected;
+};
+
+class RuleErrors : public StoreTest, public ::testing::WithParamInterface<RuleCase>
+{
+};
+
+TEST_P(RuleErrors, EachRuleHasItsNumber)
+{
+    using store::FieldDef;
+    store::TableDef t;
+    t.name = "ruled";
+    FieldDef must = FieldDef::integer("must");
+    must.notNull = true;
+    FieldDef positive = FieldDef::integer("positive");
+    positive.check = "positive >= 0";
+    t.fields = {FieldDef::integer("id"), must, positive, FieldDef::integer("low"), FieldDef::integer("high")};
+    t.indexes = {store::IndexDef {"ruled_pk", {"id"}, true}};
+    t.recordChecks = {"low <= high"};
+    db->defineTable(t);
+    QSqlQuery(db->connection()).exec(GetParam().setup);
+
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("ruled");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.append();
+    c.setValue("id", 1);
+    c.setValue("must", 1);
+    const std::string name = GetParam().name;
+    if (name == "Null")
+        c.setValue("must", QVariant());
+    if (name == "FieldRule")
+        c.setValue("positive", -1);
+    if (name == "RecordRule")
+        c.setValue("low", 5);
+    EXPECT_EQ(c.commit().number, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, RuleErrors,
+    ::testing::Values(RuleCase {"Null", "", store::NullNotAllowed},
+        RuleCase {"FieldRule", "", store::FieldRuleViolated}, RuleCase {"RecordRule", "", store::RecordRuleViolated},
+        RuleCase {"Trigger",
+            "CREATE TRIGGER no_insert BEFORE INSERT ON ruled BEGIN SELECT RAISE(ABORT, 'refused'); END",
+            store::TriggerFailed}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ARolledBackTransactionLeavesStoredDataAndReturnsRowsToPending)
+{
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("items");
+    store::Cursor &p = s.open("parts");
+    c.setBuffering(Buffering::OptimisticTable);
+    p.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.setValue("qty", 3);
+    p.append();
+    p.setValue("label", "x");
+    ASSERT_TRUE(s.begin().ok());
+    ASSERT_TRUE(c.commit().ok());
+    ASSERT_TRUE(p.commit().ok());
+    EXPECT_FALSE(c.hasPendingChanges());
+    s.rollback();
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 1);
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM parts").toInt(), 0);
+    EXPECT_TRUE(c.hasPendingChanges());
+    EXPECT_TRUE(p.hasPendingChanges());
+    c.revert();
+    p.revert();
+    c.goTop();
+    EXPECT_EQ(c.value("qty").toInt(), 1);
+    EXPECT_EQ(p.recordCount(), 0);
+}
+
+TEST_F(StoreTest, AnEndedTransactionKeepsItsCommits)
+{
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    {
+        store::Transaction t(s);
+        ASSERT_TRUE(t.result().ok());
+        c.append();
+        c.setValue("name", "kept");
+        ASSERT_TRUE(c.commit().ok());
+        ASSERT_TRUE(t.end().ok());
+    }
+    {
+        store::Transaction t(s); // the guard rolls back what it did not end
+        c.append();
+        c.setValue("name", "dropped");
+        ASSERT_TRUE(c.commit().ok());
+    }
+    EXPECT_EQ(storedScalar("SELECT group_concat(name) FROM items").toString(), "kept");
+    EXPECT_TRUE(c.hasPendingChanges());
+}
+
+TEST_F(StoreTest, TwoWorkstationsAppendingAtOnceGetDistinctCodes)
+{
+    auto other = otherWorkstation();
+    store::DataSession one(*db);
+    store::DataSession two(*other);
+    store::Cursor &a = one.open("items");
+    store::Cursor &b = two.open("items");
+    a.setBuffering(Buffering::OptimisticTable);
+    b.setBuffering(Buffering::OptimisticTable);
+    QSet<qlonglong> codes;
+    for (int i = 0; i < 5; ++i) {
+        a.append();
+        a.setValue("name", QString("a%1").arg(i));
+        codes.insert(a.value("code").toLongLong());
+        b.append();
+        b.setValue("name", QString("b%1").arg(i));
+        codes.insert(b.value("code").toLongLong());
+    }
+    EXPECT_EQ(codes.size(), 10);
+    // A reverted append leaves a gap: its code is never given again.
+    const qlonglong dropped = a.value("code").toLongLong();
+    a.revertCurrent();
+    a.append();
+    EXPECT_GT(a.value("code").toLongLong(), dropped);
+    ASSERT_TRUE(a.commit().ok());
+    ASSERT_TRUE(b.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT COUNT(DISTINCT code) FROM items").toInt(), 10);
+}
+
+TEST_F(StoreTest, AnOlderFileKeepsItsRowsWhenAFieldIsAdded)
+{
+    storeItems({{"a", 1}});
+    store::TableDef wider = *db->table("items");
+    wider.fields.append(store::FieldDef::text("note", 20));
+    db->defineTable(wider);
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("items");
+    EXPECT_EQ(c.recordCount(), 1);
+    EXPECT_EQ(c.value("note").toString(), QString(20, ' '));
+}
+
+} // namespace

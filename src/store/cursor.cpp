@@ -564,6 +564,18 @@ void Cursor::loadAll()
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
     const int n = fieldCount();
+    // Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
+    QHash<QString, QVariant> dateTimes;
+    auto convert = [&](int i, const QVariant &stored) {
+        const FieldDef &f = m_def.fields.at(i);
+        if (f.type != FieldType::DateTime || stored.isNull())
+            return fromStored(f, stored);
+        const QString text = stored.toString();
+        auto it = dateTimes.constFind(text);
+        if (it == dateTimes.constEnd())
+            it = dateTimes.insert(text, fromStored(f, stored));
+        return *it;
+    };
     while (q.next()) {
         const qint64 rowid = q.value(0).toLongLong();
         const auto old = oldByRowid.constFind(rowid);
@@ -577,7 +589,7 @@ void Cursor::loadAll()
         r.uid = old != oldByRowid.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
         r.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            r.values.append(fromStored(m_def.fields.at(i), q.value(i + 1)));
+            r.values.append(convert(i, q.value(i + 1)));
         r.read = r.values;
         r.changed = QVector<bool>(n, false);
         rows.append(std::move(r));

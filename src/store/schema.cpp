@@ -158,6 +158,37 @@ QVariant toStored(const FieldDef &field, const QVariant &value)
     return value;
 }
 
+namespace {
+
+int digits(const QString &text, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const int d = text.at(i).unicode() - '0';
+        if (d < 0 || d > 9)
+            return -1;
+        n = n * 10 + d;
+    }
+    return n;
+}
+
+// The stored forms are fixed; reading them by position is many times cheaper than a format parser.
+QDate storedDate(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return QDate::fromString(text, kDateFormat);
+    return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+}
+
+QDateTime storedDateTime(const QString &text)
+{
+    if (text.size() != 19 || text.at(10) != QLatin1Char(' '))
+        return QDateTime::fromString(text, kDateTimeFormat);
+    return QDateTime(storedDate(text), QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2)));
+}
+
+} // namespace
+
 QVariant fromStored(const FieldDef &field, const QVariant &stored)
 {
     switch (field.type) {
@@ -168,9 +199,9 @@ QVariant fromStored(const FieldDef &field, const QVariant &stored)
     case FieldType::Text:
         return QVariant(padded(stored.toString(), field.width));
     case FieldType::Date:
-        return QVariant(stored.isNull() ? QDate() : QDate::fromString(stored.toString(), kDateFormat));
+        return QVariant(stored.isNull() ? QDate() : storedDate(stored.toString()));
     case FieldType::DateTime:
-        return QVariant(stored.isNull() ? QDateTime() : QDateTime::fromString(stored.toString(), kDateTimeFormat));
+        return QVariant(stored.isNull() ? QDateTime() : storedDateTime(stored.toString()));
     case FieldType::Logical:
         return stored.isNull() ? QVariant() : QVariant(stored.toLongLong() != 0);
     }

@@ -1,0 +1,87 @@
+// Table store: opening and walking a large table, and committing many changes in one transaction.
+#include "store/database.h"
+#include "store/datasession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<store::Database> db;
+
+    explicit Fixture(int rows)
+    {
+        db = std::make_unique<store::Database>(dir.filePath("bench.db"));
+        using store::FieldDef;
+        store::TableDef t;
+        t.name = "schedule";
+        t.fields = {FieldDef::dateTime("dt"), FieldDef::integer("proccode"), FieldDef::integer("execcode"),
+            FieldDef::integer("patcode"), FieldDef::integer("length"), FieldDef::logical("money")};
+        db->defineTable(t);
+        QSqlQuery q(db->connection());
+        q.exec("BEGIN");
+        q.prepare("INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < rows; ++i) {
+            q.addBindValue(
+                QString("2012-03-%1 09:%2:00").arg(1 + i % 28, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
+            q.addBindValue(i % 30);
+            q.addBindValue(i % 40);
+            q.addBindValue(i);
+            q.addBindValue(30);
+            q.addBindValue(i % 2);
+            q.exec();
+        }
+        q.exec("COMMIT");
+    }
+};
+
+void OpenAndWalk10000(benchmark::State &state)
+{
+    Fixture f(10000);
+    for (auto _ : state) {
+        store::DataSession s(*f.db);
+        store::Cursor &c = s.open("schedule");
+        c.setBuffering(store::Buffering::OptimisticTable);
+        qint64 sum = 0;
+        for (c.goTop(); !c.eof(); c.skip(1))
+            sum += c.value(3).toLongLong();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(OpenAndWalk10000)->Unit(benchmark::kMillisecond);
+
+void Change1000AndCommit(benchmark::State &state)
+{
+    Fixture f(10000);
+    store::DataSession s(*f.db);
+    store::Cursor &c = s.open("schedule");
+    c.setBuffering(store::Buffering::OptimisticTable);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        c.goTop();
+        for (int i = 0; i < 1000; ++i, c.skip(1))
+            c.setValue(4, 30 + round);
+        store::Transaction t(s);
+        if (!c.commit().ok() || !t.end().ok())
+            state.SkipWithError("commit failed");
+    }
+}
+BENCHMARK(Change1000AndCommit)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ make cmake ninja-build pkg-config
+  g++ make cmake ninja-build pkg-config sqlite3
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

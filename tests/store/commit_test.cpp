@@ -1,6 +1,8 @@
 // Commit: conflicts with another workstation, locks, unique indexes, transactions and codes.
 #include "storefixture.h"
 
+#include <QProcess>
+
 using store::Buffering;
 
 namespace {
@@ -249,6 +251,37 @@ TEST_F(StoreTest, AnOlderFileKeepsItsRowsWhenAFieldIsAdded)
     store::Cursor &c = s.open("items");
     EXPECT_EQ(c.recordCount(), 1);
     EXPECT_EQ(c.value("note").toString(), QString(20, ' '));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoreTest, AnotherProcessHoldingTheWriteLockGivesRecordInUseNotAHang)
+{
+    storeItems({{"a", 1}});
+    store::DataSession mine(*db);
+    store::Cursor &c = mine.open("items");
+    c.setBuffering(Buffering::OptimisticTable);
+    c.goTop();
+    c.setValue("qty", 2);
+
+    // The sqlite3 shell plays a program on another workstation that keeps a write transaction open.
+    QProcess holder;
+    holder.start("sqlite3", {dir.filePath("data/test.db")});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    ASSERT_TRUE(holder.readAll().contains("held"));
+
+    EXPECT_EQ(c.commit().number, store::RecordInUse);
+    EXPECT_TRUE(c.hasPendingChanges());
+
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 2);
 }
 
 } // namespace

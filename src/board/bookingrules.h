@@ -1,0 +1,53 @@
+// The booking rules: whether a booking or a removal on the board may go ahead, telling the user what stands
+// against it.
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace board {
+
+class BookingReader;
+
+class BookingRules
+{
+public:
+    // db: the connection whose stored tables are read; copy: the series' working copy `schedule1`,
+    // which "ctrl_add" reads instead of `schedule`.
+    explicit BookingRules(QSqlDatabase db, const BookingReader *copy = nullptr);
+    ~BookingRules();
+
+    void setWorkingCopy(const BookingReader *copy) { m_copy = copy; }
+
+    bool checking(const QString &action, int patcode, int execcode, int proccode, const QDate &day, const QString &slot,
+        int length) const;
+
+    // Reads shared with the cell actions.
+    struct Prescription
+    {
+        QString frequency;
+        int proccount = 0;
+    };
+    std::optional<Prescription> prescription(int patcode, int proccode) const; // the first row found
+    bool slotExists(int execcode, int proccode, const QDate &day, const QString &slot) const;
+    // The length of the slot in the version in force on the day; 0 when the slot is not in it.
+    int lengthInForce(int execcode, int proccode, const QDate &day, const QString &slot) const;
+    int peoples(int proccode) const;
+    int nomoney(int proccode) const;
+    const BookingReader &stored() const;
+
+private:
+    bool add(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
+    bool seriesDay(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
+    bool overlaps(const BookingReader &bookings, int patcode, const QDate &day, const QString &slot, int length) const;
+    QVariant procedureField(int proccode, const QString &field) const;
+
+    QSqlDatabase m_db;
+    const BookingReader *m_copy;
+    const BookingReader *m_stored;
+};
+
+} // namespace board

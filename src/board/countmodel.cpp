@@ -1,0 +1,79 @@
+// The grid's view of a page's count table: day columns first, the begin time last, coloured by fullness.
+#include "board/countmodel.h"
+
+#include "store/cursor.h"
+
+namespace board {
+
+CountModel::CountModel(store::Cursor &counts, int capacity, QObject *parent)
+    : QAbstractTableModel(parent), m_counts(counts), m_capacity(capacity)
+{
+}
+
+QColor CountModel::cellColour(int count, int capacity)
+{
+    if (count == 0)
+        return QColor(0, 255, 0);
+    if (count < capacity)
+        return QColor(255, 255, 0);
+    return QColor(255, 0, 0);
+}
+
+int CountModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_counts.recordCount();
+}
+
+int CountModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_counts.fieldCount();
+}
+
+int CountModel::fieldOfColumn(int column) const
+{
+    return column == m_counts.fieldCount() - 1 ? 0 : column + 1;
+}
+
+QVariant CountModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int field = fieldOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_counts.valueAt(index.row(), field);
+    case Qt::BackgroundRole:
+        if (field == 0)
+            return {};
+        return cellColour(m_counts.valueAt(index.row(), field).toInt(), m_capacity);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant CountModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_counts.fieldName(fieldOfColumn(section));
+    return section + 1;
+}
+
+void CountModel::refreshColumn(int column)
+{
+    if (rowCount() == 0)
+        return;
+    emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole, Qt::BackgroundRole});
+}
+
+void CountModel::refreshAll()
+{
+    if (rowCount() == 0 || columnCount() == 0)
+        return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::BackgroundRole});
+}
+
+} // namespace board

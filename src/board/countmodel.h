@@ -1,0 +1,42 @@
+// The grid's view of a page's count table: day columns first, the begin time last, coloured by fullness.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+namespace store {
+class Cursor;
+}
+
+namespace board {
+
+class CountModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // capacity: the procedure's `peoples`, the same for every cell of the page.
+    CountModel(store::Cursor &counts, int capacity, QObject *parent = nullptr);
+
+    // Green when empty, yellow below the capacity, red at or above it (every booked cell with capacity 0).
+    static QColor cellColour(int count, int capacity);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The table's field shown by a grid column (0-based both): column k shows field k + 1, the last shows field 0.
+    int fieldOfColumn(int column) const;
+    int capacity() const { return m_capacity; }
+    store::Cursor &counts() const { return m_counts; }
+
+    // Redraws one grid column (0-based), or all of them.
+    void refreshColumn(int column);
+    void refreshAll();
+
+private:
+    store::Cursor &m_counts;
+    int m_capacity;
+};
+
+} // namespace board

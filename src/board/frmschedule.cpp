@@ -1,0 +1,651 @@
+// The procedure schedule board: one page per executor and procedure, a grid of booked counts by slot time
+// and day, and the cell actions that book and remove a patient.
+#include "board/frmschedule.h"
+
+#include "board/boarddays.h"
+#include "board/boardgeometry.h"
+#include "board/countmodel.h"
+#include "board/mysbconth.h"
+#include "board/mysbcontmain.h"
+#include "board/mysbcontv.h"
+#include "board/myshape.h"
+#include "board/pageframe.h"
+#include "board/schedulecopy.h"
+#include "clinic/globals.h"
+#include "framework/prompter.h"
+#include "store/cursor.h"
+#include "store/sql.h"
+
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace board {
+
+using store::Cursor;
+using store::FieldDef;
+
+namespace {
+// A work table filled in one statement from bound rows of values.
+Cursor &valuesTable(
+    store::DataSession &session, const QString &alias, const QList<FieldDef> &fields, const QVariantList &values)
+{
+    QStringList names;
+    for (int i = 0; i < fields.size(); ++i)
+        names << QStringLiteral("column%1 AS %2").arg(i + 1).arg(fields.at(i).name);
+    const int width = int(fields.size());
+    const int rows = int(values.size()) / width;
+    QString sql;
+    if (rows == 0) {
+        QStringList blanks;
+        for (const FieldDef &f : fields)
+            blanks << QStringLiteral("NULL AS ") + f.name;
+        sql = QStringLiteral("SELECT %1 WHERE 0").arg(blanks.join(QStringLiteral(", ")));
+    } else {
+        const QString row
+            = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        sql = QStringLiteral("SELECT %1 FROM (VALUES %2)")
+                  .arg(names.join(QStringLiteral(", ")), QStringList(rows, row).join(QLatin1Char(',')));
+    }
+    return session.query(alias, sql, values, fields);
+}
+} // namespace
+
+const QString frmschedule::Legend
+    = QStringLiteral("средняя кнопка мыши - состояние ячейки ********** левая кнопка - добавить ********** правая "
+                     "кнопка - удалить ********** ctrl+левая - добавить во все ********** ctrl+правая - удалить из "
+                     "всех");
+
+frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
+    : kurform(QStringLiteral("frmschedule"), parent),
+      m_patcode(patcode),
+      m_frame(new PageFrame(this)),
+      m_legend(new QPlainTextEdit(this))
+{
+    setCaption(QStringLiteral("Расписание процедур"));
+    for (const char *table :
+        {"graphics", "executors", "procedures", "executors_procedures", "patients", "patients_procedures", "schedule"})
+        declareTable(QString::fromLatin1(table));
+    m_legend->setObjectName(QStringLiteral("Edit1"));
+    m_legend->setReadOnly(true);
+    m_legend->setPlainText(Legend);
+    m_legend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_legend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_legend->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_legend->setFocusPolicy(Qt::NoFocus);
+    resize(1000, 600);
+    connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) { buildPage(page); });
+}
+
+frmschedule::~frmschedule() = default;
+
+QString frmschedule::pageTag(int page) const
+{
+    QWidget *w = m_frame->page(page);
+    return w ? w->property("Tag").toString() : QString();
+}
+
+bool frmschedule::pageBuilt(int page) const
+{
+    return page >= 1 && page <= pageCount() && m_pages[page - 1].grid != nullptr;
+}
+
+mysbcontmain *frmschedule::setka(int page) const
+{
+    return page >= 1 && page <= pageCount() ? m_pages[page - 1].grid : nullptr;
+}
+
+void frmschedule::Load()
+{
+    kurform::Load();
+    m_rules = std::make_unique<BookingRules>(session().connection());
+    clinic::Globals &g = clinic::globals();
+
+    readPairs();
+
+    // The days of the period, both ends included.
+    QVariantList days;
+    for (QDate d = g.statdate0; d.isValid() && d <= g.statdate1; d = d.addDays(1)) {
+        m_days.append(d);
+        days << BoardDays::storedDay(d) << BoardDays::dayCode(d);
+    }
+    valuesTable(session(), QStringLiteral("mydates"),
+        {FieldDef::date(QStringLiteral("mydate")), FieldDef::text(QStringLiteral("cmydate"), 9)}, days);
+
+    readTimetables();
+    readCounts();
+
+    // Pages with their captions and tags; the last page whose caption holds `defaulttab` becomes active.
+    Cursor &pairs = session().cursor(QStringLiteral("curexecproc"));
+    int active = 0;
+    for (int i = 1; i <= pairs.recordCount(); ++i) {
+        Page &p = m_pages[i - 1];
+        QString caption = p.execname + QLatin1Char(' ') + p.procname;
+        if (p.capacity > 0)
+            caption += QStringLiteral(" (%1)").arg(p.capacity);
+        p.widget = m_frame->addPage(caption);
+        p.widget->setProperty("Tag", QStringLiteral("%1_%2").arg(p.execcode).arg(p.proccode));
+        if (!g.defaulttab.isEmpty() && caption.contains(g.defaulttab))
+            active = i;
+    }
+    resizeEvent(nullptr);
+    if (active > 0)
+        m_frame->setActivePage(active);
+    if (pageCount() > 0) {
+        buildPage(m_frame->activePage());
+        scheduleIdleBuild();
+    }
+}
+
+void frmschedule::readPairs()
+{
+    clinic::Globals &g = clinic::globals();
+    QString sql = QStringLiteral(
+        "SELECT e.code AS execcode, e.name AS execname, p.code AS proccode, p.name AS procname, "
+        "p.peoples AS maxpeoples FROM main.executors_procedures ep "
+        "JOIN main.executors e ON e.code = ep.execcode JOIN main.procedures p ON p.code = ep.proccode ");
+    QVariantList params;
+    if (m_patcode) {
+        sql += QStringLiteral("JOIN main.patients_procedures pp ON pp.proccode = ep.proccode AND pp.patcode = ? ");
+        params << *m_patcode;
+    }
+    sql += QStringLiteral("ORDER BY e.name, p.name, ep.rowid");
+    sql += m_patcode ? QStringLiteral(", pp.rowid") : QString();
+    const QList<FieldDef> columns {FieldDef::integer(QStringLiteral("execcode")),
+        FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("proccode")),
+        FieldDef::text(QStringLiteral("procname"), 30), FieldDef::integer(QStringLiteral("maxpeoples"))};
+    Cursor &pairs = session().query(QStringLiteral("curexecproc"), sql, params, columns);
+    for (int i = 0; i < pairs.recordCount(); ++i) {
+        Page p;
+        p.execcode = pairs.valueAt(i, 0).toInt();
+        p.execname = pairs.valueAt(i, 1).toString().trimmed();
+        p.proccode = pairs.valueAt(i, 2).toInt();
+        p.procname = pairs.valueAt(i, 3).toString().trimmed();
+        p.capacity = pairs.valueAt(i, 4).toInt();
+        m_pages.push_back(p);
+    }
+
+    if (m_patcode) {
+        QSqlQuery q = store::sql::exec(
+            session().connection(), QStringLiteral("SELECT name FROM main.patients WHERE code = ?"), {*m_patcode});
+        const QString name = q.next() ? q.value(0).toString().trimmed() : QString();
+        setCaption(QStringLiteral("Расписание процедур") + QStringLiteral(" * ") + name);
+        Tag = QString::number(*m_patcode);
+    } else {
+        g.defaulttab.clear();
+        Tag.clear();
+    }
+}
+
+void frmschedule::readTimetables()
+{
+    // One read of the timetables of every pair on the board; versions in force are picked day by day from it.
+    QSqlQuery q = store::sql::exec(session().connection(),
+        QStringLiteral("SELECT g.execcode, g.proccode, g.fromdate, g.begintime FROM main.graphics g "
+                       "WHERE EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = g.execcode "
+                       "AND c.proccode = g.proccode) ORDER BY g.execcode, g.proccode, g.fromdate, g.rowid"));
+    while (q.next()) {
+        const QDate from = QDate::fromString(q.value(2).toString(), QStringLiteral("yyyy-MM-dd"));
+        m_timetables[{q.value(0).toInt(), q.value(1).toInt()}].append({from, q.value(3).toString()});
+    }
+}
+
+void frmschedule::readCounts()
+{
+    // The one grouped query over `schedule` that yields every count of the board.
+    QString sql = QStringLiteral(
+        "SELECT execcode, proccode, substr(dt, 1, 10) AS day, substr(dt, 12, 5) AS slot, count(*) AS n "
+        "FROM main.schedule WHERE dt >= ? AND dt < ?");
+    QVariantList params {BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.first()),
+        BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.last().addDays(1))};
+    if (m_patcode) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = schedule.execcode "
+                              "AND c.proccode = schedule.proccode)");
+    }
+    sql += QStringLiteral(" GROUP BY execcode, proccode, day, slot");
+    session().query(QStringLiteral("curcounts"), sql, params,
+        {FieldDef::integer(QStringLiteral("execcode")), FieldDef::integer(QStringLiteral("proccode")),
+            FieldDef::text(QStringLiteral("day"), 10), FieldDef::text(QStringLiteral("slot"), 5),
+            FieldDef::integer(QStringLiteral("n"))});
+    store::sql::exec(session().connection(),
+        QStringLiteral("CREATE INDEX temp.curcounts_cell ON curcounts (execcode, proccode, day, slot)"));
+}
+
+QStringList frmschedule::beginTimes(const Page &page, const QDate &day) const
+{
+    // The rows in force: those of the latest version that began on or before the day.
+    const auto found = m_timetables.constFind({page.execcode, page.proccode});
+    if (found == m_timetables.constEnd())
+        return {};
+    const QVector<QPair<QDate, QString>> &rows = *found;
+    QDate version;
+    for (const auto &r : rows) {
+        if (r.first <= day)
+            version = r.first;
+    }
+    QStringList out;
+    if (!version.isValid())
+        return out;
+    for (const auto &r : rows) {
+        if (r.first == version)
+            out.append(r.second);
+    }
+    return out;
+}
+
+void frmschedule::buildPage(int number)
+{
+    if (number < 1 || number > pageCount() || pageBuilt(number))
+        return;
+    Page &p = m_pages[number - 1];
+    store::DataSession &s = session();
+
+    p.widget->setUpdatesEnabled(false);
+    auto *dates = new mysbconth(s.cursor(QStringLiteral("mydates")), p.widget);
+    dates->setObjectName(QStringLiteral("dates%1").arg(number));
+
+    QVariantList times;
+    for (const QDate &d : std::as_const(m_days)) {
+        for (const QString &t : beginTimes(p, d))
+            times << t;
+    }
+    valuesTable(s, QStringLiteral("curbt0"), {FieldDef::text(QStringLiteral("begintime"), 5)}, times);
+    Cursor &mytime = s.query(QStringLiteral("mytime"),
+        QStringLiteral("SELECT DISTINCT begintime FROM temp.curbt0 ORDER BY begintime"), {},
+        {FieldDef::text(QStringLiteral("begintime"), 5)});
+    auto *time = new mysbcontv(mytime, p.widget);
+    time->setObjectName(QStringLiteral("time%1").arg(number));
+
+    // Every begin time by every day, with the bookings counted at that slot on that day.
+    Cursor &curmain = s.query(QStringLiteral("curmain"),
+        QStringLiteral("SELECT t.begintime AS begintime, d.cmydate AS cmydate, pr.peoples AS maxpeoples, "
+                       "pr.nomoney AS nomoney, pr.frequency AS frequency, pr.code AS proccode, pr.name AS procname, "
+                       "ex.code AS execcode, ex.name AS execname, coalesce(c.n, 0) AS peoples "
+                       "FROM temp.mytime t CROSS JOIN temp.mydates d "
+                       "JOIN main.procedures pr ON pr.code = ?1 JOIN main.executors ex ON ex.code = ?2 "
+                       "LEFT JOIN temp.curcounts c ON c.execcode = ?2 AND c.proccode = ?1 AND c.day = d.mydate "
+                       "AND c.slot = t.begintime ORDER BY t.begintime, d.cmydate"),
+        {p.proccode, p.execcode},
+        {FieldDef::text(QStringLiteral("begintime"), 5), FieldDef::text(QStringLiteral("cmydate"), 9),
+            FieldDef::integer(QStringLiteral("maxpeoples")), FieldDef::integer(QStringLiteral("nomoney")),
+            FieldDef::text(QStringLiteral("frequency"), 12), FieldDef::integer(QStringLiteral("proccode")),
+            FieldDef::text(QStringLiteral("procname"), 30), FieldDef::integer(QStringLiteral("execcode")),
+            FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("peoples"))});
+
+    const QString countsAlias = QStringLiteral("curmainx%1").arg(number);
+    Cursor &counts = s.pivot(QStringLiteral("curmain"), countsAlias, 1, 2, 10);
+    counts.setBuffering(store::Buffering::OptimisticTable);
+    s.select(countsAlias);
+    p.counts = &counts;
+
+    p.grid = new mysbcontmain(number, counts, curmain, this, p.widget);
+    p.grid->setObjectName(QStringLiteral("setka%1").arg(number));
+    connect(p.grid->shape(), &myshape::mousedown, this, &frmschedule::mousedown);
+    placePanes(number);
+    for (QWidget *w : {static_cast<QWidget *>(dates), static_cast<QWidget *>(time), static_cast<QWidget *>(p.grid)})
+        w->show();
+    p.widget->setUpdatesEnabled(true);
+}
+
+void frmschedule::buildAllPages()
+{
+    for (int i = 1; i <= pageCount(); ++i)
+        buildPage(i);
+}
+
+void frmschedule::scheduleIdleBuild()
+{
+    if (m_idleQueued)
+        return;
+    m_idleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_idleQueued = false;
+        for (int i = 1; i <= pageCount(); ++i) {
+            if (!pageBuilt(i)) {
+                buildPage(i);
+                scheduleIdleBuild();
+                return;
+            }
+        }
+    });
+}
+
+void frmschedule::placePanes(int number)
+{
+    Page &p = m_pages[number - 1];
+    const int frameWidth = m_frame->width();
+    const int pageHeight = m_frame->PageHeight();
+    using G = Geometry;
+    if (auto *dates = p.widget->findChild<QWidget *>(QStringLiteral("dates%1").arg(number), Qt::FindDirectChildrenOnly))
+        dates->setGeometry(G::PaneLeft, 0, qMax(0, frameWidth - G::PaneLeft), G::HeaderHeight);
+    if (auto *time = p.widget->findChild<QWidget *>(QStringLiteral("time%1").arg(number), Qt::FindDirectChildrenOnly))
+        time->setGeometry(0, G::HeaderHeight, G::PaneLeft, qMax(0, pageHeight - G::HeaderHeight));
+    if (p.grid)
+        p.grid->setGeometry(
+            G::PaneLeft, G::HeaderHeight, qMax(0, frameWidth - G::PaneLeft), qMax(0, pageHeight - G::HeaderHeight));
+}
+
+void frmschedule::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        kurform::resizeEvent(event);
+    m_frame->setGeometry(Geometry::FrameLeft, 0, qMax(0, width() - Geometry::FrameLeft), height());
+    m_frame->relayout();
+    m_legend->setGeometry(0, 0, Geometry::FrameLeft, height());
+    for (int i = 1; i <= pageCount(); ++i)
+        placePanes(i);
+}
+
+// ---- cell actions ----
+
+std::optional<frmschedule::Cell> frmschedule::locate(int x, int y) const
+{
+    const int number = m_frame->activePage();
+    if (!pageBuilt(number))
+        return std::nullopt;
+    const Page &p = m_pages[number - 1];
+    Cell cell;
+    cell.page = number;
+    const QString tag = pageTag(number);
+    cell.execcode = tag.section(QLatin1Char('_'), 0, 0).toInt();
+    cell.proccode = tag.section(QLatin1Char('_'), 1).toInt();
+    cell.column = Geometry::hitColumn(x, p.grid->clientLeft());
+    cell.row = Geometry::hitRow(y, p.grid->clientTop(), m_frame->Height(), m_frame->PageHeight());
+    const CountModel *model = p.grid->model();
+    if (cell.column < 1 || cell.column >= model->columnCount() || cell.row < 1 || cell.row > model->rowCount())
+        return std::nullopt;
+    cell.day = BoardDays::dayOfCode(model->headerData(cell.column - 1, Qt::Horizontal, Qt::DisplayRole).toString());
+    cell.slot = p.counts->valueAt(cell.row - 1, 0).toString();
+    QSqlQuery q = store::sql::exec(session().connection(),
+        QStringLiteral("SELECT length FROM main.graphics WHERE execcode = ? AND proccode = ? "
+                       "AND begintime = ? ORDER BY rowid LIMIT 1"),
+        {cell.execcode, cell.proccode, cell.slot});
+    cell.length = q.next() ? q.value(0).toInt() : 0;
+    return cell;
+}
+
+void frmschedule::mousedown(int button, int shift, int x, int y)
+{
+    const std::optional<Cell> cell = locate(x, y);
+    if (!cell)
+        return;
+    if (button == 4 && shift == 0) {
+        showCell(*cell);
+        return;
+    }
+    if (Tag.isEmpty())
+        return;
+    if (button == 1 && shift == 0)
+        bookCell(*cell);
+    else if (button == 1 && shift == 2)
+        bookSeries(*cell);
+    else if (button == 2 && shift == 0)
+        removeCell(*cell);
+    else if (button == 2 && shift == 2)
+        removeSeries(*cell);
+}
+
+int frmschedule::countField(const Cell &cell) const
+{
+    return m_pages[cell.page - 1].grid->model()->fieldOfColumn(cell.column - 1);
+}
+
+void frmschedule::changeCount(const Cell &cell, int field, int delta)
+{
+    store::Cursor &counts = *m_pages[cell.page - 1].counts;
+    counts.setValueAt(cell.row - 1, field, counts.valueAt(cell.row - 1, field).toInt() + delta);
+}
+
+bool frmschedule::paidFor(int proccode, const QDate &day) const
+{
+    const int quota = m_rules->nomoney(proccode);
+    if (quota == -1)
+        return false;
+    return m_rules->stored().procedureDay(proccode, day) >= quota;
+}
+
+void frmschedule::failed()
+{
+    framework::prompter().ask(QStringLiteral("Неудача"), QString(), framework::Buttons::Ok);
+}
+
+void frmschedule::showCell(const Cell &cell)
+{
+    QSqlQuery q = store::sql::exec(session().connection(),
+        QStringLiteral("SELECT p.name, p.endtime, p.passtype, s.length, s.money FROM main.schedule s "
+                       "JOIN main.patients p ON p.code = s.patcode WHERE s.execcode = ? AND s.proccode = ? "
+                       "AND s.dt >= ? AND s.dt <= ? ORDER BY p.name, s.rowid"),
+        {cell.execcode, cell.proccode, BoardDays::storedAt(cell.day, cell.slot),
+            BoardDays::storedAt(cell.day, cell.slot, 59)});
+    QString text;
+    while (q.next()) {
+        const QDateTime end = QDateTime::fromString(q.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        text += q.value(0).toString().trimmed() + QStringLiteral(" Путевка до: ")
+            + end.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" Тип: ")
+            + q.value(2).toString().trimmed() + QStringLiteral(" Длительность (мин): ") + q.value(3).toString()
+            + (q.value(4).toInt() != 0 ? QStringLiteral(" проц. платная") : QStringLiteral(" проц. бесплатная"))
+            + QLatin1Char('\r');
+    }
+    framework::prompter().ask(text, QStringLiteral("Состояние ячейки"), framework::Buttons::Ok);
+}
+
+void frmschedule::bookCell(const Cell &cell)
+{
+    const int patcode = Tag.toInt();
+    if (!m_rules->checking(
+            QStringLiteral("add"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
+        return;
+    const int length = m_rules->lengthInForce(cell.execcode, cell.proccode, cell.day, cell.slot);
+    const bool paid = paidFor(cell.proccode, cell.day);
+    store::Cursor &schedule = session().cursor(QStringLiteral("schedule"));
+    schedule.appendRow({BoardDays::at(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
+
+    store::Transaction transaction(session());
+    store::Result result = transaction.result();
+    if (result)
+        result = schedule.commit(false);
+    if (result)
+        result = transaction.end();
+    if (!result) {
+        transaction.rollback();
+        schedule.revert();
+        failed();
+        return;
+    }
+    store::Cursor &counts = *m_pages[cell.page - 1].counts;
+    changeCount(cell, countField(cell), +1);
+    counts.commit(true);
+    m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
+}
+
+void frmschedule::bookSeries(const Cell &cell)
+{
+    const int patcode = Tag.toInt();
+    store::DataSession &s = session();
+    const Page &page = m_pages[cell.page - 1];
+    const CountModel *model = page.grid->model();
+    const int lastColumn = model->columnCount() - 1;
+    const QDate lastDay = m_days.isEmpty() ? cell.day : m_days.last();
+
+    ScheduleCopy copy(s, patcode, cell.execcode, cell.day, lastDay);
+    m_rules->setWorkingCopy(&copy);
+
+    QDateTime voucherBegin, voucherEnd;
+    {
+        QSqlQuery q = store::sql::exec(
+            s.connection(), QStringLiteral("SELECT begintime, endtime FROM main.patients WHERE code = ?"), {patcode});
+        if (q.next()) {
+            voucherBegin = QDateTime::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            voucherEnd = QDateTime::fromString(q.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+    }
+    const std::optional<BookingRules::Prescription> rx = m_rules->prescription(patcode, cell.proccode);
+    const int proccount = rx ? rx->proccount : 0;
+    const BoardDays::Frequency step = rx && BoardDays::frequency(rx->frequency) == BoardDays::Frequency::EveryOtherDay
+        ? BoardDays::Frequency::EveryOtherDay
+        : BoardDays::Frequency::EveryDay;
+
+    store::Cursor &schedule = s.cursor(QStringLiteral("schedule"));
+    store::Cursor &counts = *page.counts;
+    const QDate periodEnd = clinic::globals().statdate1;
+    bool refused = false;
+    int booked = 0;
+    QDate day = cell.day;
+    int column = cell.column;
+    // The series never steps past the board's last day column, whatever the period has become since.
+    while (day <= periodEnd && column <= lastColumn && day <= lastDay) {
+        const QDateTime at = BoardDays::at(day, cell.slot);
+        if (!(at >= voucherBegin && at < voucherEnd))
+            break;
+        if (proccount != 0 && copy.starts(patcode, cell.proccode).size() >= proccount)
+            break;
+        if (!m_rules->checking(
+                QStringLiteral("ctrl_add"), patcode, cell.execcode, cell.proccode, day, cell.slot, cell.length)) {
+            refused = true;
+            break;
+        }
+        Booking b;
+        b.dt = at;
+        b.proccode = cell.proccode;
+        b.execcode = cell.execcode;
+        b.patcode = patcode;
+        b.length = m_rules->lengthInForce(cell.execcode, cell.proccode, day, cell.slot);
+        b.money = paidFor(cell.proccode, day);
+        schedule.appendRow({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
+        copy.add(b);
+        Cell target = cell;
+        target.column = column;
+        changeCount(target, model->fieldOfColumn(column - 1), +1);
+        ++booked;
+        const QDate next = BoardDays::next(step, day);
+        column += int(day.daysTo(next));
+        day = next;
+    }
+    m_rules->setWorkingCopy(nullptr);
+    s.close(QStringLiteral("schedule1"));
+
+    if (refused) {
+        schedule.revert();
+        counts.revert();
+        return;
+    }
+    if (booked == 0)
+        return;
+    store::Transaction transaction(s);
+    store::Result result = transaction.result();
+    if (result)
+        result = counts.commit(true);
+    if (result)
+        result = schedule.commit(false);
+    if (result)
+        result = transaction.end();
+    if (!result) {
+        transaction.rollback();
+        schedule.revert();
+        counts.revert();
+        failed();
+        return;
+    }
+    page.grid->model()->refreshAll();
+}
+
+void frmschedule::removeCell(const Cell &cell)
+{
+    const int patcode = Tag.toInt();
+    if (!m_rules->checking(
+            QStringLiteral("del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
+        return;
+    store::Cursor &schedule = session().cursor(QStringLiteral("schedule"));
+    const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
+    const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
+    const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));
+    const int fPat = schedule.fieldIndex(QStringLiteral("patcode"));
+    QVector<int> found;
+    const int n = schedule.recordCount();
+    for (int i = 0; i < n; ++i) {
+        if (schedule.valueAt(i, fPat).toInt() != patcode || schedule.valueAt(i, fExec).toInt() != cell.execcode
+            || schedule.valueAt(i, fProc).toInt() != cell.proccode)
+            continue;
+        const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
+        if (dt.date() == cell.day && BoardDays::slotOf(dt) == cell.slot)
+            found.append(i);
+    }
+    // Hiding a deleted row shifts the rows after it: delete from the last one back.
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        schedule.goToVisible(*it);
+        schedule.deleteCurrent();
+    }
+
+    store::Transaction transaction(session());
+    store::Result result = transaction.result();
+    if (result)
+        result = schedule.commit(false);
+    if (result)
+        result = transaction.end();
+    if (!result) {
+        transaction.rollback();
+        schedule.revert();
+        failed();
+        return;
+    }
+    store::Cursor &counts = *m_pages[cell.page - 1].counts;
+    changeCount(cell, countField(cell), -int(found.size()));
+    counts.commit(true);
+    m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
+}
+
+void frmschedule::removeSeries(const Cell &cell)
+{
+    const int patcode = Tag.toInt();
+    if (!m_rules->checking(
+            QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
+        return;
+    store::DataSession &s = session();
+    store::Cursor &schedule = s.cursor(QStringLiteral("schedule"));
+    store::Cursor &counts = *m_pages[cell.page - 1].counts;
+    const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
+    const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
+    const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));
+    const int fPat = schedule.fieldIndex(QStringLiteral("patcode"));
+    QVector<int> found;
+    const int n = schedule.recordCount();
+    for (int i = 0; i < n; ++i) {
+        if (schedule.valueAt(i, fPat).toInt() != patcode || schedule.valueAt(i, fExec).toInt() != cell.execcode
+            || schedule.valueAt(i, fProc).toInt() != cell.proccode)
+            continue;
+        const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
+        if (BoardDays::slotOf(dt) != cell.slot)
+            continue;
+        found.append(i);
+        // A day that has no column on the board changes no count.
+        const int field = counts.fieldIndex(BoardDays::dayCode(dt.date()));
+        if (field > 0)
+            changeCount(cell, field, -1);
+    }
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        schedule.goToVisible(*it);
+        schedule.deleteCurrent();
+    }
+
+    store::Transaction transaction(s);
+    store::Result result = transaction.result();
+    if (result)
+        result = counts.commit(true);
+    if (result)
+        result = schedule.commit(false);
+    if (result)
+        result = transaction.end();
+    if (!result) {
+        transaction.rollback();
+        schedule.revert();
+        counts.revert();
+        failed();
+        return;
+    }
+    m_pages[cell.page - 1].grid->model()->refreshAll();
+}
+
+} // namespace board

@@ -1,0 +1,109 @@
+// The procedure schedule board: one page per executor and procedure, a grid of booked counts by slot time
+// and day, and the cell actions that book and remove a patient.
+#pragma once
+
+#include "board/bookingrules.h"
+#include "framework/kurform.h"
+
+#include <QDate>
+#include <QHash>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class QPlainTextEdit;
+
+namespace store {
+class Cursor;
+}
+
+namespace board {
+
+class PageFrame;
+class mysbcontmain;
+class ScheduleCopy;
+
+class frmschedule : public framework::kurform
+{
+    Q_OBJECT
+public:
+    // Without a patient the board shows every pair and only lists cells; with one, it books that patient.
+    explicit frmschedule(std::optional<int> patcode = std::nullopt, QWidget *parent = nullptr);
+    ~frmschedule() override;
+
+    static const QString Legend;
+
+    PageFrame *pgfexecproc() const { return m_frame; }
+    QPlainTextEdit *Edit1() const { return m_legend; }
+    int pageCount() const { return int(m_pages.size()); }
+    QString pageTag(int page) const;
+    bool pageBuilt(int page) const;
+    void buildPage(int page);
+    void buildAllPages(); // the pages not yet built are otherwise built one by one while the board is idle
+    mysbcontmain *setka(int page) const;
+    const QVector<QDate> &days() const { return m_days; }
+    const BookingRules &rules() const { return *m_rules; }
+
+    // The handler of the grids' overlay: button 1 left, 2 right, 4 middle; shift 2 Ctrl; x and y in the
+    // form's coordinates.
+    void mousedown(int button, int shift, int x, int y);
+
+protected:
+    void Load() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Page
+    {
+        int execcode = 0;
+        int proccode = 0;
+        QString execname;
+        QString procname;
+        int capacity = 0;
+        QWidget *widget = nullptr;
+        mysbcontmain *grid = nullptr;
+        store::Cursor *counts = nullptr; // curmainx<i>
+    };
+    struct Cell
+    {
+        int page = 0;
+        int column = 0; // 1-based grid column
+        int row = 0; // 1-based grid row
+        int execcode = 0;
+        int proccode = 0;
+        QDate day;
+        QString slot;
+        int length = 0; // for the rules: any version's length at that time
+    };
+
+    void readPairs();
+    void readTimetables();
+    void readCounts();
+    void placePanes(int page);
+    void scheduleIdleBuild();
+    QStringList beginTimes(const Page &page, const QDate &day) const;
+    std::optional<Cell> locate(int x, int y) const;
+    int countField(const Cell &cell) const;
+
+    void showCell(const Cell &cell);
+    void bookCell(const Cell &cell);
+    void bookSeries(const Cell &cell);
+    void removeCell(const Cell &cell);
+    void removeSeries(const Cell &cell);
+    bool paidFor(int proccode, const QDate &day) const;
+    void failed();
+    void changeCount(const Cell &cell, int field, int delta);
+
+    std::optional<int> m_patcode;
+    PageFrame *m_frame;
+    QPlainTextEdit *m_legend;
+    std::vector<Page> m_pages;
+    QVector<QDate> m_days;
+    std::unique_ptr<BookingRules> m_rules;
+    // Timetable rows of the board's pairs by pair, oldest version first: (fromdate, begintime).
+    QHash<QPair<int, int>, QVector<QPair<QDate, QString>>> m_timetables;
+    bool m_idleQueued = false;
+};
+
+} // namespace board

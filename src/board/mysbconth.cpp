@@ -1,0 +1,59 @@
+// The date header of a board page: two lines of labels per day, the day of the month and the weekday.
+#include "board/mysbconth.h"
+
+#include "board/boardgeometry.h"
+#include "clinic/globals.h"
+#include "store/cursor.h"
+
+#include <QLabel>
+
+namespace board {
+
+mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(parent)
+{
+    const clinic::Globals &g = clinic::globals();
+    QFont font = this->font();
+    font.setPointSize(8);
+    font.setBold(true);
+    QPalette black = palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    QPalette red = palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+
+    const int dateField = mydates.fieldIndex(QStringLiteral("mydate"));
+    int j = 0;
+    mydates.goTop();
+    while (!mydates.eof()) {
+        const QDate day = mydates.value(dateField).toDate();
+        const QString digits = day.toString(QStringLiteral("yyyyMMdd"));
+
+        auto *date = new QLabel(clientArea());
+        date->setObjectName(QLatin1Char('d') + digits);
+        date->setText(QStringLiteral("|%1 %2").arg(day.day()).arg(g.months.value(day.month() - 1)));
+        date->setProperty("Tag", digits);
+        date->setFont(font);
+        date->setPalette(black);
+        date->setAutoFillBackground(true);
+        date->adjustSize();
+        date->move(Geometry::ColumnPitch * j, Geometry::HeaderDateTop);
+
+        const QString weekday = g.weekdays.value(day.dayOfWeek() - 1);
+        auto *week = new QLabel(clientArea());
+        week->setObjectName(QStringLiteral("d_") + digits);
+        week->setText(QLatin1Char('|') + weekday);
+        week->setProperty("Tag", digits);
+        week->setFont(font);
+        week->setPalette(weekday == QStringLiteral("ВС") ? red : black);
+        week->setAutoFillBackground(true);
+        week->adjustSize();
+        week->move(Geometry::ColumnPitch * j, Geometry::HeaderWeekdayTop);
+
+        ++j;
+        mydates.skip();
+    }
+    setScrollBarsBoth(false);
+    setAutoRange(false);
+    fitClientArea();
+}
+
+} // namespace board

@@ -1,0 +1,41 @@
+// The grid pane of a board page: the grid of counts under its transparent overlay; the only pane that
+// scrolls, taking the header and the time column along.
+#pragma once
+
+#include "board/scrollcontainer.h"
+
+class QTableView;
+
+namespace store {
+class Cursor;
+}
+
+namespace board {
+
+class CountModel;
+class myshape;
+
+class mysbcontmain : public ScrollContainer
+{
+    Q_OBJECT
+public:
+    // page: the number of the page being built; counts: `curmainx<page>`; curmain: the page's count query,
+    // whose first row gives the capacity; form: the widget in whose coordinates clicks are reported.
+    mysbcontmain(int page, store::Cursor &counts, store::Cursor &curmain, QWidget *form, QWidget *parent);
+
+    int pageNumber() const { return m_page; }
+    QTableView *grid() const { return m_grid; }
+    CountModel *model() const { return m_model; }
+    myshape *shape() const { return m_shape; }
+
+protected:
+    void scrolled(int direction) override;
+
+private:
+    int m_page;
+    QTableView *m_grid;
+    CountModel *m_model;
+    myshape *m_shape;
+};
+
+} // namespace board

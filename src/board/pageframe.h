@@ -1,0 +1,60 @@
+// The page frame of the board: tab buttons that wrap onto as many rows as they need, over a stack of pages.
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+class QStackedWidget;
+class QToolButton;
+
+namespace board {
+
+class PageFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    // Pages stand this far from the frame's left edge (the frame's border line and its margin).
+    static constexpr int PageLeft = 3;
+
+    explicit PageFrame(QWidget *parent = nullptr);
+
+    // Adds a page with the caption on its tab; pages are numbered from 1.
+    QWidget *addPage(const QString &caption);
+    int pageCount() const { return int(m_pages.size()); }
+    QWidget *page(int number) const; // nullptr outside 1..pageCount()
+    QString pageCaption(int number) const;
+    QToolButton *tabButton(int number) const;
+
+    int activePage() const { return m_active; } // 0 when there are no pages
+    void setActivePage(int number);
+
+    // The height of a page's inner area, below the tab rows; Height() - PageHeight() is the tab rows' height.
+    int PageHeight() const;
+    int Height() const { return height(); }
+    int tabRowsHeight() const { return m_tabsHeight; }
+    // Lays the tabs and the pages out for the present size (also before the frame is first shown).
+    void relayout() { layoutTabs(); }
+
+signals:
+    void activePageChanged(int number);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void layoutTabs();
+
+    struct Page
+    {
+        QToolButton *tab;
+        QWidget *widget;
+    };
+    std::vector<Page> m_pages;
+    QWidget *m_area; // holds the pages; one is visible at a time
+    int m_active = 0;
+    int m_tabsHeight = 0;
+};
+
+} // namespace board

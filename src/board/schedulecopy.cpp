@@ -1,0 +1,89 @@
+// The working copy `schedule1` of a series booking: the stored bookings the rules read, plus the series' own.
+#include "board/schedulecopy.h"
+
+#include "board/boarddays.h"
+#include "store/datasession.h"
+
+namespace board {
+
+namespace {
+bool sameSlot(const QDateTime &dt, const QDate &day, const QString &slot)
+{
+    return dt.date() == day && BoardDays::slotOf(dt) == slot;
+}
+} // namespace
+
+ScheduleCopy::ScheduleCopy(
+    store::DataSession &session, int patcode, int execcode, const QDate &first, const QDate &last)
+{
+    using store::FieldDef;
+    const QList<FieldDef> fields {FieldDef::dateTime(QStringLiteral("dt")),
+        FieldDef::integer(QStringLiteral("proccode")), FieldDef::integer(QStringLiteral("execcode")),
+        FieldDef::integer(QStringLiteral("patcode")), FieldDef::integer(QStringLiteral("length")),
+        FieldDef::logical(QStringLiteral("money"))};
+    m_cursor = &session.query(QStringLiteral("schedule1"),
+        QStringLiteral("SELECT dt, proccode, execcode, patcode, length, money FROM main.schedule "
+                       "WHERE patcode = ? OR (execcode = ? AND dt >= ? AND dt < ?)"),
+        {patcode, execcode, BoardDays::storedDay(first), BoardDays::storedDay(last.addDays(1))}, fields);
+    m_cursor->setBuffering(store::Buffering::OptimisticTable);
+    const int n = m_cursor->recordCount();
+    m_rows.reserve(n + 32);
+    for (int i = 0; i < n; ++i) {
+        Booking b;
+        b.dt = m_cursor->valueAt(i, 0).toDateTime();
+        b.proccode = m_cursor->valueAt(i, 1).toInt();
+        b.execcode = m_cursor->valueAt(i, 2).toInt();
+        b.patcode = m_cursor->valueAt(i, 3).toInt();
+        b.length = m_cursor->valueAt(i, 4).toInt();
+        b.money = m_cursor->valueAt(i, 5).toBool();
+        m_rows.append(b);
+    }
+}
+
+void ScheduleCopy::add(const Booking &b)
+{
+    m_cursor->appendRow({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
+    m_rows.append(b);
+}
+
+int ScheduleCopy::inCell(int patcode, int execcode, int proccode, const QDate &day, const QString &slot) const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [&](const Booking &b) {
+        return b.patcode == patcode && b.execcode == execcode && b.proccode == proccode && sameSlot(b.dt, day, slot);
+    }));
+}
+
+int ScheduleCopy::atSlot(int execcode, const QDate &day, const QString &slot) const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+        [&](const Booking &b) { return b.execcode == execcode && sameSlot(b.dt, day, slot); }));
+}
+
+QList<QDateTime> ScheduleCopy::starts(int patcode, int proccode) const
+{
+    QList<QDateTime> out;
+    for (const Booking &b : m_rows) {
+        if (b.patcode == patcode && b.proccode == proccode)
+            out.append(b.dt);
+    }
+    return out;
+}
+
+QList<Booking> ScheduleCopy::patientDay(int patcode, const QDate &day) const
+{
+    QList<Booking> out;
+    for (const Booking &b : m_rows) {
+        if (b.patcode == patcode && b.dt.date() == day)
+            out.append(b);
+    }
+    return out;
+}
+
+int ScheduleCopy::procedureDay(int proccode, const QDate &day) const
+{
+    // The copy holds only the rows the series' rules read; the free quota is counted in `schedule` itself.
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+        [&](const Booking &b) { return b.proccode == proccode && b.dt.date() == day; }));
+}
+
+} // namespace board

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -73,7 +74,55 @@ Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kin
 {
 }
 
+struct Cursor::Statements
+{
+    QSqlQuery fetch, insert, update, remove;
+    QString fetchSql, insertSql, updateSql, removeSql;
+};
+
 Cursor::~Cursor() = default;
+
+Cursor::Statements &Cursor::statements() const
+{
+    if (m_statements)
+        return *m_statements;
+    auto s = std::make_unique<Statements>();
+    const QSqlDatabase db = m_session.connection();
+    QStringList cols, sets;
+    for (const FieldDef &f : m_def.fields) {
+        cols << sql::quoted(f.name);
+        sets << sql::quoted(f.name) + QStringLiteral(" = ?");
+    }
+    s->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), m_sqlTable);
+    s->insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(m_sqlTable, cols.join(", "), QStringList(fieldCount(), QStringLiteral("?")).join(", "));
+    s->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(", "));
+    s->removeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_sqlTable);
+    for (auto [query, text] : {std::pair {&s->fetch, &s->fetchSql}, {&s->insert, &s->insertSql},
+             {&s->update, &s->updateSql}, {&s->remove, &s->removeSql}}) {
+        *query = QSqlQuery(db);
+        query->setForwardOnly(true);
+        if (!query->prepare(*text))
+            throw Error(sql::resultOf(query->lastError(), *text));
+    }
+    m_statements = std::move(s);
+    return *m_statements;
+}
+
+namespace {
+
+// Runs a prepared statement with positional values.
+Result runPrepared(QSqlQuery &query, const QString &text, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    const bool ok = query.exec();
+    Result r = ok ? Result::success() : sql::resultOf(query.lastError(), text);
+    query.finish();
+    return r;
+}
+
+} // namespace
 
 int Cursor::fieldIndex(const QString &name) const
 {
@@ -530,17 +579,17 @@ void Cursor::deleteCurrent()
 
 QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found) const
 {
-    QStringList cols;
-    for (const FieldDef &f : m_def.fields)
-        cols << sql::quoted(f.name);
-    QSqlQuery q = sql::exec(m_session.connection(),
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), m_sqlTable), {rowid});
+    Statements &s = statements();
+    s.fetch.bindValue(0, rowid);
+    if (!s.fetch.exec())
+        throw Error(sql::resultOf(s.fetch.lastError(), s.fetchSql));
     QVector<QVariant> values;
-    *found = q.next();
+    *found = s.fetch.next();
     if (*found) {
         for (int i = 0; i < fieldCount(); ++i)
-            values.append(fromStored(m_def.fields.at(i), q.value(i)));
+            values.append(fromStored(m_def.fields.at(i), s.fetch.value(i)));
     }
+    s.fetch.finish();
     return values;
 }
 
@@ -632,54 +681,40 @@ void Cursor::refresh()
 
 Result Cursor::writeRow(Row &row, bool force)
 {
-    const QSqlDatabase db = m_session.connection();
-    QSqlQuery q(db);
-    QStringList cols;
-    for (const FieldDef &f : m_def.fields)
-        cols << sql::quoted(f.name);
+    Statements &s = statements();
     QVariantList values;
+    values.reserve(fieldCount() + 1);
     for (int i = 0; i < fieldCount(); ++i)
         values << toStored(m_def.fields.at(i), row.values.at(i));
 
     auto insert = [&]() -> Result {
-        const QString s
-            = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(m_sqlTable, cols.join(", "), QStringList(fieldCount(), QStringLiteral("?")).join(", "));
-        Result r = sql::run(q, s, values);
-        if (r)
-            row.rowid = q.lastInsertId().toLongLong();
-        return r;
-    };
-    auto conflict = [&](bool *found) -> bool {
-        const QVector<QVariant> stored = fetchStored(row.rowid, found);
-        if (!*found)
-            return true;
-        for (int i = 0; i < fieldCount(); ++i) {
-            if (!sameValue(stored.at(i), row.read.at(i)))
-                return true;
-        }
-        return false;
+        for (int i = 0; i < values.size(); ++i)
+            s.insert.bindValue(i, values.at(i));
+        if (!s.insert.exec())
+            return sql::resultOf(s.insert.lastError(), s.insertSql);
+        row.rowid = s.insert.lastInsertId().toLongLong();
+        s.insert.finish();
+        return Result::success();
     };
 
     if (row.rowid == 0)
         return row.state == RowState::Deleted ? Result::success() : insert();
 
-    bool found = true;
-    if (!force && conflict(&found))
-        return Result::failure(ChangedByOther, {}, QStringLiteral("%1 rowid %2").arg(m_def.name).arg(row.rowid));
-    if (row.state == RowState::Deleted)
-        return sql::run(q, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_sqlTable), {row.rowid});
-    if (force) {
-        bool exists = false;
-        fetchStored(row.rowid, &exists);
-        if (!exists)
-            return insert(); // overwriting a row that another user removed stores it again
+    bool found = false;
+    const QVector<QVariant> stored = fetchStored(row.rowid, &found);
+    if (!force) {
+        bool same = found;
+        for (int i = 0; same && i < fieldCount(); ++i)
+            same = sameValue(stored.at(i), row.read.at(i));
+        if (!same)
+            return Result::failure(ChangedByOther, {}, QStringLiteral("%1 rowid %2").arg(m_def.name).arg(row.rowid));
     }
-    QStringList sets;
-    for (const QString &c : std::as_const(cols))
-        sets << c + QStringLiteral(" = ?");
+    if (row.state == RowState::Deleted)
+        return found ? runPrepared(s.remove, s.removeSql, {row.rowid}) : Result::success();
+    if (!found)
+        return insert(); // overwriting a row that another user removed stores it again
     values << row.rowid;
-    return sql::run(q, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(", ")), values);
+    return runPrepared(s.update, s.updateSql, values);
 }
 
 Result Cursor::commitRows(const QVector<int> &rows, bool force)

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace store {
@@ -189,7 +190,11 @@ private:
     void restoreRows(const QVector<Row> &saved);
     int rowOfRecNo(int recNo) const;
 
+    struct Statements; // prepared once per cursor, reused by every commit
+    Statements &statements() const;
+
     DataSession &m_session;
+    mutable std::unique_ptr<Statements> m_statements;
     QString m_alias;
     TableDef m_def;
     CursorKind m_kind;

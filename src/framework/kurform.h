@@ -3,6 +3,7 @@
 
 #include "store/datasession.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -20,22 +21,40 @@ public:
     store::DataSession &session() const { return *m_session; }
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
-    QString Tag;      // a form that works for one patient keeps the patient's code here
+    QString Tag; // a form that works for one patient keeps the patient's code here
     bool isModal = false;
 
     // Opens the declared data set, puts every table open now under optimistic table buffering,
     // then runs Load(). Throws store::Error when a table cannot be opened.
     void load();
 
+    // What the toolbar reads of the data set.
+    struct RelationInfo
+    {
+        QString parentAlias;
+        store::RowKey parentKey;
+        QString childAlias;
+        QString childTag;
+        bool isValid() const { return !parentAlias.isEmpty(); }
+    };
+    bool hasDataSet() const;
+    bool hasRelations() const;
+    RelationInfo firstRelation() const; // invalid when the data set declares none
+    QStringList dataSetAliases() const; // in the order of declaration
+
+signals:
+    // Sent when the form is being closed through its window or its exit button, before it goes.
+    void closing();
+
 protected:
     // The data set: tables and relations the form declares, opened before Load().
     void declareTable(const QString &table, const QString &alias = {}, const QString &order = {});
-    void declareRelation(const QString &parentAlias, store::RowKey parentKey, const QString &childAlias,
-                         const QString &childTag);
+    void declareRelation(
+        const QString &parentAlias, store::RowKey parentKey, const QString &childAlias, const QString &childTag);
     // Hook for forms that need to add tags to a declared table before relations are set.
     virtual void openDataSet();
 
-    virtual void Load();     // calls setparam(); forms add their own work after calling it
+    virtual void Load(); // calls setparam(); forms add their own work after calling it
     virtual void setparam(); // the session settings of every form
 
     void closeEvent(QCloseEvent *event) override;

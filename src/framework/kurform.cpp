@@ -1,0 +1,134 @@
+// The form base: its private set of open tables, the declared data set and the settings made at load.
+#include "framework/kurform.h"
+
+#include "framework/appcontext.h"
+
+#include <QCloseEvent>
+
+#include <vector>
+
+namespace framework {
+
+struct kurform::Declared
+{
+    struct Table
+    {
+        QString table;
+        QString alias;
+        QString order;
+    };
+    struct Relation
+    {
+        QString parentAlias;
+        store::RowKey parentKey;
+        QString childAlias;
+        QString childTag;
+    };
+    std::vector<Table> tables;
+    std::vector<Relation> relations;
+};
+
+kurform::kurform(const QString &formName, QWidget *parent) : QWidget(parent), m_declared(std::make_unique<Declared>())
+{
+    setObjectName(formName);
+    setWindowTitle(QStringLiteral("Form"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (!app().database)
+        throw store::Error(store::GeneralFailure, QStringLiteral("База данных не открыта."), formName);
+    m_session = std::make_unique<store::DataSession>(*app().database, formName);
+}
+
+kurform::~kurform()
+{
+    // The cursors go with the session; what is pending is reverted there.
+    m_session.reset();
+}
+
+void kurform::declareTable(const QString &table, const QString &alias, const QString &order)
+{
+    m_declared->tables.push_back({table, alias.isEmpty() ? table : alias, order});
+}
+
+void kurform::declareRelation(
+    const QString &parentAlias, store::RowKey parentKey, const QString &childAlias, const QString &childTag)
+{
+    m_declared->relations.push_back({parentAlias, std::move(parentKey), childAlias, childTag});
+}
+
+bool kurform::hasDataSet() const
+{
+    return !m_declared->tables.empty();
+}
+
+bool kurform::hasRelations() const
+{
+    return !m_declared->relations.empty();
+}
+
+kurform::RelationInfo kurform::firstRelation() const
+{
+    RelationInfo info;
+    if (m_declared->relations.empty())
+        return info;
+    const Declared::Relation &r = m_declared->relations.front();
+    info.parentAlias = r.parentAlias;
+    info.parentKey = r.parentKey;
+    info.childAlias = r.childAlias;
+    info.childTag = r.childTag;
+    return info;
+}
+
+QStringList kurform::dataSetAliases() const
+{
+    QStringList out;
+    for (const Declared::Table &t : m_declared->tables)
+        out << t.alias;
+    return out;
+}
+
+void kurform::openDataSet()
+{
+}
+
+void kurform::load()
+{
+    for (const Declared::Table &t : m_declared->tables) {
+        store::Cursor &c = m_session->open(t.table, t.alias);
+        if (!t.order.isEmpty())
+            c.setOrder(t.order);
+    }
+    openDataSet();
+    for (const Declared::Relation &r : m_declared->relations)
+        m_session->setRelation(r.parentAlias, r.parentKey, r.childAlias, r.childTag);
+    for (store::Cursor *c : m_session->cursors())
+        c->setBuffering(store::Buffering::OptimisticTable);
+    if (!m_declared->tables.empty()) {
+        m_session->select(m_declared->tables.front().alias);
+        m_session->current().goTop();
+    }
+    Load();
+}
+
+void kurform::Load()
+{
+    setparam();
+}
+
+void kurform::setparam()
+{
+    // Dates as day.month.year with four-digit years and the 24-hour clock are the program's own text
+    // forms (used by every binding); what belongs to the set of open tables is set here.
+    store::SessionSettings &s = m_session->settings();
+    s.deletedHidden = true;
+    s.shared = true;
+    s.multiLocks = true;
+    s.confirmOverwrite = false;
+}
+
+void kurform::closeEvent(QCloseEvent *event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
+}
+
+} // namespace framework

@@ -1,0 +1,60 @@
+// The contract between the program and the module that drives the spreadsheet application: the settings of
+// a connection and the driver's operations. The module is loaded at run time and hands out a driver from
+// its entry function; nothing of the application's own interface crosses this line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace reports {
+
+struct SpreadsheetSettings
+{
+    QString program; // the application's start program; empty: the usual place
+    QStringList arguments; // further start arguments (a private profile, headless runs)
+    QString pipeName = QStringLiteral("virando_calc"); // the channel our program and the application meet on
+    int startTimeoutMs = 45000; // how long a freshly started application is waited for
+    QStringList moduleDirs; // where the module is looked for; empty: beside the program, then the build tree
+};
+
+// One connection to the spreadsheet application. Every operation but setCell returns false on failure and
+// leaves the reason, in the user's language, in errorText(). Rows and columns count from 1 and address the
+// active sheet of the workbook in hand.
+class SpreadsheetDriver
+{
+public:
+    virtual ~SpreadsheetDriver() = default;
+
+    virtual bool connect(const SpreadsheetSettings &settings) = 0; // a running instance only
+    virtual bool start(const SpreadsheetSettings &settings) = 0; // starts one and waits until it answers
+    virtual bool addWorkbook(const QString &templatePath) = 0; // empty path: an empty workbook
+    virtual bool useCurrentWorkbook() = 0; // the workbook in front of the user; false when there is none
+    virtual void setCell(int row, int column, const QVariant &value) = 0; // buffered until flush()
+    virtual bool flush() = 0;
+    virtual bool boldRow(int row) = 0;
+    virtual bool fitColumns() = 0;
+    virtual bool freezePanes(int row, int column) = 0; // the cell below and right of the frozen part
+    virtual bool show() = 0;
+    virtual void release() = 0;
+
+    // Reading back what the workbook holds.
+    virtual bool cell(int row, int column, QVariant *value) = 0; // typed: text, number, date, date-time, logical
+    virtual bool rowBold(int row, bool *bold) = 0;
+    virtual bool frozenAt(int *row, int *column) = 0; // the cell freezePanes() was given; 0, 0 when none
+    virtual bool column(int column, bool *fitted, int *width) = 0; // width in 1/100 mm
+    virtual bool workbookCount(int *count) = 0;
+
+    // Discards every workbook without saving and ends the application.
+    virtual bool quit() = 0;
+    // The process this driver started, 0 when it only attached.
+    virtual qint64 startedProcess() const = 0;
+
+    virtual QString errorText() const = 0;
+};
+
+using SpreadsheetDriverFactory = SpreadsheetDriver *(*)();
+inline constexpr const char *spreadsheetDriverEntry = "virando_spreadsheet_driver";
+inline constexpr const char *spreadsheetModuleName = "virando_calc";
+
+} // namespace reports

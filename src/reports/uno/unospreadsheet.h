@@ -1,0 +1,67 @@
+// The spreadsheet driver over LibreOffice Calc's automation interface (UNO), reached on a named pipe.
+#pragma once
+
+#include "reports/cellbuffer.h"
+#include "reports/spreadsheetdriver.h"
+
+#include <QDate>
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <functional>
+
+namespace reports {
+
+class UnoSpreadsheet : public SpreadsheetDriver
+{
+public:
+    UnoSpreadsheet() = default;
+    ~UnoSpreadsheet() override;
+
+    bool connect(const SpreadsheetSettings &settings) override;
+    bool start(const SpreadsheetSettings &settings) override;
+    bool addWorkbook(const QString &templatePath) override;
+    bool useCurrentWorkbook() override;
+    void setCell(int row, int column, const QVariant &value) override;
+    bool flush() override;
+    bool boldRow(int row) override;
+    bool fitColumns() override;
+    bool freezePanes(int row, int column) override;
+    bool show() override;
+    void release() override;
+
+    bool cell(int row, int column, QVariant *value) override;
+    bool rowBold(int row, bool *bold) override;
+    bool frozenAt(int *row, int *column) override;
+    bool column(int column, bool *fitted, int *width) override;
+    bool workbookCount(int *count) override;
+    bool quit() override;
+    qint64 startedProcess() const override { return m_started; }
+
+    QString errorText() const override { return m_error; }
+
+private:
+    // Runs one step against the application; its failure becomes errorText() and false.
+    bool guarded(const QString &what, const std::function<void()> &step);
+    bool resolve(const QString &pipeName, QString *failure);
+    bool needWorkbook();
+    void takeWorkbook(const css::uno::Reference<css::sheet::XSpreadsheetDocument> &document);
+    sal_Int32 formatKey(int kind);
+    double serial(const QDate &date) const;
+
+    css::uno::Reference<css::uno::XComponentContext> m_context; // the application's own
+    css::uno::Reference<css::frame::XDesktop2> m_desktop;
+    css::uno::Reference<css::sheet::XSpreadsheetDocument> m_document;
+    css::uno::Reference<css::sheet::XSpreadsheet> m_sheet;
+    css::uno::Reference<css::util::XNumberFormats> m_formats;
+    sal_Int32 m_formatKeys[3] = {-1, -1, -1}; // date, date-time, logical
+    QDate m_nullDate {1899, 12, 30};
+    CellBuffer m_cells;
+    qint64 m_started = 0;
+    QString m_error;
+};
+
+} // namespace reports

@@ -1,0 +1,100 @@
+// The export on a machine where Calc cannot be reached or started: the error carries a message that names
+// what is missing, and the caller goes on.
+#include "reports/spreadsheet.h"
+#include "reports/xlstable.h"
+#include "store/database.h"
+#include "store/datasession.h"
+#include "store/error.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+using reports::Spreadsheet;
+
+class CalcMissingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_saved = Spreadsheet::settings();
+        // A pipe nobody listens on.
+        Spreadsheet::settings().pipeName = QStringLiteral("virando_missing_%1").arg(QCoreApplication::applicationPid());
+        m_db = std::make_unique<store::Database>(m_dir.filePath("data/virando.db"));
+        m_session = std::make_unique<store::DataSession>(*m_db);
+        m_session->createWorkTable("curexport", {store::FieldDef::integer("code")}).appendRow({1});
+    }
+    void TearDown() override { Spreadsheet::settings() = m_saved; }
+
+    store::Error exportError()
+    {
+        try {
+            reports::xlstable(*m_session, "curexport");
+        } catch (const store::Error &e) {
+            return e;
+        }
+        ADD_FAILURE() << "the export did not fail";
+        return store::Error(0, {});
+    }
+
+    QTemporaryDir m_dir;
+    reports::SpreadsheetSettings m_saved;
+    std::unique_ptr<store::Database> m_db;
+    std::unique_ptr<store::DataSession> m_session;
+};
+
+TEST_F(CalcMissingTest, NoCalcProgramNamesTheProgram)
+{
+    const QString program = m_dir.filePath("libreoffice/program/soffice");
+    Spreadsheet::settings().program = program;
+
+    const store::Error e = exportError();
+    EXPECT_EQ(e.number(), reports::SpreadsheetUnavailable);
+    EXPECT_EQ(
+        e.message(), QStringLiteral("Табличный процессор LibreOffice Calc не найден: нет программы %1.").arg(program));
+    EXPECT_EQ(e.statement(), QStringLiteral("attach"));
+    EXPECT_EQ(e.routine(), QStringLiteral("xlstable"));
+    EXPECT_EQ(e.line(), 1);
+
+    // The caller goes on: the session and its table are untouched, and a second try fails the same way.
+    EXPECT_EQ(m_session->cursor("curexport").recordCount(), 1);
+    EXPECT_EQ(exportError().message(), e.message());
+}
+
+TEST_F(CalcMissingTest, NoModuleNamesTheModule)
+{
+    QTemporaryDir empty;
+    Spreadsheet::settings().moduleDirs = {empty.path()};
+
+    const store::Error e = exportError();
+    EXPECT_EQ(e.number(), reports::SpreadsheetUnavailable);
+    EXPECT_EQ(e.message(),
+        QStringLiteral("Нет модуля связи с табличным процессором LibreOffice Calc: файл "
+                       "libvirando_calc.so не найден (искали в: %1).")
+            .arg(empty.path()));
+    EXPECT_EQ(e.routine(), QStringLiteral("xlstable"));
+    EXPECT_EQ(e.line(), 1);
+}
+
+TEST_F(CalcMissingTest, ModuleThatDoesNotLoadSaysCalcIsNotInstalled)
+{
+    QTemporaryDir broken;
+    QFile fake(broken.filePath("libvirando_calc.so"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a library");
+    fake.close();
+    Spreadsheet::settings().moduleDirs = {broken.path()};
+
+    const store::Error e = exportError();
+    EXPECT_EQ(e.number(), reports::SpreadsheetUnavailable);
+    EXPECT_TRUE(e.message().startsWith(
+        QStringLiteral("Табличный процессор LibreOffice Calc не установлен: модуль %1 не загружается (")
+            .arg(fake.fileName())))
+        << e.message().toStdString();
+}
+
+} // namespace

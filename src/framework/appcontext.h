@@ -37,11 +37,15 @@ struct AppContext
     store::Database *database = nullptr;
     QMdiArea *mdiArea = nullptr; // nullptr in tests: forms are shown as top-level windows
     FormRegistry forms;
+    // Called (queued, once the event loop gets to it) whenever a form has been shown or destroyed, so that
+    // whoever depends on which forms are open (the main menu) looks again.
+    std::function<void()> formsChanged;
 };
 
 AppContext &app();
 
-// Puts a loaded form into the main window's area (or shows it alone) and shows it.
+// Puts a loaded form into the main window's area (or shows it alone) and shows it. A modal form is shown
+// alone, application-modal.
 void showForm(kurform *form);
 // True while a window of the named form exists, whoever opened it.
 bool isFormOpen(const QString &formName);

@@ -1,0 +1,34 @@
+// The handler of unexpected run-time errors: `ErrLog` and its three-line message, and the handler in place,
+// which a routine may replace for a short span and restore afterwards.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace store {
+class Error;
+}
+
+namespace framework {
+
+// The error's number, its message, the text of the statement that failed, that statement's line within
+// its routine, and the routine's name.
+using ErrorHandler = std::function<void(
+    int nerror, const QString &message, const QString &statement, int line, const QString &routine)>;
+
+// The message of `ErrLog`: three lines separated by carriage returns.
+QString errLogText(int nerror, const QString &message, const QString &statement, int line, const QString &routine);
+
+// Shows the message in one box with only OK, no title of its own and no icon, then returns.
+void ErrLog(int nerror, const QString &message, const QString &statement, int line, const QString &routine);
+
+// Puts a handler in place and returns the one it replaces; an empty handler removes it.
+ErrorHandler setErrorHandler(ErrorHandler handler);
+bool hasErrorHandler();
+
+// Hands an error to the handler in place; false when there is none, so the caller lets it go on.
+bool handleError(int nerror, const QString &message, const QString &statement, int line, const QString &routine);
+bool handleError(const store::Error &error);
+
+} // namespace framework

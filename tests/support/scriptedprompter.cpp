@@ -1,0 +1,126 @@
+// The prompter of the tests: records every message and answers from a script.
+#include "support/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+namespace support {
+
+namespace {
+
+const char *buttonsName(framework::Buttons buttons)
+{
+    switch (buttons) {
+    case framework::Buttons::Ok:
+        return "Ok";
+    case framework::Buttons::OkCancel:
+        return "OkCancel";
+    case framework::Buttons::YesNo:
+        return "YesNo";
+    case framework::Buttons::YesNoCancel:
+        return "YesNoCancel";
+    }
+    return "?";
+}
+
+bool offers(framework::Buttons buttons, framework::Answer answer)
+{
+    using framework::Answer;
+    switch (buttons) {
+    case framework::Buttons::Ok:
+        return answer == Answer::Ok;
+    case framework::Buttons::OkCancel:
+        return answer == Answer::Ok || answer == Answer::Cancel;
+    case framework::Buttons::YesNo:
+        return answer == Answer::Yes || answer == Answer::No;
+    case framework::Buttons::YesNoCancel:
+        return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    }
+    return false;
+}
+
+framework::Answer refusal(framework::Buttons buttons)
+{
+    return buttons == framework::Buttons::YesNo ? framework::Answer::No : framework::Answer::Cancel;
+}
+
+} // namespace
+
+void PrintTo(const Message &message, std::ostream *os)
+{
+    QString text = message.text;
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    *os << '{' << '"' << text.toStdString() << "\" title \"" << message.title.toStdString() << "\" "
+        << buttonsName(message.buttons) << " icon " << int(message.icon) << (message.notice ? " notice" : "") << '}';
+}
+
+ScriptedPrompter::ScriptedPrompter()
+{
+    framework::setPrompter(this);
+}
+
+ScriptedPrompter::ScriptedPrompter(std::initializer_list<framework::Answer> answers) : ScriptedPrompter()
+{
+    script(answers);
+}
+
+ScriptedPrompter::~ScriptedPrompter()
+{
+    framework::setPrompter(nullptr);
+    EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " scripted answer(s) were never asked for";
+}
+
+framework::Answer ScriptedPrompter::ask(
+    const QString &text, const QString &title, framework::Buttons buttons, framework::Icon icon)
+{
+    m_messages.push_back({text, title, buttons, icon, false});
+    if (buttons == framework::Buttons::Ok)
+        return framework::Answer::Ok;
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "the script has run out at the message \"" << text.toStdString() << "\" ("
+                      << buttonsName(buttons) << ")";
+        return refusal(buttons);
+    }
+    const framework::Answer answer = m_answers.front();
+    m_answers.pop_front();
+    if (!offers(buttons, answer)) {
+        ADD_FAILURE() << "scripted answer " << int(answer) << " is not a button of \"" << text.toStdString() << "\" ("
+                      << buttonsName(buttons) << ")";
+        return refusal(buttons);
+    }
+    return answer;
+}
+
+void ScriptedPrompter::notice(const QString &text, int)
+{
+    m_messages.push_back({text, QString(), framework::Buttons::Ok, framework::Icon::None, true});
+}
+
+void ScriptedPrompter::script(std::initializer_list<framework::Answer> answers)
+{
+    m_answers.insert(m_answers.end(), answers.begin(), answers.end());
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList out;
+    for (const Message &m : m_messages)
+        out << m.text;
+    return out;
+}
+
+const Message &ScriptedPrompter::last() const
+{
+    static const Message none;
+    if (m_messages.empty()) {
+        ADD_FAILURE() << "no message was shown";
+        return none;
+    }
+    return m_messages.back();
+}
+
+void ScriptedPrompter::clear()
+{
+    m_messages.clear();
+}
+
+} // namespace support

@@ -1,0 +1,61 @@
+// The prompter of the tests: records every message (text, title, buttons, icon) and answers from a script.
+#pragma once
+
+#include "framework/prompter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <initializer_list>
+#include <ostream>
+#include <vector>
+
+namespace support {
+
+struct Message
+{
+    QString text;
+    QString title;
+    framework::Buttons buttons = framework::Buttons::Ok;
+    framework::Icon icon = framework::Icon::None;
+    bool notice = false; // a notice that closes by itself, not a box
+    bool operator==(const Message &) const = default;
+};
+
+void PrintTo(const Message &message, std::ostream *os);
+
+// Installs itself as the program's prompter while it lives.
+//
+// A box with only OK has one possible answer: it is answered OK and takes nothing from the script. A box
+// with a choice (OK and Cancel, Yes and No, ...) takes the next answer of the script; when the script has
+// run out, or the answer is not one of the box's buttons, the test fails at once, naming the message, and
+// the box is answered Cancel (or No). Answers left over when the prompter goes away fail the test too.
+class ScriptedPrompter : public framework::Prompter
+{
+public:
+    ScriptedPrompter();
+    explicit ScriptedPrompter(std::initializer_list<framework::Answer> answers);
+    ~ScriptedPrompter() override;
+    ScriptedPrompter(const ScriptedPrompter &) = delete;
+    ScriptedPrompter &operator=(const ScriptedPrompter &) = delete;
+
+    framework::Answer ask(
+        const QString &text, const QString &title, framework::Buttons buttons, framework::Icon icon) override;
+    void notice(const QString &text, int timeoutMs) override;
+
+    // Appends answers to the script.
+    void script(std::initializer_list<framework::Answer> answers);
+    std::size_t pending() const { return m_answers.size(); }
+
+    const std::vector<Message> &messages() const { return m_messages; }
+    QStringList texts() const;
+    const Message &last() const; // fails the test when nothing was shown
+    void clear(); // forgets the messages, keeps the script
+
+private:
+    std::deque<framework::Answer> m_answers;
+    std::vector<Message> m_messages;
+};
+
+} // namespace support

@@ -1,0 +1,345 @@
+// The cell actions, driven by clicks at the pixels of cells: listing a cell, booking, series, removals,
+// their effect on `schedule` and on the grid, and failed commits.
+#include "boardfixture.h"
+
+#include <QScrollBar>
+
+using namespace boardtest;
+using framework::Answer;
+using framework::Buttons;
+
+namespace {
+
+// Executor "Петрова" gives "Массаж" (capacity 2) at 09:00, 09:30 and 10:00; 1 March 2012 is a Thursday.
+class Actions : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        exec = executor("Петрова Анна");
+        proc = procedure("Массаж", 2);
+        pair(exec, proc);
+        slot(exec, proc, "09:00", 30, day(1, 1));
+        slot(exec, proc, "09:30", 30, day(1, 1));
+        slot(exec, proc, "10:00", 30, day(1, 1));
+        slot(exec, proc, "09:00", 45, day(10)); // from 10 March the 09:00 session is longer
+        slot(exec, proc, "09:30", 45, day(10));
+        slot(exec, proc, "10:00", 45, day(10));
+        pat = patient("Сидорова Мария", QDateTime(day(1), QTime(0, 0)), QDateTime(day(31), QTime(23, 59)));
+    }
+    board::frmschedule *forPatient(int count = 0, const QString &frequency = QStringLiteral("каждый день"))
+    {
+        prescribe(pat, proc, count, frequency);
+        return open(pat);
+    }
+    QString at(int d, const QString &time = QStringLiteral("09:00"), int month = 3)
+    {
+        return board::BoardDays::storedAt(day(d, month), time);
+    }
+    int exec = 0, proc = 0, pat = 0;
+};
+
+TEST_F(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
+{
+    for (int h = 11; h < 20; ++h)
+        slot(exec, proc, QStringLiteral("%1:00").arg(h), 30, day(1, 1));
+    const int other = patient(
+        "Орлов Игорь", QDateTime(day(1), QTime(0, 0)), QDateTime(day(20), QTime(12, 0)), QStringLiteral("социальная"));
+    book(day(20), "15:00", proc, exec, other, 25, true);
+    board::frmschedule *b = open(std::nullopt, {700, 220});
+    board::mysbcontmain *grid = b->setka(1);
+    for (int i = 0; i < 60; ++i)
+        grid->scrollStep(board::ScrollContainer::LineRight);
+    for (int i = 0; i < 9; ++i)
+        grid->scrollStep(board::ScrollContainer::LineDown);
+    ASSERT_EQ(grid->clientLeft(), -480);
+    ASSERT_EQ(grid->clientTop(), -72);
+    ASSERT_EQ(cellPoint(b, 20, 8), QPoint(428, 132));
+    // Row 8 (15:00) of 20 March: column 20.
+    click(b, 20, 8, Qt::MiddleButton);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0],
+        (Shown {"Орлов Игорь Путевка до: 20.03.2012 12:00:00 Тип: социальная Длительность (мин): 25 проц. платная\r",
+            "Состояние ячейки", Buttons::Ok}));
+    // The cell at the same place of the unscrolled grid is empty.
+    grid->horizontalScrollBar()->setValue(0);
+    grid->verticalScrollBar()->setValue(0);
+    ASSERT_EQ(grid->clientLeft(), 0);
+    prompts.shown.clear();
+    QTest::mouseClick(grid->shape(), Qt::MiddleButton, Qt::NoModifier, grid->shape()->mapFrom(b, QPoint(428, 132)));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.shown[0].text.isEmpty());
+}
+
+TEST_F(Actions, FromTheMenuOnlyTheMiddleButtonActs)
+{
+    const int other = patient("Орлов Игорь", QDateTime(day(1), QTime(0, 0)), QDateTime(day(20), QTime(12, 0)));
+    const int third = patient("Андреева Ольга", QDateTime(day(1), QTime(0, 0)), QDateTime(day(25), QTime(9, 5, 7)),
+        QStringLiteral("  коммерческая "));
+    book(day(5), "09:30", proc, exec, other, 30, false);
+    book(day(5), "09:30", proc, exec, third, 45, true);
+    board::frmschedule *b = open();
+    click(b, 5, 2, Qt::LeftButton);
+    click(b, 5, 2, Qt::RightButton);
+    click(b, 6, 2, Qt::LeftButton, Qt::ControlModifier);
+    click(b, 5, 2, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings(), 2);
+    EXPECT_EQ(count(b, 1, 5, 2), 2);
+    click(b, 5, 2, Qt::MiddleButton);
+    click(b, 6, 2, Qt::MiddleButton);
+    click(b, 5, 2, Qt::MiddleButton, Qt::ControlModifier); // any other combination does nothing
+    const std::vector<Shown> expected {
+        {"Андреева Ольга Путевка до: 25.03.2012 09:05:07 Тип: коммерческая Длительность (мин): 45 проц. платная\r"
+         "Орлов Игорь Путевка до: 20.03.2012 12:00:00 Тип: коммерческая Длительность (мин): 30 проц. бесплатная\r",
+            "Состояние ячейки", Buttons::Ok},
+        {"", "Состояние ячейки", Buttons::Ok}};
+    EXPECT_EQ(prompts.shown, expected);
+}
+
+TEST_F(Actions, ALeftClickBooksWithTheLengthInForceAndTheGridFollows)
+{
+    board::frmschedule *b = forPatient();
+    click(b, 12, 1); // 12 March, 09:00: the version of 10 March is in force
+    EXPECT_TRUE(prompts.shown.empty());
+    QSqlQuery q = run("SELECT dt, proccode, execcode, patcode, length, money FROM schedule");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), at(12));
+    EXPECT_EQ(q.value(1).toInt(), proc);
+    EXPECT_EQ(q.value(2).toInt(), exec);
+    EXPECT_EQ(q.value(3).toInt(), pat);
+    EXPECT_EQ(q.value(4).toInt(), 45);
+    EXPECT_EQ(q.value(5).toInt(), 0);
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(count(b, 1, 12, 1), 1);
+    EXPECT_EQ(colour(b, 1, 12, 1), QColor(255, 255, 0));
+    EXPECT_EQ(b->session().cursor("curmainx1").storedValue("d20120312").toInt(), 1) << "committed to the work table";
+    click(b, 8, 2); // 8 March, 09:30: the first version
+    EXPECT_EQ(scalar("SELECT length FROM schedule WHERE dt = ?", {at(8, "09:30")}).toInt(), 30);
+    // Another patient fills the cell: red at the capacity.
+    const int other = patient("Орлов Игорь");
+    prescribe(other, proc);
+    board::frmschedule *theirs = open(other);
+    click(theirs, 12, 1);
+    EXPECT_EQ(count(theirs, 1, 12, 1), 2);
+    EXPECT_EQ(colour(theirs, 1, 12, 1), QColor(255, 0, 0));
+}
+
+TEST_F(Actions, PaidFlagFollowsTheFreeQuota)
+{
+    run("UPDATE procedures SET nomoney = 2, peoples = 5 WHERE code = ?", {proc});
+    const int a = patient("А"), c = patient("Б");
+    const int bath = procedure("Ванна");
+    book(day(5), "09:30", proc, exec, a);
+    book(day(5), "10:00", proc, exec, c);
+    book(day(6), "10:00", bath, exec, c);
+    board::frmschedule *b = forPatient(0, "неважно");
+    click(b, 5, 1);
+    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Исчерпано количество бесплатных процедур!", "", Buttons::Ok}}));
+    EXPECT_EQ(scalar("SELECT money FROM schedule WHERE patcode = ?", {pat}).toInt(), 1);
+    click(b, 6, 1); // one of two used that day: only the bath, another procedure
+    EXPECT_EQ(scalar("SELECT money FROM schedule WHERE patcode = ? AND dt = ?", {pat, at(6)}).toInt(), 0);
+    run("UPDATE procedures SET nomoney = -1 WHERE code = ?", {proc});
+    click(b, 5, 3);
+    EXPECT_EQ(scalar("SELECT money FROM schedule WHERE patcode = ? AND dt = ?", {pat, at(5, "10:00")}).toInt(), 0);
+}
+
+TEST_F(Actions, ARefusedOrCancelledBookingChangesNothing)
+{
+    board::frmschedule *b = forPatient();
+    prompts.answers = {Answer::Cancel};
+    click(b, 4, 1); // a Sunday
+    EXPECT_EQ(prompts.shown.back(), (Shown {"Воскресенье-выходной! Все равно добавить?", Warn, Buttons::OkCancel}));
+    EXPECT_EQ(bookings(), 0);
+    EXPECT_EQ(count(b, 1, 4, 1), 0);
+    EXPECT_EQ(colour(b, 1, 4, 1), QColor(0, 255, 0));
+}
+
+TEST_F(Actions, RightClickRemovesTheBookingOfTheCell)
+{
+    const int other = patient("Орлов Игорь");
+    book(day(5), "09:00", proc, exec, pat);
+    book(day(5), "09:00", proc, exec, other);
+    board::frmschedule *b = forPatient();
+    ASSERT_EQ(count(b, 1, 5, 1), 2);
+    click(b, 5, 1, Qt::RightButton);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
+    EXPECT_EQ(bookings("patcode = ?", {other}), 1);
+    EXPECT_EQ(count(b, 1, 5, 1), 1);
+    click(b, 5, 1, Qt::RightButton);
+    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Здесь нет этого пациента!", Warn, Buttons::Ok}}));
+    EXPECT_EQ(count(b, 1, 5, 1), 1);
+}
+
+TEST_F(Actions, CtrlRightRemovesTheSeriesAtTheSlotTimeOnEveryDay)
+{
+    book(day(20, 2), "09:00", proc, exec, pat); // before the period
+    for (int d : {5, 6, 7})
+        book(day(d), "09:00", proc, exec, pat);
+    book(day(8), "09:30", proc, exec, pat); // another slot time
+    const int bath = procedure("Ванна");
+    book(day(9), "09:00", bath, exec, pat); // another procedure
+    board::frmschedule *b = forPatient();
+    click(b, 6, 1, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookedDays(pat, proc), QStringList {at(8, "09:30")});
+    EXPECT_EQ(bookings("proccode = ?", {bath}), 1);
+    for (int d : {5, 6, 7})
+        EXPECT_EQ(count(b, 1, d, 1), 0) << d;
+    EXPECT_EQ(count(b, 1, 8, 2), 1);
+    // Refused where the patient is not in the clicked cell.
+    click(b, 9, 1, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Здесь нет этого пациента!", Warn, Buttons::Ok}}));
+    EXPECT_EQ(bookedDays(pat, proc), QStringList {at(8, "09:30")});
+}
+
+TEST_F(Actions, SeriesEveryDayFromFridaySkipsSunday)
+{
+    board::frmschedule *b = forPatient(5, "каждый день");
+    click(b, 2, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(2), at(3), at(5), at(6), at(7)}));
+    for (int col : {2, 3, 5, 6, 7})
+        EXPECT_EQ(count(b, 1, col, 1), 1) << col;
+    EXPECT_EQ(count(b, 1, 4, 1), 0);
+    EXPECT_EQ(count(b, 1, 8, 1), 0);
+    EXPECT_EQ(scalar("SELECT length FROM schedule WHERE dt = ?", {at(7)}).toInt(), 30);
+}
+
+TEST_F(Actions, SeriesEveryOtherDayFromThursday)
+{
+    board::frmschedule *b = forPatient(6, "через день");
+    click(b, 1, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(1), at(3), at(6), at(8), at(10), at(13)}));
+    EXPECT_EQ(scalar("SELECT length FROM schedule WHERE dt = ?", {at(13)}).toInt(), 45) << "version of 10 March";
+}
+
+TEST_F(Actions, SeriesStopsAtThePrescribedCountCountingExistingBookings)
+{
+    book(day(1, 2), "09:00", proc, exec, pat);
+    book(day(2, 2), "09:00", proc, exec, pat);
+    board::frmschedule *b = forPatient(5, "неважно");
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 5);
+    EXPECT_EQ(bookedDays(pat, proc).mid(2), (QStringList {at(5), at(6), at(7)}));
+    // A full prescription books nothing and says nothing.
+    click(b, 20, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 5);
+}
+
+TEST_F(Actions, SeriesStopsBeforeTheVoucherEndsAndNeverBeforeItBegins)
+{
+    run("UPDATE patients SET begintime = ?, endtime = ? WHERE code = ?",
+        {"2012-03-05 09:00:00", "2012-03-08 09:00:00", pat});
+    board::frmschedule *b = forPatient(0, "каждый день");
+    click(b, 2, 1, Qt::LeftButton, Qt::ControlModifier); // before the voucher begins
+    EXPECT_EQ(bookings(), 0);
+    click(b, 8, 1, Qt::LeftButton, Qt::ControlModifier); // at its end
+    EXPECT_EQ(bookings(), 0);
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(5), at(6), at(7)}));
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(Actions, SeriesStopsAtTheBoardsLastDayEvenWhenThePeriodGrewAfterItOpened)
+{
+    board::frmschedule *b = forPatient(0, "неважно");
+    clinic::globals().statdate1 = day(30, 4);
+    click(b, 29, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(29), at(30), at(31)}));
+    EXPECT_EQ(count(b, 1, 31, 1), 1);
+    // A period that shrank stops the series at its new end.
+    clinic::globals().statdate1 = day(21);
+    click(b, 20, 2, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(bookings("dt >= ? AND dt < ?", {at(20, "09:30"), at(20, "09:31")}), 1);
+    EXPECT_EQ(bookings("dt LIKE '%09:30:00'"), 2);
+}
+
+TEST_F(Actions, SeriesRefusedOnItsThirdDayLeavesNothing)
+{
+    const int a = patient("А"), c = patient("Б");
+    book(day(7), "09:00", proc, exec, a);
+    book(day(7), "09:00", proc, exec, c); // 7 March is full
+    board::frmschedule *b = forPatient(0, "каждый день");
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Исчерпан лимит пациентов.", Warn, Buttons::Ok}}));
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
+    EXPECT_EQ(count(b, 1, 5, 1), 0);
+    EXPECT_EQ(count(b, 1, 6, 1), 0);
+    EXPECT_EQ(count(b, 1, 7, 1), 2);
+    EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
+    EXPECT_FALSE(b->session().cursor("schedule").hasPendingChanges());
+}
+
+TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
+{
+    book(day(7), "10:00", proc, exec, pat);
+    board::frmschedule *b = forPatient(0, "каждый день");
+    click(b, 4, 1, Qt::LeftButton, Qt::ControlModifier);
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier); // the booking two days on breaks the rule at once
+    const std::vector<Shown> expected {
+        {"Воскресенье-выходной!", Warn, Buttons::Ok}, {"Нарушена частота процедур.", Warn, Buttons::Ok}};
+    EXPECT_EQ(prompts.shown, expected);
+    EXPECT_EQ(bookings(), 1);
+}
+
+TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailureAndRevert)
+{
+    book(day(6), "09:00", proc, exec, pat);
+    board::frmschedule *b = forPatient(0, "неважно");
+    store::Database other(db->path());
+    QSqlDatabase theirs = other.openConnection(QStringLiteral("other"));
+    auto blocked = [&](auto action) {
+        prompts.shown.clear();
+        ASSERT_TRUE(QSqlQuery(theirs).exec("BEGIN IMMEDIATE"));
+        QSqlQuery(theirs).exec("UPDATE schedule SET money = 1");
+        action();
+        QSqlQuery(theirs).exec("ROLLBACK");
+        EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
+    };
+    blocked([&] { click(b, 5, 1); });
+    EXPECT_EQ(bookings(), 1);
+    EXPECT_EQ(count(b, 1, 5, 1), 0);
+    blocked([&] { click(b, 6, 1, Qt::RightButton); });
+    EXPECT_EQ(bookings(), 1);
+    EXPECT_EQ(count(b, 1, 6, 1), 1);
+    blocked([&] { click(b, 12, 2, Qt::LeftButton, Qt::ControlModifier); });
+    EXPECT_EQ(bookings(), 1);
+    EXPECT_EQ(count(b, 1, 12, 2), 0);
+    blocked([&] { click(b, 6, 1, Qt::RightButton, Qt::ControlModifier); });
+    EXPECT_EQ(bookings(), 1);
+    EXPECT_EQ(count(b, 1, 6, 1), 1);
+    EXPECT_FALSE(b->session().cursor("schedule").hasPendingChanges());
+    EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
+    // Once the other workstation is done, the same click books.
+    prompts.shown.clear();
+    click(b, 5, 1);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings(), 2);
+    EXPECT_EQ(count(b, 1, 5, 1), 1);
+    theirs = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
+{
+    book(day(6), "09:00", proc, exec, pat);
+    board::frmschedule *b = forPatient(0, "неважно");
+    store::Cursor &schedule = b->session().cursor("schedule");
+    // Another workstation changes the booking after this board has read it and before the removal commits:
+    // the board's connection is told of the change only by its data version, which a pending row ignores.
+    schedule.goTop();
+    schedule.setValue("money", true); // pending, so the row keeps the values it was read with
+    run("UPDATE schedule SET length = 99");
+    click(b, 6, 1, Qt::RightButton);
+    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
+    EXPECT_EQ(bookings(), 1);
+    EXPECT_EQ(count(b, 1, 6, 1), 1);
+    EXPECT_FALSE(schedule.hasPendingChanges());
+}
+
+} // namespace

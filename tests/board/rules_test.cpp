@@ -1,0 +1,285 @@
+// The booking rules: every check of "add" and "ctrl_add" in its order, with its message, title and buttons,
+// the overlap edges, the removals' check and unknown actions.
+#include "board/bookingrules.h"
+#include "board/schedulecopy.h"
+#include "boardfixture.h"
+
+using namespace boardtest;
+using framework::Answer;
+using framework::Buttons;
+
+namespace {
+
+const QString SundayQ = QStringLiteral("Воскресенье-выходной! Все равно добавить?");
+const QString LimitQ = QStringLiteral("Исчерпан лимит пациентов. Все равно добавить?");
+const QString FrequencyQ = QStringLiteral("Нарушена частота процедур. Все равно добавить?");
+const QString CountQ = QStringLiteral("Исчерпано количество процедур. Все равно добавить?");
+const QString VoucherQ = QStringLiteral("Путевка будет просрочена. Все равно добавить?");
+const QString FreeNote = QStringLiteral("Исчерпано количество бесплатных процедур!");
+const QString NoSlot = QStringLiteral("На это время нет процедуры!");
+const QString InCell = QStringLiteral("Здесь уже есть этот пациент!");
+const QString Overlap = QStringLiteral("Пересечение с другими процедурами!");
+
+Shown refusal(const QString &text)
+{
+    return {text, Warn, Buttons::Ok};
+}
+Shown question(const QString &text)
+{
+    return {text, Warn, Buttons::OkCancel};
+}
+
+// The world of every case: executor 1 gives procedure 1 ("the procedure") at 09:00 for 30 minutes and at
+// 09:30 for 30 minutes from 1 January 2012, and a second procedure 2 at the same times; patient 1 is booked.
+struct World
+{
+    int peoples = 2;
+    int nomoney = -1;
+    std::optional<std::pair<int, QString>> prescription; // proccount, frequency
+    QDateTime voucherEnd = QDateTime(day(31, 12), QTime(23, 59));
+    struct Existing
+    {
+        QDate day;
+        QString time;
+        int proc = 1, exec = 1, pat = 1, length = 30;
+    };
+    std::vector<Existing> bookings;
+};
+
+struct Case
+{
+    const char *name;
+    World world;
+    QString action;
+    QDate day;
+    QString slot;
+    int length;
+    std::vector<Answer> answers;
+    std::vector<Shown> expected;
+    bool result;
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Checking : public BoardTest, public ::testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(Checking, AsksAndRefusesInOrder)
+{
+    const Case &c = GetParam();
+    const World &w = c.world;
+    const int exec = executor("Исполнитель"), other = executor("Другой");
+    const int proc = procedure("Процедура", w.peoples, w.nomoney), proc2 = procedure("Вторая", 5);
+    ASSERT_EQ(exec, 1);
+    ASSERT_EQ(other, 2);
+    ASSERT_EQ(proc2, 2);
+    for (int e : {exec, other}) {
+        for (int p : {proc, proc2}) {
+            slot(e, p, "09:00", 30, day(1, 1));
+            slot(e, p, "09:30", 30, day(1, 1));
+        }
+    }
+    const int pat = patient("Пациент", QDateTime(day(1, 1), QTime(0, 0)), w.voucherEnd);
+    patient("Сосед");
+    patient("Соседка");
+    if (w.prescription)
+        prescribe(pat, proc, w.prescription->first, w.prescription->second);
+    for (const World::Existing &e : w.bookings)
+        book(e.day, e.time, e.proc, e.exec, e.pat, e.length);
+
+    store::DataSession session(*db);
+    std::unique_ptr<board::ScheduleCopy> copy;
+    if (c.action == QLatin1String("ctrl_add"))
+        copy = std::make_unique<board::ScheduleCopy>(session, pat, exec, c.day, day(31));
+    board::BookingRules rules(session.connection(), copy.get());
+    prompts.answers.assign(c.answers.begin(), c.answers.end());
+    const int before = bookings();
+    EXPECT_EQ(rules.checking(c.action, pat, exec, proc, c.day, c.slot, c.length), c.result);
+    EXPECT_EQ(prompts.shown, c.expected);
+    EXPECT_EQ(bookings(), before) << "the rules change nothing";
+}
+
+// 1 March 2012 is a Thursday; 4 March a Sunday.
+const World plain;
+World with(std::vector<World::Existing> b, std::optional<std::pair<int, QString>> rx = std::nullopt)
+{
+    World w;
+    w.bookings = std::move(b);
+    w.prescription = std::move(rx);
+    return w;
+}
+World capacity(int peoples, std::vector<World::Existing> b)
+{
+    World w = with(std::move(b));
+    w.peoples = peoples;
+    return w;
+}
+World quota(int nomoney, std::vector<World::Existing> b)
+{
+    World w = with(std::move(b));
+    w.nomoney = nomoney;
+    return w;
+}
+World voucher(const QDateTime &end)
+{
+    World w;
+    w.voucherEnd = end;
+    return w;
+}
+const std::pair<int, QString> everyDay {0, "каждый день"};
+const std::pair<int, QString> everyOther {0, " Через День "};
+
+const Case cases[] = {
+    // "add"
+    {"add_all_pass", plain, "add", day(5), "09:00", 30, {}, {}, true},
+    {"add_slot_not_in_timetable", plain, "add", day(5), "10:00", 30, {}, {refusal(NoSlot)}, false},
+    {"add_version_not_yet_begun", plain, "add", day(31, 12).addYears(-1), "09:00", 30, {}, {refusal(NoSlot)}, false},
+    {"add_patient_already_in_cell", with({{day(5), "09:00"}}), "add", day(5), "09:00", 30, {}, {refusal(InCell)},
+        false},
+    {"add_sunday_ok_goes_on", plain, "add", day(4), "09:00", 30, {}, {question(SundayQ)}, true},
+    {"add_sunday_cancel", plain, "add", day(4), "09:00", 30, {Answer::Cancel}, {question(SundayQ)}, false},
+    {"add_capacity_zero_never_asks", capacity(0, {{day(5), "09:00", 1, 1, 2}, {day(5), "09:00", 1, 1, 3}}), "add",
+        day(5), "09:00", 30, {}, {}, true},
+    {"add_capacity_counts_other_procedures", capacity(2, {{day(5), "09:00", 2, 1, 2}, {day(5), "09:00", 1, 1, 3}}),
+        "add", day(5), "09:00", 30, {}, {question(LimitQ)}, true},
+    {"add_capacity_other_executor_not_counted", capacity(1, {{day(5), "09:00", 1, 2, 2}}), "add", day(5), "09:00", 30,
+        {}, {}, true},
+    {"add_capacity_cancel", capacity(1, {{day(5), "09:00", 1, 1, 2}}), "add", day(5), "09:00", 30, {Answer::Cancel},
+        {question(LimitQ)}, false},
+    {"add_every_day_friday_then_monday_asks", with({{day(2), "09:00"}}, everyDay), "add", day(5), "09:00", 30, {},
+        {question(FrequencyQ)}, true},
+    {"add_every_day_saturday_then_monday_passes", with({{day(3), "09:00"}}, everyDay), "add", day(5), "09:00", 30, {},
+        {}, true},
+    {"add_every_day_same_day_breaks", with({{day(5), "09:30", 1, 2}}, everyDay), "add", day(5), "09:00", 30, {},
+        {question(FrequencyQ)}, true},
+    {"add_other_day_thursday_then_saturday", with({{day(1), "09:00"}}, everyOther), "add", day(3), "09:00", 30, {}, {},
+        true},
+    {"add_other_day_friday_then_monday", with({{day(2), "09:00"}}, everyOther), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_other_day_saturday_then_tuesday", with({{day(3), "09:00"}}, everyOther), "add", day(6), "09:00", 30, {}, {},
+        true},
+    {"add_other_day_thursday_then_friday_asks", with({{day(1), "09:00"}}, everyOther), "add", day(2), "09:00", 30, {},
+        {question(FrequencyQ)}, true},
+    {"add_earlier_than_all_compared_with_first", with({{day(7), "09:00"}}, everyDay), "add", day(6), "09:00", 30, {},
+        {}, true},
+    {"add_earlier_than_all_breaking", with({{day(8), "09:00"}}, everyDay), "add", day(6), "09:00", 30, {},
+        {question(FrequencyQ)}, true},
+    {"add_neutral_frequency_no_rule", with({{day(1), "09:00"}}, std::pair<int, QString> {0, "неважно"}), "add", day(9),
+        "09:00", 30, {}, {}, true},
+    {"add_two_breaks_ask_twice", with({{day(1), "09:00"}, {day(9), "09:00"}}, everyDay), "add", day(20), "09:00", 30,
+        {}, {question(FrequencyQ), question(FrequencyQ)}, true},
+    {"add_cancel_on_second_break", with({{day(1), "09:00"}, {day(9), "09:00"}}, everyDay), "add", day(20), "09:00", 30,
+        {Answer::Ok, Answer::Cancel}, {question(FrequencyQ), question(FrequencyQ)}, false},
+    {"add_count_reached_asks", with({{day(1), "09:00"}, {day(2), "09:00", 1, 2}}, std::pair<int, QString> {2, ""}),
+        "add", day(5), "09:00", 30, {}, {question(CountQ)}, true},
+    {"add_count_below_passes", with({{day(1), "09:00"}}, std::pair<int, QString> {2, ""}), "add", day(5), "09:00", 30,
+        {}, {}, true},
+    {"add_count_zero_never_asks", with({{day(1), "09:00"}, {day(2), "09:00"}}, std::pair<int, QString> {0, ""}), "add",
+        day(5), "09:00", 30, {}, {}, true},
+    {"add_voucher_end_passed_asks", voucher(QDateTime(day(5), QTime(8, 59, 59))), "add", day(5), "09:00", 30, {},
+        {question(VoucherQ)}, true},
+    {"add_voucher_end_equal_start_passes", voucher(QDateTime(day(5), QTime(9, 0))), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_voucher_cancel", voucher(QDateTime(day(1), QTime(0, 0))), "add", day(5), "09:00", 30, {Answer::Cancel},
+        {question(VoucherQ)}, false},
+    {"add_free_quota_minus_one_no_note", quota(-1, {{day(5), "09:30", 1, 1, 2}}), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_free_quota_zero_note_always", quota(0, {}), "add", day(5), "09:00", 30, {},
+        {{FreeNote, QString(), Buttons::Ok}}, true},
+    {"add_free_quota_two_of_two_used", quota(2, {{day(5), "09:30", 1, 1, 2}, {day(5), "09:00", 1, 2, 3}}), "add",
+        day(5), "09:00", 30, {}, {{FreeNote, QString(), Buttons::Ok}}, true},
+    {"add_free_quota_one_of_two_used", quota(2, {{day(5), "09:30", 1, 1, 2}}), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_overlap_start_inside_other_procedure", with({{day(5), "08:45", 2, 2, 1, 30}}), "add", day(5), "09:00", 30, {},
+        {refusal(Overlap)}, false},
+    {"add_overlap_end_inside", with({{day(5), "09:20", 2, 2, 1, 30}}), "add", day(5), "09:00", 30, {},
+        {refusal(Overlap)}, false},
+    {"add_overlap_other_inside_proposed", with({{day(5), "09:10", 2, 2, 1, 5}}), "add", day(5), "09:00", 30, {},
+        {refusal(Overlap)}, false},
+    {"add_other_ends_when_proposed_starts", with({{day(5), "08:30", 2, 2, 1, 30}}), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_proposed_ends_when_other_starts", with({{day(5), "09:30", 2, 2, 1, 30}}), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_overlap_other_patient_ignored", with({{day(5), "09:00", 2, 2, 2, 30}}), "add", day(5), "09:00", 30, {}, {},
+        true},
+    {"add_every_question_in_order",
+        [] {
+            World w = with({{day(4), "09:00", 2, 1, 2}, {day(1), "09:00"}}, std::pair<int, QString> {1, "каждый день"});
+            w.peoples = 1;
+            w.nomoney = 0;
+            w.voucherEnd = QDateTime(day(2), QTime(0, 0));
+            return w;
+        }(),
+        "add", day(4), "09:00", 30, {},
+        {question(SundayQ), question(LimitQ), question(FrequencyQ), question(CountQ), question(VoucherQ),
+            {FreeNote, QString(), Buttons::Ok}},
+        true},
+    // "ctrl_add"
+    {"series_all_pass", plain, "ctrl_add", day(5), "09:00", 30, {}, {}, true},
+    {"series_sunday_refused_first", with({{day(4), "09:00"}}), "ctrl_add", day(4), "10:00", 30, {},
+        {refusal(QStringLiteral("Воскресенье-выходной!"))}, false},
+    {"series_slot_missing", plain, "ctrl_add", day(5), "10:00", 30, {}, {refusal(NoSlot)}, false},
+    {"series_in_cell", with({{day(5), "09:00"}}), "ctrl_add", day(5), "09:00", 30, {}, {refusal(InCell)}, false},
+    {"series_capacity_refused", capacity(1, {{day(5), "09:00", 2, 1, 2}}), "ctrl_add", day(5), "09:00", 30, {},
+        {refusal(QStringLiteral("Исчерпан лимит пациентов."))}, false},
+    {"series_frequency_refused_at_first_break", with({{day(1), "09:00"}, {day(9), "09:00"}}, everyDay), "ctrl_add",
+        day(20), "09:00", 30, {}, {refusal(QStringLiteral("Нарушена частота процедур."))}, false},
+    {"series_overlap", with({{day(5), "09:15", 2, 2, 1, 30}}), "ctrl_add", day(5), "09:00", 30, {}, {refusal(Overlap)},
+        false},
+    {"series_no_count_voucher_or_quota_checks",
+        [] {
+            World w = with({{day(1), "09:00"}}, std::pair<int, QString> {1, ""});
+            w.nomoney = 0;
+            w.voucherEnd = QDateTime(day(2), QTime(0, 0));
+            return w;
+        }(),
+        "ctrl_add", day(5), "09:00", 30, {}, {}, true},
+    {"series_back_to_back_no_overlap", with({{day(5), "08:30", 2, 2, 1, 30}, {day(5), "09:30", 2, 2, 1, 30}}),
+        "ctrl_add", day(5), "09:00", 30, {}, {}, true},
+    // removals and others
+    {"del_not_in_cell", with({{day(5), "09:30"}}), "del", day(5), "09:00", 30, {},
+        {refusal(QStringLiteral("Здесь нет этого пациента!"))}, false},
+    {"del_in_cell", with({{day(5), "09:00"}}), "del", day(5), "09:00", 30, {}, {}, true},
+    {"ctrl_del_not_in_cell", with({{day(5), "09:00", 1, 2}}), "ctrl_del", day(5), "09:00", 30, {},
+        {refusal(QStringLiteral("Здесь нет этого пациента!"))}, false},
+    {"ctrl_del_in_cell", with({{day(5), "09:00"}}), "ctrl_del", day(5), "09:00", 30, {}, {}, true},
+    {"other_action_true_silently", with({{day(5), "09:00"}}), "remove", day(4), "10:00", 30, {}, {}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, Checking, ::testing::ValuesIn(cases),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST_F(BoardTest, SeriesRulesSeeTheSeriesOwnDaysInTheWorkingCopy)
+{
+    const int exec = executor("Исполнитель");
+    const int proc = procedure("Процедура", 1);
+    slot(exec, proc, "09:00", 30, day(1, 1));
+    const int pat = patient("Пациент");
+    const int other = patient("Другой");
+    prescribe(pat, proc, 0, "каждый день");
+    store::DataSession session(*db);
+    board::ScheduleCopy copy(session, pat, exec, day(5), day(31));
+    board::BookingRules rules(session.connection(), &copy);
+    EXPECT_EQ(session.cursor("schedule1").fieldCount(), 6);
+    ASSERT_TRUE(rules.checking("ctrl_add", pat, exec, proc, day(5), "09:00", 30));
+    copy.add({QDateTime(day(5), QTime(9, 0)), proc, exec, pat, 30, false});
+    // The day already taken by the series, and a frequency broken against it.
+    EXPECT_FALSE(rules.checking("ctrl_add", pat, exec, proc, day(5), "09:00", 30));
+    EXPECT_FALSE(rules.checking("ctrl_add", pat, exec, proc, day(7), "09:00", 30));
+    EXPECT_TRUE(rules.checking("ctrl_add", pat, exec, proc, day(6), "09:00", 30));
+    // Another patient's check sees the series' booking against the capacity of 1.
+    board::ScheduleCopy theirs(session, other, exec, day(5), day(31));
+    theirs.add({QDateTime(day(5), QTime(9, 0)), proc, exec, pat, 30, false});
+    rules.setWorkingCopy(&theirs);
+    EXPECT_FALSE(rules.checking("ctrl_add", other, exec, proc, day(5), "09:00", 30));
+    const std::vector<Shown> expected {refusal(InCell), refusal(QStringLiteral("Нарушена частота процедур.")),
+        refusal(QStringLiteral("Исчерпан лимит пациентов."))};
+    EXPECT_EQ(prompts.shown, expected);
+    EXPECT_EQ(bookings(), 0) << "the working copy is not the stored table";
+}
+
+} // namespace

@@ -75,20 +75,20 @@ std::optional<BookingRules::Prescription> BookingRules::prescription(int patcode
 int BookingRules::lengthInForce(int execcode, int proccode, const QDate &day, const QString &slot) const
 {
     QSqlQuery q = store::sql::exec(m_db,
-        QStringLiteral("SELECT length FROM graphics WHERE execcode = ?1 AND proccode = ?2 AND begintime = ?4 "
-                       "AND fromdate = (SELECT max(fromdate) FROM graphics WHERE execcode = ?1 AND proccode = ?2 "
-                       "AND fromdate <= ?3) ORDER BY rowid LIMIT 1"),
-        {execcode, proccode, BoardDays::storedDay(day), slot});
+        QStringLiteral("SELECT length FROM graphics WHERE execcode = ? AND proccode = ? AND begintime = ? "
+                       "AND fromdate = (SELECT max(fromdate) FROM graphics WHERE execcode = ? AND proccode = ? "
+                       "AND fromdate <= ?) ORDER BY rowid LIMIT 1"),
+        {execcode, proccode, slot, execcode, proccode, BoardDays::storedDay(day)});
     return q.next() ? q.value(0).toInt() : 0;
 }
 
 bool BookingRules::slotExists(int execcode, int proccode, const QDate &day, const QString &slot) const
 {
     QSqlQuery q = store::sql::exec(m_db,
-        QStringLiteral("SELECT 1 FROM graphics WHERE execcode = ?1 AND proccode = ?2 AND begintime = ?4 "
-                       "AND fromdate = (SELECT max(fromdate) FROM graphics WHERE execcode = ?1 AND proccode = ?2 "
-                       "AND fromdate <= ?3) LIMIT 1"),
-        {execcode, proccode, BoardDays::storedDay(day), slot});
+        QStringLiteral("SELECT 1 FROM graphics WHERE execcode = ? AND proccode = ? AND begintime = ? "
+                       "AND fromdate = (SELECT max(fromdate) FROM graphics WHERE execcode = ? AND proccode = ? "
+                       "AND fromdate <= ?) LIMIT 1"),
+        {execcode, proccode, slot, execcode, proccode, BoardDays::storedDay(day)});
     return q.next();
 }
 

@@ -77,7 +77,6 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     m_legend->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_legend->setFocusPolicy(Qt::NoFocus);
     resize(1000, 600);
-    connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) { buildPage(page); });
 }
 
 frmschedule::~frmschedule() = default;
@@ -132,6 +131,7 @@ void frmschedule::Load()
             active = i;
     }
     resizeEvent(nullptr);
+    connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) { buildPage(page); });
     if (active > 0)
         m_frame->setActivePage(active);
     if (pageCount() > 0) {
@@ -261,13 +261,14 @@ void frmschedule::buildPage(int number)
 
     // Every begin time by every day, with the bookings counted at that slot on that day.
     Cursor &curmain = s.query(QStringLiteral("curmain"),
-        QStringLiteral("SELECT t.begintime AS begintime, d.cmydate AS cmydate, pr.peoples AS maxpeoples, "
-                       "pr.nomoney AS nomoney, pr.frequency AS frequency, pr.code AS proccode, pr.name AS procname, "
-                       "ex.code AS execcode, ex.name AS execname, coalesce(c.n, 0) AS peoples "
-                       "FROM temp.mytime t CROSS JOIN temp.mydates d "
-                       "JOIN main.procedures pr ON pr.code = ?1 JOIN main.executors ex ON ex.code = ?2 "
-                       "LEFT JOIN temp.curcounts c ON c.execcode = ?2 AND c.proccode = ?1 AND c.day = d.mydate "
-                       "AND c.slot = t.begintime ORDER BY t.begintime, d.cmydate"),
+        QStringLiteral(
+            "SELECT t.begintime AS begintime, d.cmydate AS cmydate, pr.peoples AS maxpeoples, "
+            "pr.nomoney AS nomoney, pr.frequency AS frequency, pr.code AS proccode, pr.name AS procname, "
+            "ex.code AS execcode, ex.name AS execname, coalesce(c.n, 0) AS peoples "
+            "FROM temp.mytime t CROSS JOIN temp.mydates d "
+            "JOIN main.procedures pr ON pr.code = ? JOIN main.executors ex ON ex.code = ? "
+            "LEFT JOIN temp.curcounts c ON c.execcode = ex.code AND c.proccode = pr.code AND c.day = d.mydate "
+            "AND c.slot = t.begintime ORDER BY t.begintime, d.cmydate"),
         {p.proccode, p.execcode},
         {FieldDef::text(QStringLiteral("begintime"), 5), FieldDef::text(QStringLiteral("cmydate"), 9),
             FieldDef::integer(QStringLiteral("maxpeoples")), FieldDef::integer(QStringLiteral("nomoney")),

@@ -249,6 +249,8 @@ TEST_F(Actions, SeriesStopsAtTheBoardsLastDayEvenWhenThePeriodGrewAfterItOpened)
 {
     board::frmschedule *b = forPatient(0, "неважно");
     clinic::globals().statdate1 = day(30, 4);
+    QScrollBar *bar = b->setka(1)->horizontalScrollBar();
+    bar->setValue(bar->maximum()); // the last days lie right of the visible part
     click(b, 29, 1, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(29), at(30), at(31)}));
     EXPECT_EQ(count(b, 1, 31, 1), 1);

@@ -9,11 +9,11 @@ namespace clinic {
 
 struct Globals
 {
-    QDate statdate0;    // first day of the working period
-    QDate statdate1;    // last day of the working period, included
-    QDate fromdate;     // the working date
+    QDate statdate0; // first day of the working period
+    QDate statdate1; // last day of the working period, included
+    QDate fromdate; // the working date
     QString defaulttab; // picks the board page shown first
-    QStringList months;   // 12 abbreviations, index 0 is January
+    QStringList months; // 12 abbreviations, index 0 is January
     QStringList weekdays; // 7 abbreviations, index 0 is Monday
     bool isgraph = true;
 

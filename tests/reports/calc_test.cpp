@@ -22,7 +22,7 @@ protected:
     store::Cursor &table(const QList<QVariantList> &rows)
     {
         store::Cursor &c = m_session->createWorkTable("curexport",
-            {FieldDef::text("name", 20), FieldDef::integer("qty"), FieldDef::date("day"), FieldDef::dateTime("at"),
+            {FieldDef::text("name", 30), FieldDef::integer("qty"), FieldDef::date("day"), FieldDef::dateTime("at"),
                 FieldDef::logical("paid"), FieldDef::real("sum")});
         for (const QVariantList &row : rows)
             c.appendRow(row);

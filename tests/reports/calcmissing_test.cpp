@@ -1,10 +1,12 @@
 // The export on a machine where Calc cannot be reached or started: the error carries a message that names
 // what is missing, and the caller goes on.
+#include "framework/errlog.h"
 #include "reports/spreadsheet.h"
 #include "reports/xlstable.h"
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/error.h"
+#include "support/scriptedprompter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,35 @@ TEST_F(CalcMissingTest, NoCalcProgramNamesTheProgram)
     // The caller goes on: the session and its table are untouched, and a second try fails the same way.
     EXPECT_EQ(m_session->cursor("curexport").recordCount(), 1);
     EXPECT_EQ(exportError().message(), e.message());
+}
+
+// As the program's event dispatch does it: the escaped error goes to the handler in place, ErrLog, which shows
+// its three lines in one box, and the handler goes on with its next statement.
+TEST_F(CalcMissingTest, ErrorReachesErrLogAndTheProgramGoesOn)
+{
+    const QString program = m_dir.filePath("soffice");
+    Spreadsheet::settings().program = program;
+    support::ScriptedPrompter prompts;
+    framework::ErrorHandler previous = framework::setErrorHandler(&framework::ErrLog);
+
+    try {
+        reports::xlstable(*m_session, "curexport");
+    } catch (const store::Error &e) {
+        EXPECT_TRUE(framework::handleError(e));
+    }
+    framework::setErrorHandler(std::move(previous));
+    // Gone on: the caller's tables are still there to work with.
+    EXPECT_EQ(m_session->cursor("curexport").recordCount(), 1);
+
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    const support::Message &box = prompts.last();
+    EXPECT_EQ(box.text,
+        QStringLiteral("Ошибка возникла в: xlstable\rERROR:   1426 Табличный процессор LibreOffice Calc не найден: "
+                       "нет программы %1.\rВ операторе:      1 attach")
+            .arg(program));
+    EXPECT_EQ(box.title, QString());
+    EXPECT_EQ(box.buttons, framework::Buttons::Ok);
+    EXPECT_EQ(box.icon, framework::Icon::None);
 }
 
 TEST_F(CalcMissingTest, NoModuleNamesTheModule)

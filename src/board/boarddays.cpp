@@ -1,29 +1,28 @@
 // The board's rules of days: day codes, slot times of date-times, frequencies and the stepping of a series.
 #include "board/boarddays.h"
 
+#include "clinic/timerules.h"
+
 namespace board {
 
 QString BoardDays::dayCode(const QDate &day)
 {
-    return QLatin1Char('d') + day.toString(QStringLiteral("yyyyMMdd"));
+    return clinic::dayCode(day);
 }
 
 QDate BoardDays::dayOfCode(const QString &code)
 {
-    if (code.size() < 9 || (code.at(0) != QLatin1Char('d') && code.at(0) != QLatin1Char('D')))
-        return {};
-    return QDate::fromString(code.mid(7, 2) + QLatin1Char('.') + code.mid(5, 2) + QLatin1Char('.') + code.mid(1, 4),
-        QStringLiteral("dd.MM.yyyy"));
+    return clinic::dayOfCode(code);
 }
 
 QString BoardDays::slotOf(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("HH:mm"));
+    return clinic::slotTimeOf(dt);
 }
 
 QDateTime BoardDays::at(const QDate &day, const QString &slot)
 {
-    return QDateTime(day, QTime::fromString(slot, QStringLiteral("HH:mm")));
+    return clinic::dateTimeAt(day, slot);
 }
 
 QString BoardDays::storedDay(const QDate &day)
@@ -38,20 +37,20 @@ QString BoardDays::storedAt(const QDate &day, const QString &slot, int seconds)
 
 BoardDays::Frequency BoardDays::frequency(const QString &text)
 {
-    const QString f = text.trimmed().toUpper();
-    if (f.startsWith(QStringLiteral("КАЖДЫЙ ДЕНЬ")))
+    switch (clinic::frequencyOf(text)) {
+    case clinic::Frequency::EveryDay:
         return Frequency::EveryDay;
-    if (f.startsWith(QStringLiteral("ЧЕРЕЗ ДЕНЬ")))
+    case clinic::Frequency::EveryOtherDay:
         return Frequency::EveryOtherDay;
-    return Frequency::None;
+    default:
+        return Frequency::None;
+    }
 }
 
 QDate BoardDays::next(Frequency rule, const QDate &day)
 {
-    const int weekday = day.dayOfWeek();
-    if (rule == Frequency::EveryOtherDay)
-        return day.addDays(weekday == Qt::Friday || weekday == Qt::Saturday ? 3 : 2);
-    return day.addDays(weekday == Qt::Saturday ? 2 : 1);
+    return clinic::nextDayOfSeries(
+        rule == Frequency::EveryOtherDay ? clinic::Frequency::EveryOtherDay : clinic::Frequency::EveryDay, day);
 }
 
 } // namespace board

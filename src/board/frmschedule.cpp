@@ -12,6 +12,7 @@
 #include "board/pageframe.h"
 #include "board/schedulecopy.h"
 #include "clinic/globals.h"
+#include "clinic/timerules.h"
 #include "framework/prompter.h"
 #include "store/cursor.h"
 #include "store/sql.h"
@@ -188,8 +189,10 @@ void frmschedule::readTimetables()
                        "WHERE EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = g.execcode "
                        "AND c.proccode = g.proccode) ORDER BY g.execcode, g.proccode, g.fromdate, g.rowid"));
     while (q.next()) {
-        const QDate from = QDate::fromString(q.value(2).toString(), QStringLiteral("yyyy-MM-dd"));
-        m_timetables[{q.value(0).toInt(), q.value(1).toInt()}].append({from, q.value(3).toString()});
+        clinic::TimetableRow row;
+        row.fromdate = QDate::fromString(q.value(2).toString(), QStringLiteral("yyyy-MM-dd"));
+        row.begintime = q.value(3).toString();
+        m_timetables[{q.value(0).toInt(), q.value(1).toInt()}].append(row);
     }
 }
 
@@ -216,24 +219,8 @@ void frmschedule::readCounts()
 
 QStringList frmschedule::beginTimes(const Page &page, const QDate &day) const
 {
-    // The rows in force: those of the latest version that began on or before the day.
     const auto found = m_timetables.constFind({page.execcode, page.proccode});
-    if (found == m_timetables.constEnd())
-        return {};
-    const QVector<QPair<QDate, QString>> &rows = *found;
-    QDate version;
-    for (const auto &r : rows) {
-        if (r.first <= day)
-            version = r.first;
-    }
-    QStringList out;
-    if (!version.isValid())
-        return out;
-    for (const auto &r : rows) {
-        if (r.first == version)
-            out.append(r.second);
-    }
-    return out;
+    return found == m_timetables.constEnd() ? QStringList() : clinic::beginTimesInForce(*found, day);
 }
 
 void frmschedule::buildPage(int number)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/bookingrules.h"
+#include "clinic/timerules.h"
 #include "framework/kurform.h"
 
 #include <QDate>
@@ -101,8 +102,8 @@ private:
     std::vector<Page> m_pages;
     QVector<QDate> m_days;
     std::unique_ptr<BookingRules> m_rules;
-    // Timetable rows of the board's pairs by pair, oldest version first: (fromdate, begintime).
-    QHash<QPair<int, int>, QVector<QPair<QDate, QString>>> m_timetables;
+    // Timetable rows of the board's pairs by pair, in stored order.
+    QHash<QPair<int, int>, QList<clinic::TimetableRow>> m_timetables;
     bool m_idleQueued = false;
 };
 

@@ -10,6 +10,7 @@
 #include "board/myshape.h"
 #include "board/pageframe.h"
 #include "clinic/globals.h"
+#include "clinic/tables.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
 #include "store/database.h"
@@ -75,7 +76,7 @@ protected:
         store::DatabaseOptions options;
         options.busyTimeoutMs = 50;
         db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")), options);
-        defineTables(*db);
+        clinic::defineTables(*db);
         framework::app().database = db.get();
         framework::setPrompter(&prompts);
         clinic::Globals &g = clinic::globals();
@@ -90,49 +91,6 @@ protected:
         boards.clear();
         framework::setPrompter(nullptr);
         framework::app().database = nullptr;
-    }
-
-    static void defineTables(store::Database &db)
-    {
-        using store::FieldDef;
-        using store::TableDef;
-        auto define = [&](const QString &name, QList<FieldDef> fields, bool register_ = false,
-                          QList<store::IndexDef> indexes = {}) {
-            TableDef t;
-            t.name = name;
-            t.fields = std::move(fields);
-            t.assignsCode = register_;
-            t.indexes = std::move(indexes);
-            db.defineTable(t);
-        };
-        const FieldDef code = FieldDef::integer(QStringLiteral("code"));
-        const FieldDef name = FieldDef::text(QStringLiteral("name"), 50);
-        define(QStringLiteral("executors"), {code, name}, true);
-        define(QStringLiteral("procedures"),
-            {code, FieldDef::text(QStringLiteral("name"), 30), FieldDef::text(QStringLiteral("frequency"), 12),
-                FieldDef::integer(QStringLiteral("peoples")), FieldDef::integer(QStringLiteral("nomoney"))},
-            true);
-        define(QStringLiteral("patients"),
-            {code, name, FieldDef::dateTime(QStringLiteral("begintime")), FieldDef::dateTime(QStringLiteral("endtime")),
-                FieldDef::text(QStringLiteral("passtype"), 12)},
-            true);
-        define(QStringLiteral("executors_procedures"),
-            {FieldDef::integer(QStringLiteral("execcode")), FieldDef::integer(QStringLiteral("proccode"))});
-        define(QStringLiteral("graphics"),
-            {FieldDef::integer(QStringLiteral("execcode")), FieldDef::integer(QStringLiteral("proccode")),
-                FieldDef::text(QStringLiteral("begintime"), 5), FieldDef::integer(QStringLiteral("length")),
-                FieldDef::date(QStringLiteral("fromdate"))});
-        define(QStringLiteral("patients_procedures"),
-            {FieldDef::integer(QStringLiteral("patcode")), FieldDef::integer(QStringLiteral("proccode")),
-                FieldDef::integer(QStringLiteral("proccount")), FieldDef::text(QStringLiteral("frequency"), 12)});
-        define(QStringLiteral("schedule"),
-            {FieldDef::dateTime(QStringLiteral("dt")), FieldDef::integer(QStringLiteral("proccode")),
-                FieldDef::integer(QStringLiteral("execcode")), FieldDef::integer(QStringLiteral("patcode")),
-                FieldDef::integer(QStringLiteral("length")), FieldDef::logical(QStringLiteral("money"))},
-            false,
-            {{QStringLiteral("schedule_pat"), {QStringLiteral("patcode"), QStringLiteral("dt")}},
-                {QStringLiteral("schedule_exec"), {QStringLiteral("execcode"), QStringLiteral("dt")}},
-                {QStringLiteral("schedule_dt"), {QStringLiteral("dt")}}});
     }
 
     QSqlQuery run(const QString &sql, const QVariantList &params = {})

@@ -1,0 +1,114 @@
+// The working period dialog `frminput`: two date boxes written when left, their calendars and "OK".
+#include "forms/frminput.h"
+
+#include "clinic/globals.h"
+#include "forms/calendar.h"
+#include "forms/datesource.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace forms {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+QLineEdit *dateBox(QWidget *parent, const QString &name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setInputMask(QStringLiteral("00.00.0000")); // digits optional: an empty date is a date too
+    box->setFixedWidth(110);
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+frminput::frminput(QWidget *parent)
+    : frminput(Binding<QDate>::variable(clinic::globals().statdate0),
+        Binding<QDate>::variable(clinic::globals().statdate1), parent)
+{
+}
+
+frminput::frminput(Binding<QDate> start, Binding<QDate> end, QWidget *parent)
+    : kurform(QStringLiteral("frminput"), parent)
+{
+    setCaption(QStringLiteral("Введите начальную и конечную дату"));
+    txtDate0 = dateBox(this, QStringLiteral("txtDate0"));
+    txtDate1 = dateBox(this, QStringLiteral("txtDate1"));
+    cmdCalendar0 = button(this, QStringLiteral("cmdCalendar0"), QStringLiteral("Календарь..."));
+    cmdCalendar1 = button(this, QStringLiteral("cmdCalendar1"), QStringLiteral("Календарь..."));
+    cmdOk = button(this, QStringLiteral("cmdOk"), QStringLiteral("OK"));
+    m_start = {txtDate0, std::move(start)};
+    m_end = {txtDate1, std::move(end)};
+
+    connect(txtDate0, &QLineEdit::editingFinished, this, [this] { write(m_start); });
+    connect(txtDate1, &QLineEdit::editingFinished, this, [this] { write(m_end); });
+    connect(cmdCalendar0, &QPushButton::clicked, this, [this] { pick(m_start); });
+    connect(cmdCalendar1, &QPushButton::clicked, this, [this] { pick(m_end); });
+    connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Начальная дата:"), this), 0, 0);
+    grid->addWidget(txtDate0, 0, 1);
+    grid->addWidget(cmdCalendar0, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Конечная дата:"), this), 1, 0);
+    grid->addWidget(txtDate1, 1, 1);
+    grid->addWidget(cmdCalendar1, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    refresh();
+}
+
+void frminput::refresh()
+{
+    for (const Row *row : {&m_start, &m_end}) {
+        const QDate d = row->value.read();
+        row->box->setText(d.isValid() ? d.toString(kDateFormat) : QString());
+    }
+}
+
+bool frminput::isEmpty(const QLineEdit *box)
+{
+    // The mask's separators stay in the text of an empty box.
+    return QString(box->text()).remove(QLatin1Char('.')).trimmed().isEmpty();
+}
+
+void frminput::write(const Row &row)
+{
+    row.value.write(isEmpty(row.box) ? QDate() : DateSource::parseDate(row.box->text()));
+}
+
+void frminput::pick(const Row &row)
+{
+    if (isEmpty(row.box))
+        return;
+    // The box has been left for the button: what it holds is the value first.
+    write(row);
+    calendar dialog {DateSource(row.value), this};
+    dialog.myd_var = row.value;
+    dialog.openFrom(this);
+    refresh();
+}
+
+} // namespace forms

@@ -1,0 +1,39 @@
+// registerbtns: the registers' find (search, then the list window) and add (defaults, then focus).
+#include "forms/registerbtns.h"
+
+#include "forms/frmregister.h"
+#include "framework/listwindow.h"
+
+#include <QLineEdit>
+
+namespace forms {
+
+registerbtns::registerbtns(frmregister *form) : picbtns(form), m_register(form)
+{
+    usercontrolmode = true;
+}
+
+void registerbtns::cmdFind_Click()
+{
+    picbtns::cmdFind_Click();
+    store::Cursor *table = driven();
+    if (!table)
+        return;
+    // The rows the search left, read-only; the row current when the list closes stays current.
+    framework::ListWindow::browse(*table, m_register->listColumns(), m_register->Caption(), m_register);
+    lstarttop = false;
+    Init();
+}
+
+void registerbtns::cmdAdd_Click()
+{
+    const bool adding = !EditMode;
+    picbtns::cmdAdd_Click();
+    if (!adding || !EditMode)
+        return; // a save, or an add that was cancelled or failed
+    if (store::Cursor *table = driven())
+        m_register->newRecord(*table);
+    m_register->txtName->setFocus();
+}
+
+} // namespace forms

@@ -1,0 +1,20 @@
+// How the menu opens the registers and the working period dialog: their entries in the registry of forms.
+#include "forms/registration.h"
+
+#include "forms/frmdoct.h"
+#include "forms/frmexec.h"
+#include "forms/frminput.h"
+#include "forms/frmproc.h"
+#include "framework/appcontext.h"
+
+namespace forms {
+
+void registerForms(framework::FormRegistry &registry)
+{
+    registry.add(QStringLiteral("frmdoct"), [] { return new frmdoct(); });
+    registry.add(QStringLiteral("frmproc"), [] { return new frmproc(); });
+    registry.add(QStringLiteral("frmexec"), [] { return new frmexec(); });
+    registry.add(QStringLiteral("frminput"), [] { return new frminput(); });
+}
+
+} // namespace forms

@@ -1,0 +1,13 @@
+// How the menu opens the registers and the working period dialog: their entries in the registry of forms.
+#pragma once
+
+namespace framework {
+class FormRegistry;
+}
+
+namespace forms {
+
+// Registers "frmdoct", "frmproc", "frmexec" and "frminput".
+void registerForms(framework::FormRegistry &registry);
+
+} // namespace forms

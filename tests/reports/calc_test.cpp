@@ -37,6 +37,9 @@ TEST_F(CalcTest, ExportWritesHeaderAndRowsKeepingTypes)
         {"  Иванов Пётр  ", 12, QDate(2012, 10, 31), at, true, 2.5},
         {"Ёжикова Анна Сергеевна", -3, QDate(2000, 2, 29), QDateTime(QDate(2013, 1, 1), QTime(0, 0)), false, 0.0},
         {" ", 0, QDate(), QDateTime(), false, 1e6},
+        // Texts that look like a formula or a number stay the texts they are.
+        {" =1+2", 0, QDate(), QDateTime(), false, 0.0},
+        {"007 ", 0, QDate(), QDateTime(), false, 0.0},
     });
     Spreadsheet probe;
     probe.attach();
@@ -73,13 +76,15 @@ TEST_F(CalcTest, ExportWritesHeaderAndRowsKeepingTypes)
         {4, 3, QVariant()}, // empty date
         {4, 4, QVariant()},
         {4, 6, qint64(1000000)},
+        {5, 1, QString("=1+2")},
+        {6, 1, QString("007")},
     };
     for (const Expected &e : cells) {
         const QVariant got = sheet->cell(e.row, e.col);
         EXPECT_EQ(got.typeId(), e.value.typeId()) << e.row << "," << e.col << " " << got.toString().toStdString();
         EXPECT_EQ(got, e.value) << e.row << "," << e.col << " " << got.toString().toStdString();
     }
-    EXPECT_FALSE(sheet->cell(5, 1).isValid());
+    EXPECT_FALSE(sheet->cell(7, 1).isValid());
 
     EXPECT_TRUE(sheet->rowBold(1));
     EXPECT_FALSE(sheet->rowBold(2));

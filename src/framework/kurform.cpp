@@ -23,6 +23,7 @@ struct kurform::Declared
         store::RowKey parentKey;
         QString childAlias;
         QString childTag;
+        QString parentKeyField;
     };
     std::vector<Table> tables;
     std::vector<Relation> relations;
@@ -52,7 +53,14 @@ void kurform::declareTable(const QString &table, const QString &alias, const QSt
 void kurform::declareRelation(
     const QString &parentAlias, store::RowKey parentKey, const QString &childAlias, const QString &childTag)
 {
-    m_declared->relations.push_back({parentAlias, std::move(parentKey), childAlias, childTag});
+    m_declared->relations.push_back({parentAlias, std::move(parentKey), childAlias, childTag, QString()});
+}
+
+void kurform::declareRelation(
+    const QString &parentAlias, const QString &parentKeyField, const QString &childAlias, const QString &childTag)
+{
+    store::RowKey key = [parentKeyField](const store::RowView &row) { return row.value(parentKeyField); };
+    m_declared->relations.push_back({parentAlias, std::move(key), childAlias, childTag, parentKeyField});
 }
 
 bool kurform::hasDataSet() const
@@ -75,6 +83,7 @@ kurform::RelationInfo kurform::firstRelation() const
     info.parentKey = r.parentKey;
     info.childAlias = r.childAlias;
     info.childTag = r.childTag;
+    info.parentKeyField = r.parentKeyField;
     return info;
 }
 

@@ -35,6 +35,7 @@ public:
         store::RowKey parentKey;
         QString childAlias;
         QString childTag;
+        QString parentKeyField; // the parent's key field when the key is a field; empty for an expression
         bool isValid() const { return !parentAlias.isEmpty(); }
     };
     bool hasDataSet() const;
@@ -51,6 +52,9 @@ protected:
     void declareTable(const QString &table, const QString &alias = {}, const QString &order = {});
     void declareRelation(
         const QString &parentAlias, store::RowKey parentKey, const QString &childAlias, const QString &childTag);
+    // A relation whose parent key is a field of the parent.
+    void declareRelation(
+        const QString &parentAlias, const QString &parentKeyField, const QString &childAlias, const QString &childTag);
     // Hook for forms that need to add tags to a declared table before relations are set.
     virtual void openDataSet();
 

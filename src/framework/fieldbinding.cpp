@@ -1,0 +1,213 @@
+// Bindings of text, edit and check boxes, spinners and code lists to a cursor's fields.
+#include "framework/fieldbinding.h"
+
+#include "framework/prompter.h"
+#include "store/cursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+namespace framework {
+
+FieldBinding::FieldBinding(Kind kind, QWidget *control, store::Cursor &cursor, const QString &field)
+    : QObject(control), m_kind(kind), m_control(control), m_cursor(&cursor), m_field(cursor.fieldIndex(field))
+{
+    if (m_field < 0)
+        throw store::Error(
+            store::FieldNotFound, QStringLiteral("Поле %1 не найдено в таблице %2.").arg(field, cursor.alias()), field);
+    connect(&cursor, &store::Cursor::positionChanged, this, &FieldBinding::refresh);
+    connect(&cursor, &store::Cursor::rowsReset, this, &FieldBinding::refresh);
+    connect(&cursor, &store::Cursor::rowChanged, this, &FieldBinding::refresh);
+}
+
+static QString trimmedRight(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral(" +$")));
+}
+
+FieldBinding *FieldBinding::text(QLineEdit *box, store::Cursor &cursor, const QString &field, const QString &mask)
+{
+    auto *b = new FieldBinding(Kind::Text, box, cursor, field);
+    const store::FieldDef &f = cursor.field(b->m_field);
+    if (!mask.isEmpty())
+        box->setInputMask(mask);
+    else if (f.type == store::FieldType::Date)
+        box->setInputMask(QStringLiteral("99.99.9999"));
+    else if (f.type == store::FieldType::DateTime)
+        box->setInputMask(QStringLiteral("99.99.9999 99:99:99"));
+    if (f.type == store::FieldType::Text && f.width > 0)
+        box->setMaxLength(f.width);
+    if (f.type == store::FieldType::Text) {
+        connect(box, &QLineEdit::textEdited, b, [b](const QString &t) { b->write(t); });
+    } else {
+        // Numbers and dates are read when the box is left: a half-typed date is no date yet.
+        connect(box, &QLineEdit::editingFinished, b, [b, box] {
+            if (!box->isReadOnly())
+                b->write(b->fromText(box->text()));
+        });
+    }
+    b->refresh();
+    return b;
+}
+
+FieldBinding *FieldBinding::edit(QPlainTextEdit *box, store::Cursor &cursor, const QString &field)
+{
+    auto *b = new FieldBinding(Kind::Edit, box, cursor, field);
+    connect(box, &QPlainTextEdit::textChanged, b, [b, box] {
+        if (!box->isReadOnly())
+            b->write(box->toPlainText());
+    });
+    b->refresh();
+    return b;
+}
+
+FieldBinding *FieldBinding::check(QCheckBox *box, store::Cursor &cursor, const QString &field)
+{
+    auto *b = new FieldBinding(Kind::Check, box, cursor, field);
+    connect(box, &QCheckBox::toggled, b, [b](bool on) { b->write(on); });
+    b->refresh();
+    return b;
+}
+
+FieldBinding *FieldBinding::spinner(
+    QSpinBox *box, store::Cursor &cursor, const QString &field, int minimum, int maximum)
+{
+    auto *b = new FieldBinding(Kind::Spin, box, cursor, field);
+    box->setRange(minimum, maximum);
+    connect(box, &QSpinBox::valueChanged, b, [b](int v) { b->write(v); });
+    b->refresh();
+    return b;
+}
+
+FieldBinding *FieldBinding::spinner(
+    QDoubleSpinBox *box, store::Cursor &cursor, const QString &field, double minimum, double maximum)
+{
+    auto *b = new FieldBinding(Kind::DoubleSpin, box, cursor, field);
+    box->setRange(minimum, maximum);
+    connect(box, &QDoubleSpinBox::valueChanged, b, [b](double v) { b->write(v); });
+    b->refresh();
+    return b;
+}
+
+FieldBinding *FieldBinding::codeList(QComboBox *box, store::Cursor &cursor, const QString &field, const CodeList &items)
+{
+    auto *b = new FieldBinding(Kind::Combo, box, cursor, field);
+    box->setEditable(false);
+    box->clear();
+    for (const auto &[name, code] : items)
+        box->addItem(name, code);
+    connect(box, &QComboBox::activated, b, [b, box](int index) { b->write(box->itemData(index)); });
+    b->refresh();
+    return b;
+}
+
+QVariant FieldBinding::fromText(const QString &text) const
+{
+    const store::FieldDef &f = m_cursor->field(m_field);
+    switch (f.type) {
+    case store::FieldType::Date: {
+        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        return d.isValid() ? QVariant(d) : QVariant(QDate());
+    }
+    case store::FieldType::DateTime: {
+        const QDateTime d = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        return d.isValid() ? QVariant(d) : QVariant(QDateTime());
+    }
+    case store::FieldType::Integer:
+        return text.trimmed().toLongLong();
+    case store::FieldType::Real:
+        return text.trimmed().toDouble();
+    case store::FieldType::Logical:
+        return text.trimmed().startsWith(QLatin1Char('T'), Qt::CaseInsensitive);
+    case store::FieldType::Text:
+        break;
+    }
+    return text;
+}
+
+void FieldBinding::write(const QVariant &value)
+{
+    if (m_busy || !m_control)
+        return;
+    if (m_cursor->eof() && m_cursor->visibleOrdinal() < 0 && m_cursor->recordCount() == 0) {
+        refresh(); // nothing to write into: the control shows the blank value again
+        return;
+    }
+    m_busy = true;
+    try {
+        m_cursor->setValue(m_field, value);
+    } catch (const store::Error &e) {
+        m_busy = false;
+        prompter().ask(e.message(), QStringLiteral("Внимание!"), Buttons::Ok, Icon::Warning);
+        refresh();
+        return;
+    }
+    m_busy = false;
+}
+
+void FieldBinding::refresh()
+{
+    if (m_busy || !m_control)
+        return;
+    m_busy = true;
+    const QVariant v = m_cursor->value(m_field);
+    const store::FieldDef &f = m_cursor->field(m_field);
+    switch (m_kind) {
+    case Kind::Text: {
+        auto *box = static_cast<QLineEdit *>(m_control.data());
+        QString t;
+        if (f.type == store::FieldType::Date)
+            t = v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        else if (f.type == store::FieldType::DateTime)
+            t = v.toDateTime().isValid() ? v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
+        else if (f.type == store::FieldType::Text)
+            t = trimmedRight(v.toString());
+        else
+            t = v.toString();
+        if (box->text() != t)
+            box->setText(t);
+        break;
+    }
+    case Kind::Edit: {
+        auto *box = static_cast<QPlainTextEdit *>(m_control.data());
+        const QString t = trimmedRight(v.toString());
+        if (box->toPlainText() != t)
+            box->setPlainText(t);
+        break;
+    }
+    case Kind::Check:
+        static_cast<QCheckBox *>(m_control.data())->setChecked(v.toBool());
+        break;
+    case Kind::Spin:
+        static_cast<QSpinBox *>(m_control.data())->setValue(v.toInt());
+        break;
+    case Kind::DoubleSpin:
+        static_cast<QDoubleSpinBox *>(m_control.data())->setValue(v.toDouble());
+        break;
+    case Kind::Combo: {
+        auto *box = static_cast<QComboBox *>(m_control.data());
+        int found = -1;
+        for (int i = 0; i < box->count(); ++i) {
+            const QVariant code = box->itemData(i);
+            if (code == v
+                || (code.typeId() == QMetaType::QString
+                    && trimmedRight(code.toString()) == trimmedRight(v.toString()))) {
+                found = i;
+                break;
+            }
+        }
+        box->setCurrentIndex(found);
+        break;
+    }
+    }
+    m_busy = false;
+}
+
+} // namespace framework

@@ -1,0 +1,1077 @@
+// The record toolbar: initialisation, the state and enabling rules, navigation and the button clicks,
+// the save with its conflict handling, the add with its dialogs, print and the error handler.
+#include "framework/picbtns.h"
+
+#include "framework/addkeyform.h"
+#include "framework/addoptionrunner.h"
+#include "framework/dialogrunner.h"
+#include "framework/kurform.h"
+#include "framework/prompter.h"
+#include "framework/recordgrid.h"
+#include "framework/reportdefinition.h"
+#include "framework/reportdesigner.h"
+#include "framework/reportpreview.h"
+#include "framework/searchform.h"
+#include "framework/toolbaricons.h"
+#include "store/datasession.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace framework {
+
+namespace {
+
+const QString attention = QStringLiteral("Внимание!");
+
+QToolButton *makeButton(QWidget *bar, const QString &name, const QString &tip, const QString &status)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setStatusTip(status);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(24, 24));
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->layout()->addWidget(b);
+    return b;
+}
+
+// The text that follows "Ошибка при обновлении таблицы: " for an error of a commit.
+QString saveFailureText(const store::Result &r)
+{
+    switch (r.number) {
+    case store::PrimaryKeyNotUnique:
+        return QStringLiteral("Нарушение уникальности первичного ключа.");
+    case store::TriggerFailed:
+        return QStringLiteral("Ошибка триггера.");
+    case store::NullNotAllowed:
+        return QStringLiteral("Поле не поддерживает значения NULL");
+    case store::FieldRuleViolated:
+        return QStringLiteral("Нарушение правила поля");
+    case store::RecordInUse:
+        return QStringLiteral("Запись уже используется в сети");
+    case store::RecordRuleViolated:
+        return QStringLiteral("Нарушение правила записи");
+    case store::UniqueIndexViolated:
+        return QStringLiteral("Нарушение уникальности индекса");
+    default:
+        return QStringLiteral("Ошибка: ") + r.message;
+    }
+}
+
+// Kinds of values for telling whether two linking keys agree in type.
+enum class KeyType
+{
+    Undefined,
+    Number,
+    Text,
+    Date,
+    DateTime,
+    Logical
+};
+
+KeyType keyTypeOf(store::FieldType t)
+{
+    switch (t) {
+    case store::FieldType::Integer:
+    case store::FieldType::Real:
+        return KeyType::Number;
+    case store::FieldType::Text:
+        return KeyType::Text;
+    case store::FieldType::Date:
+        return KeyType::Date;
+    case store::FieldType::DateTime:
+        return KeyType::DateTime;
+    case store::FieldType::Logical:
+        return KeyType::Logical;
+    }
+    return KeyType::Undefined;
+}
+
+KeyType keyTypeOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return KeyType::Number;
+    case QMetaType::QString:
+        return KeyType::Text;
+    case QMetaType::QDate:
+        return KeyType::Date;
+    case QMetaType::QDateTime:
+        return KeyType::DateTime;
+    case QMetaType::Bool:
+        return KeyType::Logical;
+    default:
+        return KeyType::Undefined;
+    }
+}
+
+// The primary index of a table: its first unique index.
+const store::IndexDef *primaryIndex(const store::TableDef &def)
+{
+    for (const store::IndexDef &i : def.indexes) {
+        if (i.unique)
+            return &i;
+    }
+    return nullptr;
+}
+
+bool hasTag(store::DataSession &s, const store::Cursor &c, const QString &name)
+{
+    for (const store::Tag &t : s.database().tags(c.tableName())) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The key expression of a tag: the fields of the index of that name, or the field the tag is named after.
+QString tagExpression(const store::Cursor &c, const QString &tag)
+{
+    for (const store::IndexDef &i : c.definition().indexes) {
+        if (i.name.compare(tag, Qt::CaseInsensitive) == 0)
+            return i.fields.join(QLatin1Char('+'));
+    }
+    if (c.fieldIndex(tag) >= 0)
+        return c.field(c.fieldIndex(tag)).name;
+    return QStringLiteral("(") + tag + QStringLiteral(")");
+}
+
+bool isExpression(const QString &key)
+{
+    return key.contains(QLatin1Char('(')) || key.contains(QLatin1Char('+'));
+}
+
+// Option groups and command groups: a group box, or a widget marked as a group, that holds buttons only.
+bool isButtonGroup(QWidget *w)
+{
+    if (!w->property("buttonGroup").toBool() && !qobject_cast<QGroupBox *>(w))
+        return false;
+    const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (children.isEmpty())
+        return false;
+    for (QWidget *c : children) {
+        if (!qobject_cast<QAbstractButton *>(c) || qobject_cast<QCheckBox *>(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
+{
+    setObjectName(QStringLiteral("Picbtns1"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+    cmdTop = makeButton(
+        this, QStringLiteral("cmdTop"), QStringLiteral("Первая запись"), QStringLiteral("Идти в начало таблицы"));
+    cmdPrev = makeButton(
+        this, QStringLiteral("cmdPrev"), QStringLiteral("Пред. запись"), QStringLiteral("Идти к предыдущей записи"));
+    cmdNext = makeButton(
+        this, QStringLiteral("cmdNext"), QStringLiteral("След. запись"), QStringLiteral("Идти к следующей записи"));
+    cmdEnd = makeButton(
+        this, QStringLiteral("cmdEnd"), QStringLiteral("Последняя запись"), QStringLiteral("Идти в конец таблицы"));
+    layout->addSpacing(8);
+    cmdFind
+        = makeButton(this, QStringLiteral("cmdFind"), QStringLiteral("Найти записи"), QStringLiteral("Поиск записей"));
+    cmdPrint = makeButton(this, QStringLiteral("cmdPrint"), QStringLiteral("Печать"), QStringLiteral("Печать отчета"));
+    layout->addSpacing(8);
+    cmdAdd = makeButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Добавить / сохранить запись"),
+        QStringLiteral("Добавить новую запись / Сохранить изменения"));
+    cmdEdit = makeButton(this, QStringLiteral("cmdEdit"), QStringLiteral("Изменить / отменить изменения"),
+        QStringLiteral("Изменить существующую запись / Отменить изменения"));
+    cmdDelete = makeButton(this, QStringLiteral("cmdDelete"), QStringLiteral("Удалить запись"),
+        QStringLiteral("Удалить существующую запись"));
+    layout->addSpacing(8);
+    cmdExit = makeButton(this, QStringLiteral("cmdExit"), QStringLiteral("Выход"), QStringLiteral("Выход из формы"));
+    layout->addStretch();
+
+    setPicture(cmdTop, ToolbarIcons::Top, QStringLiteral("top"));
+    setPicture(cmdPrev, ToolbarIcons::Prev, QStringLiteral("prev"));
+    setPicture(cmdNext, ToolbarIcons::Next, QStringLiteral("next"));
+    setPicture(cmdEnd, ToolbarIcons::End, QStringLiteral("end"));
+    setPicture(cmdFind, ToolbarIcons::Find, QStringLiteral("find"));
+    setPicture(cmdPrint, ToolbarIcons::Print, QStringLiteral("print"));
+    setPicture(cmdDelete, ToolbarIcons::Delete, QStringLiteral("delete"));
+    setPicture(cmdExit, ToolbarIcons::Exit, QStringLiteral("exit"));
+    SetCaption();
+
+    connect(cmdTop, &QToolButton::clicked, this, [this] { cmdTop_Click(); });
+    connect(cmdPrev, &QToolButton::clicked, this, [this] { cmdPrev_Click(); });
+    connect(cmdNext, &QToolButton::clicked, this, [this] { cmdNext_Click(); });
+    connect(cmdEnd, &QToolButton::clicked, this, [this] { cmdEnd_Click(); });
+    connect(cmdFind, &QToolButton::clicked, this, [this] { cmdFind_Click(); });
+    connect(cmdPrint, &QToolButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(cmdAdd, &QToolButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdEdit, &QToolButton::clicked, this, [this] { cmdEdit_Click(); });
+    connect(cmdDelete, &QToolButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdExit, &QToolButton::clicked, this, [this] { cmdExit_Click(); });
+    if (m_form)
+        connect(m_form, &kurform::closing, this, &picbtns::Destroy);
+}
+
+picbtns::~picbtns() = default;
+
+store::DataSession &picbtns::session() const
+{
+    return m_form->session();
+}
+
+store::Cursor *picbtns::driven() const
+{
+    if (!m_form || nWorkArea.isEmpty() || !session().isOpen(nWorkArea))
+        return nullptr;
+    return &session().cursor(nWorkArea);
+}
+
+bool picbtns::hasCurrentTable() const
+{
+    return m_form && !session().currentAlias().isEmpty() && session().isOpen(session().currentAlias());
+}
+
+void picbtns::selectDriven()
+{
+    if (driven())
+        session().select(nWorkArea);
+}
+
+void picbtns::setPicture(QToolButton *button, int kind, const QString &name)
+{
+    button->setIcon(ToolbarIcons::icon(ToolbarIcons::Kind(kind), style()));
+    button->setProperty("picture", name);
+}
+
+// ---- initialisation ------------------------------------------------------------------------------------
+
+void picbtns::Init()
+{
+    if (!m_form)
+        return;
+    InitVars();
+    if (lstarttop && hasCurrentTable())
+        session().current().goTop();
+    ButtonRefresh();
+    NavRefresh();
+}
+
+void picbtns::InitVars()
+{
+    ViewKey.clear();
+    ParentKey.clear();
+    ViewType = 3;
+    GridAlias.clear();
+    TopFile = false;
+    EndFile = false;
+    AddMode = false;
+    nWorkArea = hasCurrentTable() ? session().currentAlias() : QString();
+
+    store::SessionSettings &settings = session().settings();
+    oldSetDelete = settings.deletedHidden;
+    settings.deletedHidden = true;
+
+    UseDataEnv = m_form->hasDataSet();
+    oDataRelation.clear();
+    if (UseDataEnv && m_form->hasRelations()) {
+        const kurform::RelationInfo r = m_form->firstRelation();
+        oDataRelation = r.parentAlias + QStringLiteral("->") + r.childAlias;
+    }
+    // Every table of the store can be written: add, edit and delete are available.
+    cmdAdd->setEnabled(true);
+    cmdEdit->setEnabled(true);
+    cmdDelete->setEnabled(true);
+    GetGridRef();
+
+    store::Cursor *c = driven();
+    if ((UseDataEnv && !lAutoBuffer) || !c)
+        return;
+    oldBuffering = c->buffering() == store::Buffering::None ? 1 : 5;
+    if (c->buffering() != store::Buffering::None)
+        return;
+    for (store::Cursor *open : session().cursors()) {
+        if (open->buffering() == store::Buffering::None && !open->hasPendingChanges())
+            open->setBuffering(store::Buffering::OptimisticTable);
+    }
+}
+
+void picbtns::GetGridRef()
+{
+    GridRef.clear();
+    for (RecordGrid *grid : m_form->findChildren<RecordGrid *>(Qt::FindDirectChildrenOnly)) {
+        GridRef = grid->objectName();
+        GridAlias = grid->alias();
+        ViewType = 3;
+        return;
+    }
+}
+
+// ---- refreshing ----------------------------------------------------------------------------------------
+
+void picbtns::ButtonRefresh()
+{
+    selectDriven();
+    SetAllProp();
+    cmdFind->setEnabled(!EditMode);
+    cmdPrint->setEnabled(!EditMode);
+    cmdExit->setEnabled(!EditMode);
+    cmdDelete->setEnabled(!EditMode);
+    SetCaption();
+}
+
+void picbtns::NavRefresh()
+{
+    m_form->setUpdatesEnabled(false);
+    selectDriven();
+    store::Cursor *c = driven();
+    if (!EditMode && c) {
+        if (c->eof())
+            EndFile = true;
+        if (!EndFile) {
+            c->skip(1);
+            EndFile = c->eof();
+            c->skip(-1);
+        }
+        if (EndFile)
+            c->goBottom();
+        if (c->bof() || c->eof())
+            TopFile = true;
+        if (!TopFile) {
+            c->skip(-1);
+            TopFile = c->bof();
+            if (!TopFile)
+                c->skip(1);
+        }
+        if (TopFile)
+            c->goTop();
+    }
+    cmdTop->setEnabled(!TopFile && !EditMode);
+    cmdPrev->setEnabled(!TopFile && !EditMode);
+    cmdNext->setEnabled(!EndFile && !EditMode);
+    cmdEnd->setEnabled(!EndFile && !EditMode);
+    if (EditMode && c && c->buffering() == store::Buffering::None) {
+        cmdEdit->setEnabled(false);
+    } else if (EditMode) {
+        cmdEdit->setEnabled(true);
+    } else if (!c || c->recordCount() == 0 || c->bof() || c->eof()) {
+        cmdEdit->setEnabled(false);
+        cmdDelete->setEnabled(false);
+    } else {
+        cmdEdit->setEnabled(true);
+        cmdDelete->setEnabled(true);
+    }
+    m_form->setUpdatesEnabled(true);
+    m_form->update();
+}
+
+void picbtns::SetAllProp(QWidget *container)
+{
+    QWidget *root = container ? container : m_form;
+    if (!root || root == this)
+        return;
+    if (auto *tabs = qobject_cast<QTabWidget *>(root)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            SetAllProp(tabs->widget(i));
+        return;
+    }
+    if (auto *stack = qobject_cast<QStackedWidget *>(root)) {
+        for (int i = 0; i < stack->count(); ++i)
+            SetAllProp(stack->widget(i));
+        return;
+    }
+    if (isButtonGroup(root) && root != m_form) {
+        if (usercontrolmode) {
+            for (QAbstractButton *b : root->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+                b->setEnabled(EditMode);
+        }
+        return;
+    }
+    for (QWidget *w : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w == this || w->isWindow())
+            continue;
+        if (auto *grid = qobject_cast<RecordGrid *>(w)) {
+            grid->setEditing(EditMode);
+        } else if (qobject_cast<QTabWidget *>(w) || qobject_cast<QStackedWidget *>(w)) {
+            SetAllProp(w);
+        } else if (isButtonGroup(w)) {
+            if (usercontrolmode)
+                SetAllProp(w);
+        } else if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+            || qobject_cast<QAbstractItemView *>(w)) {
+            if (usercontrolmode)
+                w->setEnabled(EditMode);
+        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            // A check box has no read-only state of its own: it stops taking clicks and keys.
+            check->setAttribute(Qt::WA_TransparentForMouseEvents, !EditMode);
+            check->setFocusPolicy(EditMode ? Qt::StrongFocus : Qt::NoFocus);
+            check->setProperty("readOnly", !EditMode);
+        } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
+            line->setReadOnly(!EditMode);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+            plain->setReadOnly(!EditMode);
+        } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
+            text->setReadOnly(!EditMode);
+        } else if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            if (scroll->widget())
+                SetAllProp(scroll->widget());
+        } else if (qobject_cast<QAbstractButton *>(w)) {
+            // command buttons are not touched
+        } else if (!w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty()) {
+            SetAllProp(w); // a container or a page
+        }
+    }
+}
+
+void picbtns::SetCaption()
+{
+    if (EditMode) {
+        setPicture(cmdAdd, ToolbarIcons::Save, QStringLiteral("save"));
+        setPicture(cmdEdit, ToolbarIcons::Undo, QStringLiteral("undo"));
+    } else {
+        setPicture(cmdAdd, ToolbarIcons::New, QStringLiteral("new"));
+        setPicture(cmdEdit, ToolbarIcons::Edit, QStringLiteral("edit"));
+    }
+}
+
+void picbtns::Navigate(const QString &direction)
+{
+    if (!hasCurrentTable())
+        return;
+    store::Cursor &c = session().current();
+    const QString d = direction.toUpper();
+    if (d == QLatin1String("TOP")) {
+        c.goTop();
+        TopFile = true;
+        EndFile = c.recordCount() == 0;
+    } else if (d == QLatin1String("END")) {
+        c.goBottom();
+        TopFile = false;
+        EndFile = true;
+    } else if (d == QLatin1String("NEXT")) {
+        if (!c.eof())
+            c.skip(1);
+        TopFile = c.bof();
+        EndFile = c.eof();
+    } else if (d == QLatin1String("PREV")) {
+        if (!c.bof())
+            c.skip(-1);
+        TopFile = c.bof();
+        EndFile = c.eof();
+    }
+    NavRefresh();
+}
+
+// ---- clicks --------------------------------------------------------------------------------------------
+
+void picbtns::cmdTop_Click()
+{
+    Navigate(QStringLiteral("TOP"));
+}
+
+void picbtns::cmdPrev_Click()
+{
+    Navigate(QStringLiteral("PREV"));
+}
+
+void picbtns::cmdNext_Click()
+{
+    Navigate(QStringLiteral("NEXT"));
+}
+
+void picbtns::cmdEnd_Click()
+{
+    Navigate(QStringLiteral("END"));
+}
+
+void picbtns::cmdFind_Click()
+{
+    if (!hasCurrentTable())
+        return;
+    {
+        searchform dialog(session().current(), m_form);
+        DialogRunner::run(dialog);
+    }
+    TopFile = false;
+    EndFile = false;
+    NavRefresh();
+}
+
+void picbtns::cmdAdd_Click()
+{
+    try {
+        if (EditMode) {
+            UpdateRows();
+        } else if (!AddRec()) {
+            return;
+        }
+    } catch (const store::Error &e) {
+        Error(e.number(), QStringLiteral("cmdAdd.Click"), __LINE__, &e);
+    }
+    EditMode = !EditMode;
+    AddMode = EditMode;
+    TopFile = false;
+    try {
+        ButtonRefresh();
+        NavRefresh();
+    } catch (const store::Error &e) {
+        Error(e.number(), QStringLiteral("cmdAdd.Click"), __LINE__, &e);
+    }
+}
+
+void picbtns::editError(const store::Error &e, const QString &method)
+{
+    // The edit button's own handler: the same rules, no title of its own.
+    HadError = true;
+    const int n = e.number();
+    if (n == 1733 || n == 1734 || n == 1938)
+        return;
+    if (n == store::UniqueIndexViolated) {
+        prompter().ask(QStringLiteral("Невозможно добавить / обновить записи из-за нарушения уникальности."));
+        return;
+    }
+    prompter().ask(e.statement() + QLatin1Char('\r') + QStringLiteral("Ошибка: ")
+        + QString::number(n).rightJustified(10) + QLatin1Char('\r') + e.message() + QLatin1Char('\r')
+        + QStringLiteral("Метод: ") + method + QLatin1Char('\r') + QStringLiteral("Строка: ")
+        + QString::number(e.line()).rightJustified(10));
+}
+
+void picbtns::cmdEdit_Click()
+{
+    if (!hasCurrentTable())
+        return;
+    try {
+        if (EditMode) {
+            auto revertIfBuffered = [this](const QString &alias) {
+                if (!alias.isEmpty() && session().isOpen(alias)) {
+                    store::Cursor &c = session().cursor(alias);
+                    if (c.buffering() != store::Buffering::None)
+                        c.revert();
+                }
+            };
+            if (UseDataEnv) {
+                revertIfBuffered(OldAlias);
+                revertIfBuffered(GridAlias);
+            } else {
+                for (const QString &alias : session().aliases())
+                    revertIfBuffered(alias);
+            }
+            returnToOld();
+        } else {
+            OldAlias = session().currentAlias();
+            OldRec = session().current().recNo();
+        }
+    } catch (const store::Error &e) {
+        editError(e, QStringLiteral("cmdEdit.Click"));
+    }
+    EditMode = !EditMode;
+    AddMode = false;
+    try {
+        ButtonRefresh();
+        NavRefresh();
+    } catch (const store::Error &e) {
+        editError(e, QStringLiteral("cmdEdit.Click"));
+    }
+}
+
+void picbtns::cmdDelete_Click()
+{
+    if (!hasCurrentTable())
+        return;
+    const Answer answer
+        = prompter().ask(QStringLiteral("Вы хотите удалить эту запись?"), attention, Buttons::YesNo, Icon::Question);
+    if (answer != Answer::Yes)
+        return;
+    try {
+        store::Cursor &c = session().current();
+        c.deleteCurrent();
+        if (UpdateRows()) {
+            store::Cursor &now = session().current();
+            if (!now.eof())
+                now.skip(1);
+            if (now.eof() && !now.bof())
+                now.skip(-1);
+        }
+    } catch (const store::Error &e) {
+        Error(e.number(), QStringLiteral("cmdDelete.Click"), __LINE__, &e);
+    }
+    try {
+        ButtonRefresh();
+        NavRefresh();
+    } catch (const store::Error &e) {
+        Error(e.number(), QStringLiteral("cmdDelete.Click"), __LINE__, &e);
+    }
+}
+
+void picbtns::cmdExit_Click()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(m_form->parentWidget()))
+        sub->close();
+    else
+        m_form->close();
+}
+
+// ---- saving ----------------------------------------------------------------------------------------------
+
+bool picbtns::UpdateRows()
+{
+    store::DataSession &s = session();
+    const QString entry = s.currentAlias();
+    bool result = true;
+
+    bool parentFirst = false;
+    if (!ParentAlias.isEmpty() && !ChildAlias.isEmpty()) {
+        for (const QString &alias : s.aliases()) {
+            if (alias.compare(ChildAlias, Qt::CaseInsensitive) == 0) {
+                parentFirst = true;
+                break;
+            }
+            if (alias.compare(ParentAlias, Qt::CaseInsensitive) == 0)
+                break;
+        }
+    }
+
+    for (const QString &alias : s.aliases()) {
+        store::Cursor &c = s.cursor(alias);
+        s.select(alias);
+        if (c.buffering() == store::Buffering::None)
+            continue;
+
+        QString message;
+        store::Result r;
+        if (c.isCurrentDeleted()) {
+            // The deleted current record alone, overwriting: the table's other changes stay pending.
+            r = c.commitCurrent(true);
+            if (r) {
+                result = true;
+                continue;
+            }
+        } else {
+            r = s.begin();
+            if (r) {
+                if (parentFirst && s.isOpen(ParentAlias)) {
+                    // Its outcome is not examined: a parent row that fails stays pending for its own turn.
+                    (void)s.cursor(ParentAlias).commit(false);
+                }
+                parentFirst = false;
+                r = c.commit(false);
+                if (r)
+                    r = s.end();
+                if (r) {
+                    result = true;
+                    continue;
+                }
+                s.rollback();
+            }
+        }
+
+        // Failure handling of the table.
+        bool saved = false;
+        if (r.number == store::ChangedByOther) {
+            const Answer answer = prompter().ask(
+                QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?"),
+                attention, Buttons::YesNo, Icon::Exclamation);
+            if (answer == Answer::Yes) {
+                store::Result f = s.begin();
+                if (f) {
+                    f = c.commit(true);
+                    if (f)
+                        f = s.end();
+                    if (!f)
+                        s.rollback();
+                }
+                if (f)
+                    saved = true;
+                else
+                    prompter().ask(QStringLiteral("Невозможно применить изменения."), attention);
+            }
+        } else {
+            message = saveFailureText(r);
+        }
+        if (saved) {
+            result = true;
+            continue;
+        }
+        c.revert();
+        result = false;
+        if (!message.isEmpty())
+            prompter().ask(QStringLiteral("Ошибка при обновлении таблицы: ") + message, attention);
+    }
+    if (!entry.isEmpty() && s.isOpen(entry))
+        s.select(entry);
+    return result;
+}
+
+// ---- adding ----------------------------------------------------------------------------------------------
+
+std::unique_ptr<addoptionrunner> picbtns::makeAddOptionRunner()
+{
+    return std::make_unique<addoptionrunner>();
+}
+
+void picbtns::insertRecord(store::Cursor &cursor, const QString &keyField, const QVariant &keyValue)
+{
+    cursor.append();
+    // A register's code is the store's to give: a key value is never written over it.
+    if (keyField.isEmpty() || cursor.fieldIndex(keyField) < 0)
+        return;
+    if (cursor.definition().assignsCode && keyField.compare(QLatin1String("code"), Qt::CaseInsensitive) == 0)
+        return;
+    cursor.setValue(keyField, keyValue);
+}
+
+void picbtns::returnToOld()
+{
+    if (OldAlias.isEmpty() || !session().isOpen(OldAlias))
+        return;
+    session().select(OldAlias);
+    store::Cursor &c = session().cursor(OldAlias);
+    try {
+        c.goToRecord(OldRec);
+    } catch (const store::Error &) {
+        c.goTop(); // the edit or the add began past the last record
+    }
+}
+
+bool picbtns::AddRec()
+{
+    if (!hasCurrentTable())
+        return false;
+    store::Cursor &c = session().current();
+    OldAlias = c.alias();
+    OldRec = c.recNo();
+    try {
+        if (GridRef.isEmpty()) {
+            addWithoutGrid(c);
+        } else if (!addWithGrid(c)) {
+            return false;
+        }
+    } catch (const store::Error &e) {
+        Error(e.number(), QStringLiteral("AddRec"), __LINE__, &e);
+    }
+    if (HadError) {
+        HadError = false;
+        returnToOld();
+        return false;
+    }
+    return true;
+}
+
+void picbtns::addWithoutGrid(store::Cursor &c)
+{
+    if (c.buffering() != store::Buffering::None && !lPromptKey) {
+        insertRecord(c, {}, {});
+        return;
+    }
+    const store::IndexDef *primary = primaryIndex(c.definition());
+    if (!primary || !hasTag(session(), c, primary->name)) {
+        insertRecord(c, {}, {});
+        return;
+    }
+    const QString key = tagExpression(c, primary->name);
+    const QVariant current = isExpression(key) ? QVariant(QString()) : c.value(key);
+    addkeyform::RetValue ret;
+    {
+        addkeyform dialog(key, current, &ret, m_form);
+        DialogRunner::run(dialog);
+    }
+    if (ret.nBtnAction != 1) {
+        HadError = true;
+        return;
+    }
+    insertRecord(c, isExpression(key) ? QString() : key, ret.cKeyValue);
+}
+
+void picbtns::checkUnique(store::Cursor &c) const
+{
+    c.recordCount(); // settles the visible rows, the new row among them
+    const int self = c.visibleOrdinal();
+    if (self < 0)
+        return;
+    for (const store::IndexDef &index : c.definition().indexes) {
+        if (!index.unique)
+            continue;
+        QList<int> fields;
+        for (const QString &f : index.fields)
+            fields.append(c.fieldIndex(f));
+        for (int row = 0; row < c.recordCount(); ++row) {
+            if (row == self)
+                continue;
+            bool same = true;
+            for (int f : std::as_const(fields))
+                same = same && c.valueAt(row, f) == c.valueAt(self, f);
+            if (same)
+                throw store::Error(store::UniqueIndexViolated, store::errorMessage(store::UniqueIndexViolated),
+                    QStringLiteral("INDEX %1").arg(index.name));
+        }
+    }
+}
+
+bool picbtns::addWithGrid(store::Cursor &current)
+{
+    store::DataSession &s = session();
+    QString parentAlias = current.alias();
+    QString parentKeyField;
+    store::RowKey parentKey;
+    QString childAlias = GridAlias;
+    QString childTag;
+    if (UseDataEnv && m_form->hasRelations()) {
+        const kurform::RelationInfo r = m_form->firstRelation();
+        parentAlias = r.parentAlias;
+        parentKeyField = r.parentKeyField;
+        parentKey = r.parentKey;
+        childAlias = r.childAlias;
+        childTag = r.childTag;
+    } else if (!childAlias.isEmpty() && s.isOpen(childAlias)) {
+        childTag = s.cursor(childAlias).order();
+    }
+    ChildAlias = childAlias;
+    ParentAlias = parentAlias;
+    if (!s.isOpen(parentAlias) || !s.isOpen(childAlias))
+        return false;
+    store::Cursor &parent = s.cursor(parentAlias);
+    store::Cursor &child = s.cursor(childAlias);
+
+    // The child's key: the field of its linking tag, unless that is an expression.
+    QString childKey;
+    bool childPrimary = false;
+    KeyType childType = KeyType::Undefined;
+    bool childTypeTaken = false;
+    if (!childTag.isEmpty() && hasTag(s, child, childTag)) {
+        const QString expression = tagExpression(child, childTag);
+        const store::IndexDef *primary = primaryIndex(child.definition());
+        childPrimary = primary && primary->name.compare(childTag, Qt::CaseInsensitive) == 0;
+        if (!isExpression(expression)) {
+            childKey = expression;
+            childType = keyTypeOf(child.field(child.fieldIndex(childKey)).type);
+            childTypeTaken = true;
+        }
+    } else {
+        childTypeTaken = true; // no tag of that name: the type counts as undefined
+    }
+
+    s.select(current.alias());
+    KeyType parentType = KeyType::Undefined;
+    QVariant parentKeyValue;
+    if (!parentKeyField.isEmpty() && parent.fieldIndex(parentKeyField) >= 0) {
+        parentType = keyTypeOf(parent.field(parent.fieldIndex(parentKeyField)).type);
+        parentKeyValue = parent.value(parentKeyField);
+    } else if (parentKey && parent.visibleOrdinal() >= 0) {
+        parentKeyValue = parentKey(store::RowView(parent, parent.recNo() - 1));
+        parentType = keyTypeOf(parentKeyValue);
+    }
+    const bool disagree = childTypeTaken && childType != parentType;
+
+    const QString questionEnd = QStringLiteral(" Хотите ли вы добавить новую запись в родительскую таблицу?");
+    if (disagree) {
+        const Answer a = prompter().ask(
+            QStringLiteral("Поля, связывающие родительскую и дочернюю таблицы, имеют разный тип данных.") + questionEnd,
+            attention, Buttons::YesNo, Icon::Question);
+        if (a != Answer::Yes)
+            return false;
+        s.select(parent.alias());
+        insertRecord(parent, {}, {});
+        return true;
+    }
+
+    // A parent key that is an expression gives the new parent no key value.
+    const QString keyField = isExpression(parentKeyField) ? QString() : parentKeyField;
+    std::unique_ptr<addoptionrunner> runner = makeAddOptionRunner();
+    if (!runner) {
+        prompter().ask(QStringLiteral("Невозможно создать класс формы 'Добавить запись'. Проверьте библиотеку классов "
+                                      "программы или переустановите ее."),
+            attention);
+        return false;
+    }
+    runner->ChildPrimaryKey = childPrimary;
+    runner->UpdatableParentKey = true;
+    runner->NoSendUpdates = false;
+    runner->KeyField = keyField;
+    runner->KeyValue = keyField.isEmpty() ? QVariant(QString()) : parentKeyValue;
+    runner->RunAddForm();
+    if (runner->AddOption == 0)
+        return false;
+    s.select(parent.alias());
+    QVariant keyValue = runner->KeyValue;
+    if (keyValue.typeId() == QMetaType::QString) {
+        QString t = keyValue.toString();
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        keyValue = t;
+    }
+
+    const int firstRec = parent.recNo();
+    const int option = runner->AddOption;
+    if (option == 1 || option == 3)
+        insertRecord(parent, keyField, keyValue);
+    const int secondRec = parent.recNo();
+    if (option == 2 || option == 3) {
+        try {
+            if (option == 3)
+                checkUnique(parent); // leaving the new parent checks its unique keys
+            try {
+                parent.goToRecord(firstRec);
+            } catch (const store::Error &) {
+                parent.goTop();
+            }
+        } catch (const store::Error &e) {
+            Error(e.number(), QStringLiteral("AddRec"), __LINE__, &e);
+            if (e.number() == store::UniqueIndexViolated)
+                parent.revert();
+        }
+        if (!HadError) {
+            parent.goToRecord(secondRec);
+            s.select(child.alias());
+            const bool typed = !childKey.isEmpty() && keyTypeOf(keyValue) == childType;
+            insertRecord(child, typed ? childKey : QString(), keyValue);
+            s.select(parent.alias());
+        }
+    }
+    return true;
+}
+
+// ---- print -------------------------------------------------------------------------------------------------
+
+QString picbtns::reportPath(const QString &name) const
+{
+    const QDir dir = QFileInfo(session().database().path()).dir();
+    return dir.filePath(name + QStringLiteral(".rpt"));
+}
+
+void picbtns::previewReport(const QString &path, const QString &alias, const QString &table)
+{
+    ReportDefinition definition;
+    QString error;
+    // The report reads what is stored, in a set of open tables of its own; the form's stays as it is.
+    std::unique_ptr<store::DataSession> shared;
+    store::Cursor *cursor = nullptr;
+    try {
+        shared = std::make_unique<store::DataSession>(session().database(), QStringLiteral("report"));
+        cursor = &shared->open(table, alias);
+    } catch (const store::Error &) {
+        prompter().ask(QStringLiteral("Error opening table. Unable to print report."));
+        return;
+    }
+    if (!definition.load(path, &error)) {
+        prompter().ask(
+            QStringLiteral("Не удалось прочитать отчет %1: %2").arg(QFileInfo(path).fileName(), error), attention);
+        return;
+    }
+    ReportPreview(definition, *cursor).exec(m_form);
+}
+
+void picbtns::cmdPrint_Click()
+{
+    store::Cursor *c = hasCurrentTable() ? &session().current() : nullptr;
+    const QString name = c ? reportPath(c->tableName()) : QString();
+    if (!name.isEmpty() && QFileInfo::exists(name)) {
+        previewReport(name, c->alias(), c->tableName());
+        return;
+    }
+    PrintRpt();
+}
+
+void picbtns::PrintRpt()
+{
+    if (!hasCurrentTable())
+        return;
+    store::Cursor &c = session().current();
+    const QString alias = c.alias();
+    const QString own = reportPath(alias.left(8));
+    if (QFileInfo::exists(own)) {
+        previewReport(own, alias, c.tableName());
+        return;
+    }
+    QFileDialog dialog(
+        m_form, QStringLiteral("Pick report:"), QFileInfo(own).absolutePath(), QStringLiteral("Отчеты (*.rpt)"));
+    dialog.setObjectName(QStringLiteral("pickreport"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Открыть"));
+    if (DialogRunner::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString chosen = dialog.selectedFiles().constFirst();
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".rpt");
+    if (QFileInfo::exists(chosen)) {
+        previewReport(chosen, alias, c.tableName());
+        return;
+    }
+    ReportDesigner designer(c, chosen, m_form);
+    DialogRunner::run(designer);
+    session().select(alias);
+}
+
+// ---- errors and the end --------------------------------------------------------------------------------------
+
+void picbtns::Error(int nError, const QString &cMethod, int nLine, const store::Error *detail)
+{
+    HadError = true;
+    if (nError == 1733 || nError == 1734 || nError == 1938)
+        return;
+    const int detailed = detail ? detail->number() : nError;
+    if (detailed == store::UniqueIndexViolated) {
+        prompter().ask(
+            QStringLiteral("Невозможно добавить / обновить записи из-за нарушения уникальности."), attention);
+        return;
+    }
+    const QString statement = detail ? detail->statement() : QString();
+    const QString message = detail ? detail->message() : store::errorMessage(nError);
+    const int line = detail && detail->line() > 0 ? detail->line() : nLine;
+    prompter().ask(statement + QLatin1Char('\r') + QStringLiteral("Ошибка: ")
+            + QString::number(nError).rightJustified(10) + QLatin1Char('\r') + message + QLatin1Char('\r')
+            + QStringLiteral("Метод: ") + cMethod + QLatin1Char('\r') + QStringLiteral("Строка: ")
+            + QString::number(line).rightJustified(10),
+        attention);
+}
+
+void picbtns::Destroy()
+{
+    if (!m_form || m_destroyed)
+        return;
+    m_destroyed = true;
+    store::DataSession &s = session();
+    if (UseDataEnv) {
+        for (const QString &alias : m_form->dataSetAliases()) {
+            if (s.isOpen(alias) && s.cursor(alias).buffering() != store::Buffering::None)
+                s.cursor(alias).revert();
+        }
+    }
+    s.settings().deletedHidden = oldSetDelete;
+    QStatusTipEvent clear {QString()};
+    QApplication::sendEvent(m_form, &clear);
+    selectDriven();
+    if ((UseDataEnv && !lAutoBuffer) || oldBuffering != 1)
+        return;
+    for (store::Cursor *c : s.cursors()) {
+        if (!c->hasPendingChanges())
+            c->setBuffering(store::Buffering::None);
+    }
+}
+
+} // namespace framework

@@ -1,0 +1,125 @@
+// The record toolbar: ten picture buttons that move through the driven table, switch the form between
+// viewing and editing, add, save, revert, delete, search, print and close. A form changes single
+// operations by deriving its own toolbar and overriding them; each override may call the default.
+#pragma once
+
+#include "store/cursor.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QToolButton;
+
+namespace store {
+class DataSession;
+class Error;
+} // namespace store
+
+namespace framework {
+
+class addoptionrunner;
+class kurform;
+
+class picbtns : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit picbtns(kurform *form);
+    ~picbtns() override;
+
+    // Properties of the toolbar.
+    QString nWorkArea; // alias of the driven table, taken at initialisation
+    bool EditMode = false;
+    bool AddMode = false;
+    bool TopFile = false;
+    bool EndFile = false;
+    bool usercontrolmode = false;
+    bool lstarttop = true;
+    bool lAutoBuffer = true;
+    bool lPromptKey = false;
+    bool UseDataEnv = true;
+    QString oDataRelation; // "<parent>-><child>" of the data set's first relation
+    QString GridRef;
+    QString GridAlias;
+    int ViewType = 3;
+    QString ViewKey;
+    QString ParentKey;
+    QString ParentAlias;
+    QString ChildAlias;
+    QString OldAlias;
+    int OldRec = 0;
+    bool HadError = false;
+    int oldBuffering = 1;
+    bool oldSetDelete = true;
+    bool lNoRptSource = false;
+    bool lNoRptScope = false;
+
+    QToolButton *cmdTop;
+    QToolButton *cmdPrev;
+    QToolButton *cmdNext;
+    QToolButton *cmdEnd;
+    QToolButton *cmdFind;
+    QToolButton *cmdPrint;
+    QToolButton *cmdAdd;
+    QToolButton *cmdEdit;
+    QToolButton *cmdDelete;
+    QToolButton *cmdExit;
+
+    kurform *form() const { return m_form; }
+    store::DataSession &session() const;
+    store::Cursor *driven() const; // nullptr before initialisation or when the table is gone
+
+    virtual void Init();
+    void InitVars();
+    void GetGridRef();
+    virtual void ButtonRefresh();
+    void NavRefresh();
+    virtual void SetAllProp(QWidget *container = nullptr);
+    void SetCaption();
+    void Navigate(const QString &direction);
+    virtual bool AddRec();
+    virtual bool UpdateRows();
+    virtual void PrintRpt();
+    // The toolbar's error handler: the error's detail (when the store raised it) decides the message.
+    void Error(int nError, const QString &cMethod, int nLine, const store::Error *detail = nullptr);
+    void Destroy();
+
+    // Button clicks (`cmdAdd.Click` and so on).
+    virtual void cmdTop_Click();
+    virtual void cmdPrev_Click();
+    virtual void cmdNext_Click();
+    virtual void cmdEnd_Click();
+    virtual void cmdFind_Click();
+    virtual void cmdPrint_Click();
+    virtual void cmdAdd_Click();
+    virtual void cmdEdit_Click();
+    virtual void cmdDelete_Click();
+    virtual void cmdExit_Click();
+
+    // The report definition file of a table, beside the database: data/<name>.rpt.
+    QString reportPath(const QString &name) const;
+
+protected:
+    // The runner of the add-option dialog; a form may hand its own.
+    virtual std::unique_ptr<addoptionrunner> makeAddOptionRunner();
+    // Appends a record to the cursor, with one field set when a field is named.
+    void insertRecord(store::Cursor &cursor, const QString &keyField, const QVariant &keyValue);
+
+private:
+    bool hasCurrentTable() const;
+    void selectDriven();
+    void returnToOld();
+    void addWithoutGrid(store::Cursor &cursor);
+    bool addWithGrid(store::Cursor &cursor);
+    void checkUnique(store::Cursor &cursor) const;
+    void previewReport(const QString &path, const QString &alias, const QString &table);
+    void editError(const store::Error &e, const QString &method);
+    void setPicture(QToolButton *button, int kind, const QString &name);
+
+    kurform *m_form;
+    bool m_destroyed = false;
+};
+
+} // namespace framework

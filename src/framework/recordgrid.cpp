@@ -1,0 +1,121 @@
+// The grid over a cursor: widths, header, edit mode, and the current row kept in step with the pointer.
+#include "framework/recordgrid.h"
+
+#include "framework/cursortablemodel.h"
+#include "store/cursor.h"
+
+#include <QHeaderView>
+
+namespace framework {
+
+RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->hide();
+}
+
+void RecordGrid::bind(store::Cursor &cursor, QList<GridColumn> columns)
+{
+    delete m_model;
+    m_model = new CursorTableModel(cursor, std::move(columns), this);
+    setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        followCursor();
+    });
+    connect(&cursor, &store::Cursor::positionChanged, this, &RecordGrid::followCursor);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current) { moveCursorTo(current); });
+    applyWidths();
+    setEditing(false);
+    followCursor();
+}
+
+store::Cursor *RecordGrid::cursor() const
+{
+    return m_model ? &m_model->cursor() : nullptr;
+}
+
+QString RecordGrid::alias() const
+{
+    return m_model ? m_model->cursor().alias() : QString();
+}
+
+void RecordGrid::setHeaderShown(bool shown)
+{
+    horizontalHeader()->setVisible(shown);
+}
+
+void RecordGrid::applyWidths()
+{
+    if (!m_model)
+        return;
+    setColumnHidden(CursorTableModel::DeleteMarkColumn, !m_editing);
+    setColumnWidth(CursorTableModel::DeleteMarkColumn, 24);
+    const QList<GridColumn> &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        const int column = CursorTableModel::viewColumn(i);
+        // A zero-width column keeps its field in the grid without showing it.
+        setColumnHidden(column, cols.at(i).width == 0);
+        if (cols.at(i).width > 0)
+            setColumnWidth(column, cols.at(i).width);
+    }
+}
+
+void RecordGrid::setEditing(bool editing)
+{
+    m_editing = editing;
+    if (m_model)
+        m_model->setReadOnly(!editing);
+    setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                            : QAbstractItemView::NoEditTriggers);
+    if (!editing && state() == QAbstractItemView::EditingState)
+        closePersistentEditor(currentIndex());
+    applyWidths();
+}
+
+bool RecordGrid::isDeleteMarkShown() const
+{
+    return m_model && !isColumnHidden(CursorTableModel::DeleteMarkColumn);
+}
+
+void RecordGrid::followCursor()
+{
+    if (!m_model || m_syncing)
+        return;
+    const int ordinal = m_model->cursor().visibleOrdinal();
+    m_syncing = true;
+    if (ordinal < 0 || ordinal >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+    } else {
+        int column = currentIndex().isValid() ? currentIndex().column() : -1;
+        if (column < 0 || isColumnHidden(column)) {
+            column = CursorTableModel::viewColumn(0);
+            while (column < m_model->columnCount() && isColumnHidden(column))
+                ++column;
+        }
+        const QModelIndex target = m_model->index(ordinal, column);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_syncing = false;
+}
+
+void RecordGrid::moveCursorTo(const QModelIndex &current)
+{
+    if (!m_model || m_syncing || !current.isValid())
+        return;
+    store::Cursor &c = m_model->cursor();
+    if (c.visibleOrdinal() == current.row())
+        return;
+    m_syncing = true;
+    c.goToVisible(current.row());
+    m_syncing = false;
+}
+
+} // namespace framework

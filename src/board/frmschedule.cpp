@@ -135,10 +135,9 @@ void frmschedule::Load()
     connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) { buildPage(page); });
     if (active > 0)
         m_frame->setActivePage(active);
-    if (pageCount() > 0) {
+    if (pageCount() > 0)
         buildPage(m_frame->activePage());
-        scheduleIdleBuild();
-    }
+    scheduleIdleBuild();
 }
 
 void frmschedule::readPairs()
@@ -199,16 +198,17 @@ void frmschedule::readTimetables()
 void frmschedule::readCounts()
 {
     // The one grouped query over `schedule` that yields every count of the board.
+    // Grouped first by the stored start, in the order of the pair's index, then by day and slot time.
     QString sql = QStringLiteral(
-        "SELECT execcode, proccode, substr(dt, 1, 10) AS day, substr(dt, 12, 5) AS slot, count(*) AS n "
-        "FROM main.schedule WHERE dt >= ? AND dt < ?");
+        "SELECT execcode, proccode, substr(dt, 1, 10) AS day, substr(dt, 12, 5) AS slot, sum(n) AS n FROM ("
+        "SELECT execcode, proccode, dt, count(*) AS n FROM main.schedule WHERE dt >= ? AND dt < ?");
     QVariantList params {BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.first()),
         BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.last().addDays(1))};
     if (m_patcode) {
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = schedule.execcode "
                               "AND c.proccode = schedule.proccode)");
     }
-    sql += QStringLiteral(" GROUP BY execcode, proccode, day, slot");
+    sql += QStringLiteral(" GROUP BY execcode, proccode, dt) GROUP BY execcode, proccode, day, slot");
     session().query(QStringLiteral("curcounts"), sql, params,
         {FieldDef::integer(QStringLiteral("execcode")), FieldDef::integer(QStringLiteral("proccode")),
             FieldDef::text(QStringLiteral("day"), 10), FieldDef::text(QStringLiteral("slot"), 5),
@@ -284,6 +284,21 @@ void frmschedule::buildAllPages()
         buildPage(i);
 }
 
+store::Cursor &frmschedule::scheduleTable()
+{
+    // Buffering the whole of `schedule` reads every stored booking, which takes longer than showing the first
+    // page: it is opened as soon as the board is idle, or by the first action that needs it.
+    store::DataSession &s = session();
+    if (!s.isOpen(QStringLiteral("schedule"))) {
+        const QString current = s.currentAlias();
+        store::Cursor &c = s.open(QStringLiteral("schedule"));
+        c.setBuffering(store::Buffering::OptimisticTable);
+        if (!current.isEmpty())
+            s.select(current);
+    }
+    return s.cursor(QStringLiteral("schedule"));
+}
+
 void frmschedule::scheduleIdleBuild()
 {
     if (m_idleQueued)
@@ -291,6 +306,11 @@ void frmschedule::scheduleIdleBuild()
     m_idleQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_idleQueued = false;
+        if (!session().isOpen(QStringLiteral("schedule"))) {
+            scheduleTable();
+            scheduleIdleBuild();
+            return;
+        }
         for (int i = 1; i <= pageCount(); ++i) {
             if (!pageBuilt(i)) {
                 buildPage(i);
@@ -428,7 +448,7 @@ void frmschedule::bookCell(const Cell &cell)
         return;
     const int length = m_rules->lengthInForce(cell.execcode, cell.proccode, cell.day, cell.slot);
     const bool paid = paidFor(cell.proccode, cell.day);
-    store::Cursor &schedule = session().cursor(QStringLiteral("schedule"));
+    store::Cursor &schedule = scheduleTable();
     schedule.appendRow({BoardDays::at(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
 
     store::Transaction transaction(session());
@@ -476,7 +496,7 @@ void frmschedule::bookSeries(const Cell &cell)
         ? BoardDays::Frequency::EveryOtherDay
         : BoardDays::Frequency::EveryDay;
 
-    store::Cursor &schedule = s.cursor(QStringLiteral("schedule"));
+    store::Cursor &schedule = scheduleTable();
     store::Cursor &counts = *page.counts;
     const QDate periodEnd = clinic::globals().statdate1;
     bool refused = false;
@@ -546,7 +566,7 @@ void frmschedule::removeCell(const Cell &cell)
     if (!m_rules->checking(
             QStringLiteral("del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
-    store::Cursor &schedule = session().cursor(QStringLiteral("schedule"));
+    store::Cursor &schedule = scheduleTable();
     const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
     const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
     const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));
@@ -592,7 +612,7 @@ void frmschedule::removeSeries(const Cell &cell)
             QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
     store::DataSession &s = session();
-    store::Cursor &schedule = s.cursor(QStringLiteral("schedule"));
+    store::Cursor &schedule = scheduleTable();
     store::Cursor &counts = *m_pages[cell.page - 1].counts;
     const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
     const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));

@@ -45,6 +45,7 @@ public:
     mysbcontmain *setka(int page) const;
     const QVector<QDate> &days() const { return m_days; }
     const BookingRules &rules() const { return *m_rules; }
+    store::Cursor &scheduleTable(); // `schedule` under optimistic buffering, opened at the latest when needed
 
     // The handler of the grids' overlay: button 1 left, 2 right, 4 middle; shift 2 Ctrl; x and y in the
     // form's coordinates.

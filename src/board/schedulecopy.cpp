@@ -21,10 +21,13 @@ ScheduleCopy::ScheduleCopy(
         FieldDef::integer(QStringLiteral("proccode")), FieldDef::integer(QStringLiteral("execcode")),
         FieldDef::integer(QStringLiteral("patcode")), FieldDef::integer(QStringLiteral("length")),
         FieldDef::logical(QStringLiteral("money"))};
+    // Two indexed reads rather than one OR over the whole table.
     m_cursor = &session.query(QStringLiteral("schedule1"),
         QStringLiteral("SELECT dt, proccode, execcode, patcode, length, money FROM main.schedule "
-                       "WHERE patcode = ? OR (execcode = ? AND dt >= ? AND dt < ?)"),
-        {patcode, execcode, BoardDays::storedDay(first), BoardDays::storedDay(last.addDays(1))}, fields);
+                       "WHERE patcode = ? UNION ALL "
+                       "SELECT dt, proccode, execcode, patcode, length, money FROM main.schedule "
+                       "WHERE execcode = ? AND dt >= ? AND dt < ? AND patcode <> ?"),
+        {patcode, execcode, BoardDays::storedDay(first), BoardDays::storedDay(last.addDays(1)), patcode}, fields);
     m_cursor->setBuffering(store::Buffering::OptimisticTable);
     const int n = m_cursor->recordCount();
     m_rows.reserve(n + 32);

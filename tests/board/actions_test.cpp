@@ -274,7 +274,7 @@ TEST_F(Actions, SeriesRefusedOnItsThirdDayLeavesNothing)
     EXPECT_EQ(count(b, 1, 6, 1), 0);
     EXPECT_EQ(count(b, 1, 7, 1), 2);
     EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
-    EXPECT_FALSE(b->session().cursor("schedule").hasPendingChanges());
+    EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
 }
 
 TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
@@ -315,7 +315,7 @@ TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailure
     blocked([&] { click(b, 6, 1, Qt::RightButton, Qt::ControlModifier); });
     EXPECT_EQ(bookings(), 1);
     EXPECT_EQ(count(b, 1, 6, 1), 1);
-    EXPECT_FALSE(b->session().cursor("schedule").hasPendingChanges());
+    EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
     EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
     // Once the other workstation is done, the same click books.
     prompts.shown.clear();
@@ -331,7 +331,7 @@ TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
 {
     book(day(6), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "неважно");
-    store::Cursor &schedule = b->session().cursor("schedule");
+    store::Cursor &schedule = b->scheduleTable();
     // Another workstation changes the booking after this board has read it and before the removal commits:
     // the board's connection is told of the change only by its data version, which a pending row ignores.
     schedule.goTop();

@@ -63,6 +63,13 @@ TEST_F(Construction, FromTheMenuEveryPairHasAPageInOrderOfExecutorThenProcedure)
         {"curexecproc", "mydates", "curbt0", "mytime", "curmain", "curmainx1", "curmainx2", "curmainx3"})
         EXPECT_TRUE(b->session().isOpen(QString::fromLatin1(alias))) << alias;
     EXPECT_EQ(b->session().cursor("curexecproc").fieldName(4), QStringLiteral("MAXPEOPLES"));
+    // The seven tables, each under optimistic buffering; `schedule` joins once the board is idle.
+    QCoreApplication::processEvents();
+    for (const char *table : {"graphics", "executors", "procedures", "executors_procedures", "patients",
+             "patients_procedures", "schedule"}) {
+        ASSERT_TRUE(b->session().isOpen(QString::fromLatin1(table))) << table;
+        EXPECT_EQ(b->session().cursor(QString::fromLatin1(table)).buffering(), store::Buffering::OptimisticTable);
+    }
 }
 
 TEST_F(Construction, ForAPatientOnlyThePairsOfThePrescribedProceduresAndDefaulttabPicksTheLastMatch)

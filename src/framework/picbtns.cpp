@@ -180,6 +180,28 @@ bool isButtonGroup(QWidget *w)
     return true;
 }
 
+// Keeps a check box that is read-only from taking clicks and keys.
+class ReadOnlyCheckGuard : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->property("readOnly").toBool())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 } // namespace
 
 picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
@@ -425,7 +447,10 @@ void picbtns::SetAllProp(QWidget *container)
                 w->setEnabled(EditMode);
         } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
             // A check box has no read-only state of its own: it stops taking clicks and keys.
-            check->setAttribute(Qt::WA_TransparentForMouseEvents, !EditMode);
+            if (!check->property("readOnlyGuarded").toBool()) {
+                check->installEventFilter(new ReadOnlyCheckGuard(check));
+                check->setProperty("readOnlyGuarded", true);
+            }
             check->setFocusPolicy(EditMode ? Qt::StrongFocus : Qt::NoFocus);
             check->setProperty("readOnly", !EditMode);
         } else if (auto *line = qobject_cast<QLineEdit *>(w)) {

@@ -253,7 +253,17 @@ store::RowPredicate searchclass::SearchItem(QComboBox *fields, QComboBox *operat
     if (op == Blank)
         return [field, type](const store::RowView &r) { return isBlank(type, r.value(field)); };
     if (op == IsNull)
-        return [field](const store::RowView &r) { return r.value(field).isNull(); };
+        return [field](const store::RowView &r) {
+            // An empty date is what the database holds as null.
+            const QVariant v = r.value(field);
+            if (!v.isValid() || v.isNull())
+                return true;
+            if (v.typeId() == QMetaType::QDate)
+                return !v.toDate().isValid();
+            if (v.typeId() == QMetaType::QDateTime)
+                return !v.toDateTime().isValid();
+            return false;
+        };
 
     if (type == store::FieldType::Logical) {
         const int wanted = logicalValue(text);

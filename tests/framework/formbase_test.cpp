@@ -1,0 +1,153 @@
+// The form base and the bindings: private sets of open tables, buffering at load, bound controls, the grid
+// over a cursor and the list window.
+#include "formfixture.h"
+#include "framework/cursortablemodel.h"
+#include "framework/listwindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+
+using fixture::TestForm;
+using fixture::typeText;
+using support::ScriptedPrompter;
+
+namespace {
+
+class FormBaseTest : public fixture::FormTest
+{
+};
+
+TEST_F(FormBaseTest, CaptionIsFormUnlessSet)
+{
+    framework::kurform plain("frmplain");
+    EXPECT_EQ(plain.Caption(), "Form");
+    EXPECT_EQ(plain.objectName(), "frmplain");
+}
+
+TEST_F(FormBaseTest, ChangeInOneFormIsUnseenByAnotherUntilCommitted)
+{
+    storeOwners({"Аа"});
+    TestForm &first = open();
+    QPointer<TestForm> second = new TestForm(false);
+    second->load();
+    first.Picbtns1->cmdEdit->click();
+    first.txtName->selectAll();
+    typeText(first.txtName, "Жж");
+    EXPECT_EQ(first.session().cursor("owners").value("name").toString().trimmed(), "Жж");
+    second->session().cursor("owners").refresh();
+    EXPECT_EQ(second->txtName->text(), "Аа");
+    first.Picbtns1->cmdAdd->click();
+    second->session().cursor("owners").goTop();
+    EXPECT_EQ(second->txtName->text(), "Жж");
+    delete second.data();
+}
+
+TEST_F(FormBaseTest, TablesOpenAtLoadAreBufferedLaterOnesAreNot)
+{
+    TestForm &f = open(true);
+    EXPECT_EQ(f.session().cursor("owners").buffering(), store::Buffering::OptimisticTable);
+    EXPECT_EQ(f.session().cursor("pets").buffering(), store::Buffering::OptimisticTable);
+    EXPECT_EQ(f.session().query("curx", "SELECT 1 AS one").buffering(), store::Buffering::None);
+    EXPECT_TRUE(f.session().settings().deletedHidden);
+}
+
+TEST_F(FormBaseTest, BoundControlsFollowThePointerAndWriteTheBuffer)
+{
+    storeOwners({"Аа", "Бб"});
+    ScriptedPrompter prompts;
+    TestForm &f = open();
+    EXPECT_EQ(f.txtName->text(), "Аа");
+    EXPECT_EQ(f.txtName->maxLength(), 20);
+    EXPECT_EQ(f.spnQty->value(), 1);
+    EXPECT_EQ(f.cboQty->currentText(), "один");
+    QTest::mouseClick(f.Picbtns1->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(f.txtName->text(), "Бб");
+    EXPECT_EQ(f.cboQty->currentText(), "два");
+
+    QTest::mouseClick(f.Picbtns1->cmdEdit, Qt::LeftButton);
+    store::Cursor &c = owners();
+    // The spinner's range holds for typing and for the arrows.
+    f.spnQty->selectAll();
+    QTest::keyClicks(f.spnQty, "150");
+    EXPECT_LE(f.spnQty->value(), 99);
+    f.spnQty->setValue(99);
+    QTest::keyClick(f.spnQty, Qt::Key_Up);
+    EXPECT_EQ(c.value("qty").toInt(), 99);
+    // The drop-down list stores the chosen name's code.
+    f.cboQty->setCurrentIndex(0);
+    emit f.cboQty->activated(0);
+    EXPECT_EQ(c.value("qty").toInt(), 1);
+    QTest::mouseClick(f.chkActive, Qt::LeftButton, {}, QPoint(8, f.chkActive->height() / 2));
+    EXPECT_TRUE(c.value("active").toBool());
+    EXPECT_EQ(c.fieldState(c.fieldIndex("active")), store::FieldState::Changed);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(FormBaseTest, CheckBoxTakesNoClickWhileViewing)
+{
+    storeOwners({"Аа"});
+    TestForm &f = open();
+    QTest::mouseClick(f.chkActive, Qt::LeftButton, {}, QPoint(8, f.chkActive->height() / 2));
+    EXPECT_FALSE(owners().value("active").toBool());
+    EXPECT_FALSE(owners().hasPendingChanges());
+}
+
+TEST_F(FormBaseTest, GridShowsTheChildRowsWithItsColumnRules)
+{
+    storeOwners({"Аа", "Бб"});
+    storePets({{1, "Барсик", 4}, {1, "Толстый", 12}, {2, "Мурка", 3}});
+    ScriptedPrompter prompts;
+    TestForm &f = open(true);
+    framework::CursorTableModel *m = f.grdPets->cursorModel();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->data(m->index(1, 2)).toString(), "Толстый");
+    EXPECT_EQ(m->data(m->index(1, 3), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_FALSE(m->data(m->index(0, 3), Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(f.grdPets->isColumnHidden(1)); // the zero-width key column
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), "Кличка");
+    f.grdPets->setHeaderShown(false);
+    EXPECT_FALSE(f.grdPets->horizontalHeader()->isVisibleTo(f.grdPets));
+
+    QTest::mouseClick(f.Picbtns1->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 2)).toString(), "Мурка");
+
+    // A click on a row moves the child's pointer.
+    QTest::mouseClick(f.Picbtns1->cmdTop, Qt::LeftButton);
+    const QRect second = f.grdPets->visualRect(m->index(1, 2));
+    QTest::mouseClick(f.grdPets->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(f.session().cursor("pets").value("pname").toString().trimmed(), "Толстый");
+
+    // While editing, the delete mark marks the row deleted; the save commits it.
+    QTest::mouseClick(f.Picbtns1->cmdEdit, Qt::LeftButton);
+    EXPECT_FALSE(m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(m->rowCount(), 1);
+    QTest::mouseClick(f.Picbtns1->cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT count(*) FROM pets WHERE pname = 'Толстый'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM pets").toInt(), 2);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(FormBaseTest, ListWindowLeavesTheChosenRowCurrent)
+{
+    storeOwners({"Аа", "Бб", "Вв"});
+    store::DataSession s(*db);
+    store::Cursor &c = s.query("curlist", "SELECT name, qty FROM owners ORDER BY name DESC");
+    QString header;
+    framework::DialogRunner::setHandler([&](QDialog &d) {
+        auto &list = dynamic_cast<framework::ListWindow &>(d);
+        header = list.grid()->model()->headerData(1, Qt::Horizontal).toString();
+        list.grid()->setFocus();
+        QTest::keyClick(list.grid(), Qt::Key_Down);
+        QTest::keyClick(&d, Qt::Key_Return);
+        return int(d.result());
+    });
+    EXPECT_TRUE(
+        framework::ListWindow::browse(c, {{"name", "Имя", -1, false, {}}, {"qty", "Кол-во", -1, false, {}}}, "Список"));
+    EXPECT_EQ(header, "Имя");
+    EXPECT_EQ(c.value("name").toString().trimmed(), "Бб");
+}
+
+} // namespace

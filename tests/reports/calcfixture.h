@@ -32,34 +32,43 @@ public:
     }
 
     // Processes whose command line names the pipe: the office we started and its launcher.
-    static int processesOn(const QString &pipe)
+    static QList<qint64> processIdsOn(const QString &pipe)
     {
-        int n = 0;
+        QList<qint64> ids;
         const QByteArray needle = QStringLiteral("pipe,name=%1;").arg(pipe).toUtf8();
         for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             bool number = false;
-            entry.toLongLong(&number);
+            const qint64 id = entry.toLongLong(&number);
             if (!number)
                 continue;
             QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(entry));
             if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(needle))
-                ++n;
+                ids.append(id);
         }
-        return n;
+        return ids;
     }
+    static int processesOn(const QString &pipe) { return int(processIdsOn(pipe).size()); }
 
-    // Ends the office on the settings' pipe and waits for its process to go.
+    // Ends the office on the settings' pipe and waits for its process to go. An office that does not end
+    // is one this test started on its own pipe: it is killed by its id, so that no run leaves one behind.
     static void stopOffice()
     {
+        const QString pipe = reports::Spreadsheet::settings().pipeName;
+        if (processesOn(pipe) == 0)
+            return;
         try {
             reports::Spreadsheet sheet;
-            if (sheet.attach() == reports::AttachOutcome::Attached)
-                sheet.quit();
-        } catch (const std::exception &) {
-            // Nothing runs there any more.
+            sheet.attach();
+            sheet.quit();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "the office did not end: " << e.what();
         }
-        for (int i = 0; i < 200 && processesOn(reports::Spreadsheet::settings().pipeName) > 0; ++i)
+        for (int i = 0; i < 200 && processesOn(pipe) > 0; ++i)
             QThread::msleep(100);
+        for (qint64 id : processIdsOn(pipe)) {
+            ADD_FAILURE() << "office process " << id << " left running";
+            ::kill(pid_t(id), SIGKILL);
+        }
     }
 
     static void SetUpTestSuite()

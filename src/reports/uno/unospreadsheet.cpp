@@ -600,29 +600,39 @@ bool UnoSpreadsheet::quit()
         return false;
     }
     m_cells.clear();
-    const bool closed = guarded(QStringLiteral("LibreOffice Calc не закрыл книги"), [&] {
-        const Reference<container::XEnumeration> all = m_desktop->getComponents()->createEnumeration();
-        QList<Reference<util::XCloseable>> documents;
-        while (all->hasMoreElements()) {
-            const Reference<util::XCloseable> document(all->nextElement(), UNO_QUERY);
-            if (document.is())
-                documents.append(document);
-        }
-        m_sheet.clear();
-        m_formats.clear();
-        m_document.clear();
-        for (const Reference<util::XCloseable> &document : documents)
-            document->close(true);
-    });
-    if (!closed)
+    m_sheet.clear();
+    m_formats.clear();
+    m_document.clear();
+    QList<Reference<util::XCloseable>> documents;
+    if (!guarded(QStringLiteral("LibreOffice Calc не дал список книг"), [&] {
+            const Reference<container::XEnumeration> all = m_desktop->getComponents()->createEnumeration();
+            while (all->hasMoreElements()) {
+                const Reference<util::XCloseable> document(all->nextElement(), UNO_QUERY);
+                if (document.is())
+                    documents.append(document);
+            }
+        }))
         return false;
-    try {
-        m_desktop->terminate();
-    } catch (const uno::RuntimeException &) {
-        // The connection goes down with the application; that is the expected end.
+    // Each workbook on its own: one that refuses must not keep the others open.
+    for (const Reference<util::XCloseable> &document : documents)
+        guarded(QStringLiteral("LibreOffice Calc не закрыл книгу"), [&] { document->close(true); });
+    documents.clear();
+    bool ended = false;
+    // The office refuses to end while it is still busy with a workbook just closed; it is asked again.
+    for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+        try {
+            ended = m_desktop->terminate();
+        } catch (const uno::RuntimeException &) {
+            // The connection goes down with the application; that is the expected end.
+            ended = true;
+        }
+        if (!ended)
+            QThread::msleep(200);
     }
     release();
-    return true;
+    if (!ended)
+        m_error = QStringLiteral("LibreOffice Calc не завершился.");
+    return ended;
 }
 
 } // namespace reports

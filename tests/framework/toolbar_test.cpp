@@ -772,3 +772,29 @@ TEST_F(ToolbarTest, ExitClosesTheFormAndDiscardsWhatIsPending)
 }
 
 } // namespace
+
+namespace {
+
+// The form in viewing and in editing looks different where the toolbar changes: the add and edit pictures,
+// the disabled navigation, the delete marks of the grid. VIRANDO_SHOT_DIR keeps the pictures for a look.
+TEST_F(ToolbarTest, ViewingAndEditingLookDifferent)
+{
+    storeOwners({"Иванов", "Петров"});
+    storePets({{1, "Барсик", 4}, {1, "Толстый", 12}});
+    TestForm &f = open(true);
+    f.resize(620, 380);
+    const QImage viewing = f.grab().toImage();
+    const QImage addViewing = f.Picbtns1->cmdAdd->grab().toImage();
+    click(bar().cmdEdit);
+    const QImage editing = f.grab().toImage();
+    const QImage addEditing = f.Picbtns1->cmdAdd->grab().toImage();
+    EXPECT_NE(viewing, editing);
+    EXPECT_NE(addViewing, addEditing);
+    const QString shots = qEnvironmentVariable("VIRANDO_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        viewing.save(shots + "/toolbar-viewing.png");
+        editing.save(shots + "/toolbar-editing.png");
+    }
+}
+
+} // namespace

@@ -1,12 +1,16 @@
-// Entry point of the program.
-#include "app/mainwindow.h"
+// Entry point of the program: start-up on today's date in the working directory, the event loop, shutdown.
+#include "app/shellapplication.h"
+#include "app/startup.h"
 
-#include <QApplication>
+#include <QDate>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    MainWindow window;
-    window.show();
-    return app.exec();
+    ShellApplication application(argc, argv);
+    app::Startup startup;
+    startup.start(QDate::currentDate(), QDir::currentPath());
+    const int code = startup.run();
+    startup.shutdown();
+    return code;
 }

@@ -3,7 +3,9 @@
 
 #include <QMainWindow>
 
-class QMdiArea;
+namespace app {
+
+class BackgroundArea;
 
 class MainWindow : public QMainWindow
 {
@@ -11,8 +13,16 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
-    QMdiArea *mdiArea() const { return m_mdi; }
+    BackgroundArea *mdiArea() const { return m_mdi; }
+    // Icon, caption and background picture.
+    void dress();
+
+protected:
+    // The close box does nothing: the program is left only through the menu's exit pad.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QMdiArea *m_mdi;
+    BackgroundArea *m_mdi;
 };
+
+} // namespace app

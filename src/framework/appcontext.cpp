@@ -69,12 +69,18 @@ void showForm(kurform *form)
         return;
     QMdiArea *area = app().mdiArea;
     if (area && !form->isModal) {
+        // The form's own size, which the frame would otherwise shrink to the form's size hint.
+        const QSize wanted = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
         QMdiSubWindow *sub = area->addSubWindow(form);
         sub->setWindowIcon(area->window()->windowIcon());
         // A form that closes itself leaves its frame empty: the frame goes with it.
         QObject::connect(form, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
         QObject::connect(sub, &QObject::destroyed, [] { announceChange(); });
         sub->show();
+        if (wanted.isValid()) {
+            const QSize frame = sub->size() - form->size();
+            sub->resize(wanted + frame);
+        }
     } else {
         if (form->isModal)
             form->setWindowModality(Qt::ApplicationModal);

@@ -1,0 +1,126 @@
+// The menu builder `mmenu` and the exit routine `vihod`.
+#include "app/mmenu.h"
+
+#include "clinic/globals.h"
+#include "clinic/isgraph.h"
+#include "framework/appcontext.h"
+#include "store/datasession.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenuBar>
+
+namespace app {
+
+namespace {
+const QString Board = QStringLiteral("schedule");
+const QString Exit = QStringLiteral("exit");
+} // namespace
+
+const std::vector<mmenu::Pad> &mmenu::pads()
+{
+    static const std::vector<Pad> all {
+        {QStringLiteral("doctors"), QStringLiteral("Доктора"), QStringLiteral("frmdoct")},
+        {QStringLiteral("procedures"), QStringLiteral("Процедуры"), QStringLiteral("frmproc")},
+        {QStringLiteral("executors"), QStringLiteral("Исполнители"), QStringLiteral("frmexec")},
+        {QStringLiteral("execproc"), QStringLiteral("Расписание приема"), QStringLiteral("frmexecproc")},
+        {QStringLiteral("dates"), QStringLiteral("Ввод дат"), QStringLiteral("frminput")},
+        {QStringLiteral("patients"), QStringLiteral("Отдыхающие"), QStringLiteral("frmpatients")},
+        {Board, QStringLiteral("Расписание процедур"), QStringLiteral("frmschedule")},
+        {Exit, QStringLiteral("Выход"), QString()},
+    };
+    return all;
+}
+
+mmenu::mmenu(QMenuBar *bar, store::Database &database) : QObject(bar), m_bar(bar)
+{
+    // 1. Every pad goes, whoever put it there; the pads are only taken off the bar, not destroyed.
+    for (QAction *action : bar->actions())
+        bar->removeAction(action);
+
+    // 2-4. `isgraph`, in a set of open tables of its own that closes the two tables again.
+    {
+        store::DataSession shared(database, QStringLiteral("mmenu"));
+        clinic::globals().isgraph = clinic::computeIsgraph(shared);
+    }
+
+    // 5-6. The pads in order, each with its action.
+    for (const Pad &pad : pads()) {
+        auto *action = new QAction(pad.prompt, this);
+        action->setObjectName(pad.name);
+        connect(action, &QAction::triggered, this, [this, pad, action] { choose(pad, action); });
+        bar->addAction(action);
+        m_actions.push_back(action);
+    }
+    bar->installEventFilter(this);
+    refresh();
+}
+
+mmenu::~mmenu()
+{
+    if (m_bar)
+        m_bar->removeEventFilter(this);
+}
+
+QAction *mmenu::pad(const QString &name) const
+{
+    for (QAction *action : m_actions)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+void mmenu::refresh()
+{
+    const std::vector<Pad> &all = pads();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Pad &pad = all[i];
+        bool unavailable = false;
+        if (!pad.form.isEmpty())
+            unavailable = framework::isFormOpen(pad.form);
+        if (pad.name == Board)
+            unavailable = unavailable || !clinic::globals().isgraph;
+        m_actions[i]->setEnabled(!unavailable);
+    }
+}
+
+bool mmenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bar) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Enter:
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            refresh();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void mmenu::choose(const Pad &pad, QAction *action)
+{
+    // The condition once more: a pad chosen from the keyboard may not have been evaluated since.
+    refresh();
+    if (!action->isEnabled())
+        return;
+    if (pad.name == Exit) {
+        vihod();
+        return;
+    }
+    // Every form is opened without arguments; a form not yet registered opens nothing.
+    framework::app().forms.open(pad.form);
+    refresh();
+}
+
+void vihod()
+{
+    QCoreApplication::exit(0);
+}
+
+} // namespace app

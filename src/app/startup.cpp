@@ -1,0 +1,140 @@
+// Start-up `main` and shutdown, in the order the run depends on.
+#include "app/startup.h"
+
+#include "app/backgroundarea.h"
+#include "app/mainwindow.h"
+#include "app/mmenu.h"
+#include "app/titleform.h"
+#include "board/registration.h"
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "forms/registration.h"
+#include "framework/appcontext.h"
+#include "store/database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTranslator>
+
+namespace app {
+
+Startup::Startup() = default;
+
+Startup::~Startup()
+{
+    shutdown();
+}
+
+QString Startup::databasePath(const QString &workDir)
+{
+    return QDir(workDir).filePath(QStringLiteral("data/virando.db"));
+}
+
+void Startup::start(const QDate &today, const QString &workDir)
+{
+    if (m_started)
+        shutdown();
+
+    // 1. Nothing of an earlier run stays open.
+    framework::app().mdiArea = nullptr;
+    framework::app().database = nullptr;
+    framework::app().formsChanged = nullptr;
+
+    // 2. The forms the menu opens join the registry.
+    board::registerForms(framework::app().forms);
+    forms::registerForms(framework::app().forms);
+
+    // 3. Environment: day.month.four-digit-year dates and a 24-hour clock in every control; Qt's own
+    // dialogs in Russian; the run ends through the exit pad only, never because a last window closed.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    m_translator = std::make_unique<QTranslator>();
+    if (m_translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_translator.get());
+    else
+        m_translator.reset();
+    m_quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The shared database, opened (and made, with its nine tables) before anything reads it.
+    QDir(workDir).mkpath(QStringLiteral("data"));
+    m_database = std::make_unique<store::Database>(databasePath(workDir));
+    clinic::defineTables(*m_database);
+    framework::app().database = m_database.get();
+
+    // 4. The error handler.
+    m_previousHandler = framework::setErrorHandler(&framework::ErrLog);
+
+    // 6-7. The global values.
+    clinic::globals().reset(today);
+
+    // 8. The splash window; it lives on by itself until its click or its timer.
+    m_window = std::make_unique<MainWindow>();
+    m_splash = std::make_unique<TitleForm>(m_window.get());
+    m_splash->show();
+
+    // 9. The main window.
+    m_window->dress();
+    framework::app().mdiArea = m_window->mdiArea();
+
+    // 10. The bar as it was is kept aside; the builder makes the program's own.
+    QMenuBar *bar = m_window->menuBar();
+    m_savedPads = bar->actions();
+    m_menu = new mmenu(bar, *m_database);
+    framework::app().formsChanged = [menu = m_menu] { menu->refresh(); };
+    QObject::connect(m_window->mdiArea(), &QMdiArea::subWindowActivated, m_menu, [menu = m_menu] { menu->refresh(); });
+
+    // The frame takes the whole screen; without a window manager to maximise it, its size says so itself.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_window->setGeometry(screen->availableGeometry());
+    m_window->showMaximized();
+    m_splash->raise();
+    m_started = true;
+}
+
+int Startup::run()
+{
+    // 11.
+    return QCoreApplication::exec();
+}
+
+void Startup::shutdown()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    framework::app().formsChanged = nullptr;
+
+    // 12. The bar gets back the pads it had.
+    QMenuBar *bar = m_window->menuBar();
+    delete m_menu;
+    m_menu = nullptr;
+    for (QAction *action : bar->actions())
+        bar->removeAction(action);
+    bar->addActions(m_savedPads);
+    m_savedPads.clear();
+
+    // Forms still open close with the main window; their sessions discard what was not saved.
+    framework::app().mdiArea = nullptr;
+    m_splash.reset();
+    m_window.reset();
+    framework::app().database = nullptr;
+    m_database.reset();
+
+    // 14. The run time's own handling applies again.
+    framework::setErrorHandler(std::move(m_previousHandler));
+    m_previousHandler = nullptr;
+
+    QApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+}
+
+} // namespace app

@@ -1,0 +1,63 @@
+// Start-up `main` and shutdown: the environment, the error handler, the global values, the splash window,
+// the main window and its menu, the event loop, and the undoing of it all in reverse order.
+#pragma once
+
+#include "framework/errlog.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QTranslator;
+
+namespace store {
+class Database;
+}
+
+namespace app {
+
+class MainWindow;
+class TitleForm;
+class mmenu;
+
+class Startup
+{
+public:
+    Startup();
+    ~Startup(); // shuts down when that has not been done
+    Startup(const Startup &) = delete;
+    Startup &operator=(const Startup &) = delete;
+
+    // The database under the working directory.
+    static QString databasePath(const QString &workDir);
+
+    // Steps up to the event loop, for the given today, with `data/virando.db` under workDir (created,
+    // with its folder, when missing).
+    void start(const QDate &today, const QString &workDir);
+    // The event loop: returns when the exit pad has ended it.
+    int run();
+    // Everything start() did, undone in reverse order: open forms close, discarding what they have not saved.
+    void shutdown();
+
+    bool isRunning() const { return m_started; }
+    MainWindow *mainWindow() const { return m_window.get(); }
+    TitleForm *mainform() const { return m_splash.get(); }
+    mmenu *menu() const { return m_menu; }
+    store::Database *database() const { return m_database.get(); }
+
+private:
+    bool m_started = false;
+    std::unique_ptr<QTranslator> m_translator;
+    bool m_quitOnLastWindowClosed = true;
+    framework::ErrorHandler m_previousHandler;
+    std::unique_ptr<store::Database> m_database;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<TitleForm> m_splash;
+    QList<QAction *> m_savedPads;
+    mmenu *m_menu = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,175 @@
+// The main menu: the eight pads, each unavailable while its form is open, the board pad following `isgraph`.
+#include "clinic/globals.h"
+#include "clinic/isgraph.h"
+#include "shellfixture.h"
+#include "store/database.h"
+#include "store/datasession.h"
+
+#include <QSqlQuery>
+
+namespace shelltest {
+
+TEST_F(ShellTest, EightPadsInOrderWithTheirPromptsAndNoDropDowns)
+{
+    start();
+    const QStringList expected {QStringLiteral("Доктора"), QStringLiteral("Процедуры"), QStringLiteral("Исполнители"),
+        QStringLiteral("Расписание приема"), QStringLiteral("Ввод дат"), QStringLiteral("Отдыхающие"),
+        QStringLiteral("Расписание процедур"), QStringLiteral("Выход")};
+    QStringList shown;
+    int previousRight = -1;
+    for (QAction *action : bar()->actions()) {
+        shown << action->text();
+        EXPECT_EQ(action->menu(), nullptr) << action->text().toStdString();
+        const QRect where = bar()->actionGeometry(action);
+        EXPECT_GT(where.left(), previousRight) << "left to right";
+        previousRight = where.right();
+    }
+    EXPECT_EQ(shown, expected);
+}
+
+struct PadCase
+{
+    const char *pad;
+    const char *form;
+};
+
+void PrintTo(const PadCase &c, std::ostream *os)
+{
+    *os << c.pad;
+}
+
+class PadAvailability : public ShellTest, public ::testing::WithParamInterface<PadCase>
+{
+};
+
+TEST_P(PadAvailability, UnavailableWhileItsFormIsOpenAndAvailableAfterItCloses)
+{
+    const QString padName = QString::fromLatin1(GetParam().pad);
+    const QString form = QString::fromLatin1(GetParam().form);
+    start();
+    standIn(form);
+    ASSERT_TRUE(pad(padName)->isEnabled());
+
+    clickPad(padName);
+    ASSERT_EQ(openWindows(form), 1);
+    EXPECT_FALSE(pad(padName)->isEnabled());
+    for (const app::mmenu::Pad &other : app::mmenu::pads()) {
+        if (other.name != padName) {
+            EXPECT_TRUE(pad(other.name)->isEnabled()) << other.name.toStdString();
+        }
+    }
+
+    clickPad(padName);
+    EXPECT_EQ(openWindows(form), 1) << "a second window of the same form";
+
+    subWindow(form)->close();
+    settle();
+    EXPECT_EQ(openWindows(form), 0);
+    EXPECT_TRUE(pad(padName)->isEnabled());
+    clickPad(padName);
+    EXPECT_EQ(openWindows(form), 1) << "opens again once closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pads, PadAvailability,
+    ::testing::Values(PadCase {"doctors", "frmdoct"}, PadCase {"procedures", "frmproc"},
+        PadCase {"executors", "frmexec"}, PadCase {"execproc", "frmexecproc"}, PadCase {"dates", "frminput"},
+        PadCase {"patients", "frmpatients"}, PadCase {"schedule", "frmschedule"}),
+    [](const ::testing::TestParamInfo<PadCase> &info) { return std::string(info.param.pad); });
+
+TEST_F(ShellTest, FormThatClosesItselfMakesItsPadAvailable)
+{
+    start();
+    standIn(QStringLiteral("frminput"));
+    clickPad(QStringLiteral("dates"));
+    ASSERT_EQ(openWindows(QStringLiteral("frminput")), 1);
+    ASSERT_FALSE(pad(QStringLiteral("dates"))->isEnabled());
+
+    // As the dialog's own OK button does.
+    subWindow(QStringLiteral("frminput"))->widget()->close();
+    settle();
+    EXPECT_EQ(subWindow(QStringLiteral("frminput")), nullptr) << "no empty frame is left behind";
+    EXPECT_TRUE(pad(QStringLiteral("dates"))->isEnabled());
+}
+
+TEST_F(ShellTest, BoardOpenedElsewhereMakesTheBoardPadUnavailable)
+{
+    start();
+    // As the patients form opens a board for its patient: not through the menu.
+    framework::showForm(new StandInForm(QStringLiteral("frmschedule")));
+    settle();
+    EXPECT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
+    subWindow(QStringLiteral("frmschedule"))->close();
+    settle();
+    EXPECT_TRUE(pad(QStringLiteral("schedule"))->isEnabled());
+}
+
+TEST_F(ShellTest, PadOfAFormNotYetRegisteredOpensNothing)
+{
+    start();
+    framework::app().forms = framework::FormRegistry();
+    clickPad(QStringLiteral("patients"));
+    EXPECT_TRUE(window()->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(pad(QStringLiteral("patients"))->isEnabled());
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(ShellTest, BoardPadUnavailableFromTheStartWhenAPairHasNoTimetable)
+{
+    start();
+    QSqlQuery(startup.database()->connection())
+        .exec(QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
+    startup.shutdown();
+    start();
+    EXPECT_FALSE(clinic::globals().isgraph);
+    EXPECT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
+    EXPECT_TRUE(pad(QStringLiteral("patients"))->isEnabled());
+
+    standIn(QStringLiteral("frmschedule"));
+    clickPad(QStringLiteral("schedule"));
+    EXPECT_EQ(openWindows(QStringLiteral("frmschedule")), 0);
+}
+
+TEST_F(ShellTest, BoardPadBecomesAvailableWhenTheTimetablesFormClosesWithEveryPairGiven)
+{
+    start();
+    QSqlQuery(startup.database()->connection())
+        .exec(QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
+    startup.shutdown();
+    start();
+    ASSERT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
+
+    // The timetables form computes `isgraph` again when it closes, as the real one does.
+    store::Database *db = startup.database();
+    standIn(QStringLiteral("frmexecproc"), [db] {
+        store::DataSession session(*db);
+        clinic::globals().isgraph = clinic::computeIsgraph(session);
+    });
+    clickPad(QStringLiteral("execproc"));
+    ASSERT_EQ(openWindows(QStringLiteral("frmexecproc")), 1);
+    QSqlQuery(db->connection())
+        .exec(QStringLiteral(
+            "INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) VALUES (5, 12, '09:00', 30, "
+            "'2012-02-01')"));
+    EXPECT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
+
+    subWindow(QStringLiteral("frmexecproc"))->close();
+    settle();
+    EXPECT_TRUE(clinic::globals().isgraph);
+    EXPECT_TRUE(pad(QStringLiteral("schedule"))->isEnabled()) << "without a restart";
+}
+
+TEST_F(ShellTest, AvailabilityIsEvaluatedAgainWhenTheBarIsUsed)
+{
+    start();
+    standIn(QStringLiteral("frmschedule"));
+    ASSERT_TRUE(pad(QStringLiteral("schedule"))->isEnabled());
+    // Changed behind the menu's back: nothing has told it.
+    clinic::globals().isgraph = false;
+    ASSERT_TRUE(pad(QStringLiteral("schedule"))->isEnabled());
+
+    clickPad(QStringLiteral("schedule"));
+    EXPECT_EQ(openWindows(QStringLiteral("frmschedule")), 0) << "the press itself re-evaluated the pad";
+    EXPECT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
+}
+
+} // namespace shelltest

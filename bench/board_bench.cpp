@@ -100,7 +100,7 @@ void FloorGroupedCountQuery(benchmark::State &state)
     for (auto _ : state) {
         QSqlQuery q = store::sql::exec(w.db->connection(),
             QStringLiteral("SELECT execcode, proccode, substr(dt, 1, 10) AS day, substr(dt, 12, 5) AS slot, "
-                           "count(*) FROM schedule WHERE dt >= ? AND dt < ? GROUP BY execcode, proccode, day, slot"),
+                           "count(*) FROM schedule WHERE dt >= ? AND dt < ? GROUP BY execcode, proccode, dt"),
             {QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")});
         int rows = 0;
         while (q.next())
@@ -148,6 +148,25 @@ void OpenUntilEveryPageIsBuilt(benchmark::State &state)
 }
 BENCHMARK(OpenUntilEveryPageIsBuilt)->Unit(benchmark::kMillisecond);
 
+// The first page shown and `schedule` buffered, which the board does right after showing the page.
+void OpenUntilReadyToBook(benchmark::State &state)
+{
+    World::get();
+    for (auto _ : state) {
+        auto form = std::make_unique<board::frmschedule>();
+        form->resize(1200, 800);
+        form->load();
+        form->show();
+        form->repaint();
+        form->scheduleTable();
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_mb"] = double(peakRssMb());
+}
+BENCHMARK(OpenUntilReadyToBook)->Unit(benchmark::kMillisecond);
+
 void BookingClick(benchmark::State &state)
 {
     World &w = World::get();
@@ -155,6 +174,7 @@ void BookingClick(benchmark::State &state)
     form.resize(1200, 800);
     form.load();
     form.show();
+    form.scheduleTable();
     const int before = w.prompts.shown;
     const QPoint at = cell(form, 3, 1); // 3 April, a Wednesday
     for (auto _ : state) {
@@ -175,6 +195,7 @@ void Series30Days(benchmark::State &state)
     form.resize(1200, 800);
     form.load();
     form.show();
+    form.scheduleTable();
     const int before = w.prompts.shown;
     const QPoint at = cell(form, 1, 1);
     int booked = 0;

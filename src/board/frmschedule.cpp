@@ -67,8 +67,9 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
       m_legend(new QPlainTextEdit(this))
 {
     setCaption(QStringLiteral("Расписание процедур"));
+    // `schedule` is the seventh table; it opens right after the first page shows (see scheduleTable()).
     for (const char *table :
-        {"graphics", "executors", "procedures", "executors_procedures", "patients", "patients_procedures", "schedule"})
+        {"graphics", "executors", "procedures", "executors_procedures", "patients", "patients_procedures"})
         declareTable(QString::fromLatin1(table));
     m_legend->setObjectName(QStringLiteral("Edit1"));
     m_legend->setReadOnly(true);
@@ -197,24 +198,24 @@ void frmschedule::readTimetables()
 
 void frmschedule::readCounts()
 {
-    // The one grouped query over `schedule` that yields every count of the board.
-    // Grouped first by the stored start, in the order of the pair's index, then by day and slot time.
-    QString sql = QStringLiteral(
-        "SELECT execcode, proccode, substr(dt, 1, 10) AS day, substr(dt, 12, 5) AS slot, sum(n) AS n FROM ("
-        "SELECT execcode, proccode, dt, count(*) AS n FROM main.schedule WHERE dt >= ? AND dt < ?");
-    QVariantList params {BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.first()),
+    // The one grouped query over `schedule` that yields every count of the board, grouped along the pair's
+    // index by the stored start. It stays in the session's temporary schema as the source of each page's
+    // count query; only SQL reads it, so it is no cursor of the session.
+    QString sql
+        = QStringLiteral("CREATE TEMP TABLE curcounts AS SELECT execcode, proccode, substr(dt, 1, 10) AS day, "
+                         "substr(dt, 12, 5) AS slot, count(*) AS n FROM main.schedule WHERE dt >= ? AND dt < ?");
+    const QVariantList params {BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.first()),
         BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.last().addDays(1))};
     if (m_patcode) {
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = schedule.execcode "
                               "AND c.proccode = schedule.proccode)");
     }
-    sql += QStringLiteral(" GROUP BY execcode, proccode, dt) GROUP BY execcode, proccode, day, slot");
-    session().query(QStringLiteral("curcounts"), sql, params,
-        {FieldDef::integer(QStringLiteral("execcode")), FieldDef::integer(QStringLiteral("proccode")),
-            FieldDef::text(QStringLiteral("day"), 10), FieldDef::text(QStringLiteral("slot"), 5),
-            FieldDef::integer(QStringLiteral("n"))});
-    store::sql::exec(session().connection(),
-        QStringLiteral("CREATE INDEX temp.curcounts_cell ON curcounts (execcode, proccode, day, slot)"));
+    sql += QStringLiteral(" GROUP BY execcode, proccode, dt");
+    QSqlDatabase c = session().connection();
+    store::sql::exec(c, QStringLiteral("DROP TABLE IF EXISTS temp.curcounts"));
+    store::sql::exec(c, sql, params);
+    store::sql::exec(
+        c, QStringLiteral("CREATE INDEX temp.curcounts_cell ON curcounts (execcode, proccode, day, slot)"));
 }
 
 QStringList frmschedule::beginTimes(const Page &page, const QDate &day) const
@@ -248,14 +249,14 @@ void frmschedule::buildPage(int number)
 
     // Every begin time by every day, with the bookings counted at that slot on that day.
     Cursor &curmain = s.query(QStringLiteral("curmain"),
-        QStringLiteral(
-            "SELECT t.begintime AS begintime, d.cmydate AS cmydate, pr.peoples AS maxpeoples, "
-            "pr.nomoney AS nomoney, pr.frequency AS frequency, pr.code AS proccode, pr.name AS procname, "
-            "ex.code AS execcode, ex.name AS execname, coalesce(c.n, 0) AS peoples "
-            "FROM temp.mytime t CROSS JOIN temp.mydates d "
-            "JOIN main.procedures pr ON pr.code = ? JOIN main.executors ex ON ex.code = ? "
-            "LEFT JOIN temp.curcounts c ON c.execcode = ex.code AND c.proccode = pr.code AND c.day = d.mydate "
-            "AND c.slot = t.begintime ORDER BY t.begintime, d.cmydate"),
+        QStringLiteral("SELECT t.begintime AS begintime, d.cmydate AS cmydate, pr.peoples AS maxpeoples, "
+                       "pr.nomoney AS nomoney, pr.frequency AS frequency, pr.code AS proccode, pr.name AS procname, "
+                       "ex.code AS execcode, ex.name AS execname, coalesce((SELECT sum(c.n) FROM temp.curcounts c "
+                       "WHERE c.execcode = ex.code AND c.proccode = pr.code AND c.day = d.mydate "
+                       "AND c.slot = t.begintime), 0) AS peoples "
+                       "FROM temp.mytime t CROSS JOIN temp.mydates d "
+                       "JOIN main.procedures pr ON pr.code = ? JOIN main.executors ex ON ex.code = ? "
+                       "ORDER BY t.begintime, d.cmydate"),
         {p.proccode, p.execcode},
         {FieldDef::text(QStringLiteral("begintime"), 5), FieldDef::text(QStringLiteral("cmydate"), 9),
             FieldDef::integer(QStringLiteral("maxpeoples")), FieldDef::integer(QStringLiteral("nomoney")),

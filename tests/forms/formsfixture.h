@@ -108,6 +108,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
+    // Types a text key by key, as a person does; letters beyond Latin-1 (Cyrillic) included.
+    static void typeText(QWidget *widget, const QString &text)
+    {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x80) {
+                QTest::keyClick(widget, char(ch.unicode()));
+            } else {
+                QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            }
+        }
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<store::Database> db;
     support::ScriptedPrompter prompts;

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -419,6 +420,8 @@ void Cursor::writeField(int row, int field, const QVariant &value)
     if (sameValue(r.values.at(field), normalized) && r.values.at(field).isNull() == normalized.isNull())
         return;
     r.values[field] = normalized;
+    if (r.changed.size() != fieldCount())
+        r.changed = QVector<bool>(fieldCount(), false);
     r.changed[field] = true;
     if (r.state == RowState::Unchanged)
         r.state = RowState::Changed;
@@ -484,7 +487,7 @@ FieldState Cursor::fieldState(int field) const
     if (row < 0)
         return FieldState::Unchanged;
     const Row &r = m_rows.at(row);
-    const bool changed = r.changed.at(field);
+    const bool changed = field < r.changed.size() && r.changed.at(field);
     if (r.rowid == 0)
         return changed ? FieldState::AppendedChanged : FieldState::AppendedUnchanged;
     return changed ? FieldState::Changed : FieldState::Unchanged;
@@ -533,13 +536,19 @@ void Cursor::append()
             r.values[code] = QVariant(m_session.nextCode(m_def.name));
     }
     r.read = r.values;
-    r.changed = QVector<bool>(fieldCount(), false);
     const QVector<int> &v = visible();
     m_pos = int(v.size());
     m_rows.append(std::move(r));
-    m_ghost = int(m_rows.size()) - 1;
     m_bof = false;
-    invalidate();
+    if (!m_filter && !m_range && m_order.isEmpty()) {
+        // Nothing decides where the row shows: it joins the visible rows at their end at once.
+        m_visible.append(int(m_rows.size()) - 1);
+        m_ghost = -1;
+        emit rowsReset();
+    } else {
+        m_ghost = int(m_rows.size()) - 1;
+        invalidate();
+    }
     writeThroughIfUnbuffered(m_ghost >= 0 ? m_ghost : currentRow());
     afterMove(false);
 }
@@ -569,9 +578,14 @@ void Cursor::deleteCurrent()
     const int ordinal = visibleOrdinal();
     r.state = RowState::Deleted;
     m_ghost = row;
-    if (ordinal >= 0)
+    if (ordinal >= 0) {
+        // The row leaves the visible rows where it stood; the others keep their order.
         m_pos = ordinal;
-    invalidate();
+        m_visible.remove(ordinal);
+        emit rowsReset();
+    } else {
+        invalidate();
+    }
     writeThroughIfUnbuffered(row);
 }
 
@@ -607,26 +621,50 @@ void Cursor::loadAll()
     QStringList cols;
     for (const FieldDef &f : m_def.fields)
         cols << sql::quoted(f.name);
-    QSqlQuery q = sql::exec(m_session.connection(),
-        QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(", "), m_sqlTable));
+    const QString statement
+        = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(", "), m_sqlTable);
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
     const int n = fieldCount();
     // Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
-    QHash<QString, QVariant> dateTimes;
-    auto convert = [&](int i, const QVariant &stored) {
-        const FieldDef &f = m_def.fields.at(i);
-        if (f.type != FieldType::DateTime || stored.isNull())
-            return fromStored(f, stored);
-        const QString text = stored.toString();
-        auto it = dateTimes.constFind(text);
-        if (it == dateTimes.constEnd())
-            it = dateTimes.insert(text, fromStored(f, stored));
-        return *it;
+    QHash<QByteArray, QVariant> dateTimes;
+    auto convert = [&](const FieldDef &f, sqlite3_stmt *stmt, int col) -> QVariant {
+        const int type = sqlite3_column_type(stmt, col);
+        switch (f.type) {
+        case FieldType::Integer:
+            return type == SQLITE_NULL ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+        case FieldType::Real:
+            return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_double(stmt, col));
+        case FieldType::Logical:
+            return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_int64(stmt, col) != 0);
+        case FieldType::DateTime: {
+            if (type == SQLITE_NULL)
+                return QVariant(QDateTime());
+            const QByteArray text(
+                reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
+            auto it = dateTimes.constFind(text);
+            if (it == dateTimes.constEnd())
+                it = dateTimes.insert(text, fromStored(f, QString::fromLatin1(text)));
+            return *it;
+        }
+        case FieldType::Text:
+        case FieldType::Date:
+            if (type == SQLITE_NULL)
+                return fromStored(f, QVariant());
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+            return fromStored(f, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+        }
+        return {};
     };
-    while (q.next()) {
-        const qint64 rowid = q.value(0).toLongLong();
+    sqlite3 *handle = sql::handleOf(m_session.connection());
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = statement.toUtf8();
+    if (!handle || sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+        throw Error(GeneralFailure, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString(), statement);
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(stmt, 0);
         const auto old = oldByRowid.constFind(rowid);
         if (old != oldByRowid.constEnd() && isPending(m_rows.at(*old))) {
             rows.append(m_rows.at(*old));
@@ -638,13 +676,16 @@ void Cursor::loadAll()
         r.uid = old != oldByRowid.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
         r.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            r.values.append(convert(i, q.value(i + 1)));
+            r.values.append(convert(m_def.fields.at(i), stmt, i + 1));
         r.read = r.values;
-        r.changed = QVector<bool>(n, false);
         rows.append(std::move(r));
         if (old != oldByRowid.constEnd())
             kept[*old] = true;
     }
+    sqlite3_finalize(stmt);
+    if (step != SQLITE_DONE)
+        throw Error(
+            step == SQLITE_BUSY ? RecordInUse : GeneralFailure, QString::fromUtf8(sqlite3_errstr(step)), statement);
     // Pending rows that another user removed meanwhile stay, so that their commit reports the conflict;
     // appended rows come last.
     for (int i = 0; i < m_rows.size(); ++i) {
@@ -772,7 +813,7 @@ Result Cursor::commitRows(const QVector<int> &rows, bool force)
             r.purged = true;
         r.state = RowState::Unchanged;
         r.read = r.values;
-        r.changed.fill(false);
+        r.changed.clear();
     }
     if (m_session.transactionLevel() > 0)
         m_session.journal(this, saved);
@@ -827,7 +868,7 @@ void Cursor::revert()
         }
         r.values = r.read;
         r.state = RowState::Unchanged;
-        r.changed.fill(false);
+        r.changed.clear();
     }
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
         m_ghost = -1;
@@ -847,7 +888,7 @@ void Cursor::revertCurrent()
     } else if (!r.purged) {
         r.values = r.read;
         r.state = RowState::Unchanged;
-        r.changed.fill(false);
+        r.changed.clear();
     }
     invalidate();
 }

@@ -77,8 +77,6 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantL
     return query;
 }
 
-namespace {
-
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
     const QVariant v = db.driver()->handle();
@@ -86,6 +84,8 @@ sqlite3 *handleOf(const QSqlDatabase &db)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
 }
+
+namespace {
 
 void foldCase(sqlite3_context *context, int argc, sqlite3_value **argv, bool upper)
 {

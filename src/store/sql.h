@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantList>
 
+struct sqlite3;
+
 namespace store::sql {
 
 QString quoted(const QString &identifier); // "name", inner quotes doubled
@@ -24,6 +26,9 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantL
 
 // Unicode-aware upper() and lower(), and the pragmas every connection gets.
 void configure(QSqlDatabase &db);
+
+// The engine's own handle behind a Qt connection, for the few things Qt does not offer; nullptr if none.
+::sqlite3 *handleOf(const QSqlDatabase &db);
 
 // Changes committed by other connections since the previous call: PRAGMA data_version, without Qt's overhead.
 qint64 dataVersion(const QSqlDatabase &db);

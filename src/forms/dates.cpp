@@ -25,6 +25,14 @@ QCalendarWidget *monthCalendar(QWidget *parent, const QString &name, const QDate
     return c;
 }
 
+// Only the top bar, where month and year are chosen, shows; the days below it give it their room.
+void monthOnly(QCalendarWidget *calendar)
+{
+    calendar->setFixedHeight(kMonthOnlyHeight);
+    if (auto *days = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+        days->hide();
+}
+
 } // namespace
 
 dates::dates(const QString &mode, QWidget *parent, const QDate &today) : QDialog(parent), m_mode(mode)
@@ -54,12 +62,12 @@ dates::dates(const QString &mode, QWidget *parent, const QDate &today) : QDialog
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (mode == QLatin1String("period")) {
-        calendar1->setFixedHeight(kMonthOnlyHeight);
+        monthOnly(calendar1);
         calendar2->hide();
         setWindowTitle(QStringLiteral("Введите период"));
     } else if (mode == QLatin1String("periods")) {
-        calendar1->setFixedHeight(kMonthOnlyHeight);
-        calendar2->setFixedHeight(kMonthOnlyHeight);
+        monthOnly(calendar1);
+        monthOnly(calendar2);
         setWindowTitle(QStringLiteral("Введите начальный и конечный периоды"));
     } else if (mode == QLatin1String("mydate")) {
         calendar2->hide();

@@ -79,6 +79,7 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     m_legend->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_legend->setFocusPolicy(Qt::NoFocus);
     resize(1000, 600);
+    fillsArea = true; // the staff look at it all day: it takes the whole area
 }
 
 frmschedule::~frmschedule() = default;

@@ -70,7 +70,9 @@ void showForm(kurform *form)
     QMdiArea *area = app().mdiArea;
     if (area && !form->isModal) {
         // The form's own size, which the frame would otherwise shrink to the form's size hint.
-        const QSize wanted = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+        QSize wanted = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+        if (form->fillsArea && !area->size().isEmpty())
+            wanted = area->size();
         QMdiSubWindow *sub = area->addSubWindow(form);
         sub->setWindowIcon(area->window()->windowIcon());
         // A form that closes itself leaves its frame empty: the frame goes with it.
@@ -79,7 +81,9 @@ void showForm(kurform *form)
         sub->show();
         if (wanted.isValid()) {
             const QSize frame = sub->size() - form->size();
-            sub->resize(wanted + frame);
+            sub->resize(form->fillsArea ? wanted : wanted + frame);
+            if (form->fillsArea)
+                sub->move(0, 0);
         }
     } else {
         if (form->isModal)

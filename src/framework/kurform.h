@@ -23,6 +23,7 @@ public:
     void setCaption(const QString &caption) { setWindowTitle(caption); }
     QString Tag; // a form that works for one patient keeps the patient's code here
     bool isModal = false;
+    bool fillsArea = false; // opened as large as the main window's area allows (the board)
 
     // Opens the declared data set, puts every table open now under optimistic table buffering,
     // then runs Load(). Throws store::Error when a table cannot be opened.

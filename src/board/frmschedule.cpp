@@ -452,23 +452,10 @@ void frmschedule::bookCell(const Cell &cell)
     const bool paid = paidFor(cell.proccode, cell.day);
     store::Cursor &schedule = scheduleTable();
     schedule.appendRow({BoardDays::at(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
-
-    store::Transaction transaction(session());
-    store::Result result = transaction.result();
-    if (result)
-        result = schedule.commit(false);
-    if (result)
-        result = transaction.end();
-    if (!result) {
-        transaction.rollback();
-        schedule.revert();
-        failed();
-        return;
-    }
     store::Cursor &counts = *m_pages[cell.page - 1].counts;
     changeCount(cell, countField(cell), +1);
-    counts.commit(true);
-    m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
+    if (commitAll(schedule, counts))
+        m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
 }
 
 void frmschedule::bookSeries(const Cell &cell)
@@ -542,24 +529,8 @@ void frmschedule::bookSeries(const Cell &cell)
         counts.revert();
         return;
     }
-    if (booked == 0)
-        return;
-    store::Transaction transaction(s);
-    store::Result result = transaction.result();
-    if (result)
-        result = counts.commit(true);
-    if (result)
-        result = schedule.commit(false);
-    if (result)
-        result = transaction.end();
-    if (!result) {
-        transaction.rollback();
-        schedule.revert();
-        counts.revert();
-        failed();
-        return;
-    }
-    page.grid->model()->refreshAll();
+    if (booked > 0 && commitAll(schedule, counts))
+        page.grid->model()->refreshAll();
 }
 
 void frmschedule::removeCell(const Cell &cell)
@@ -569,42 +540,12 @@ void frmschedule::removeCell(const Cell &cell)
             QStringLiteral("del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
     store::Cursor &schedule = scheduleTable();
-    const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
-    const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
-    const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));
-    const int fPat = schedule.fieldIndex(QStringLiteral("patcode"));
-    QVector<int> found;
-    const int n = schedule.recordCount();
-    for (int i = 0; i < n; ++i) {
-        if (schedule.valueAt(i, fPat).toInt() != patcode || schedule.valueAt(i, fExec).toInt() != cell.execcode
-            || schedule.valueAt(i, fProc).toInt() != cell.proccode)
-            continue;
-        const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
-        if (dt.date() == cell.day && BoardDays::slotOf(dt) == cell.slot)
-            found.append(i);
-    }
-    // Hiding a deleted row shifts the rows after it: delete from the last one back.
-    for (auto it = found.crbegin(); it != found.crend(); ++it) {
-        schedule.goToVisible(*it);
-        schedule.deleteCurrent();
-    }
-
-    store::Transaction transaction(session());
-    store::Result result = transaction.result();
-    if (result)
-        result = schedule.commit(false);
-    if (result)
-        result = transaction.end();
-    if (!result) {
-        transaction.rollback();
-        schedule.revert();
-        failed();
-        return;
-    }
+    const QVector<int> found = patientBookings(patcode, cell, true);
+    deleteBookings(found);
     store::Cursor &counts = *m_pages[cell.page - 1].counts;
     changeCount(cell, countField(cell), -int(found.size()));
-    counts.commit(true);
-    m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
+    if (commitAll(schedule, counts))
+        m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
 }
 
 void frmschedule::removeSeries(const Cell &cell)
@@ -613,9 +554,24 @@ void frmschedule::removeSeries(const Cell &cell)
     if (!m_rules->checking(
             QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
-    store::DataSession &s = session();
     store::Cursor &schedule = scheduleTable();
     store::Cursor &counts = *m_pages[cell.page - 1].counts;
+    const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
+    const QVector<int> found = patientBookings(patcode, cell, false);
+    for (int i : found) {
+        // A day that has no column on the board changes no count.
+        const int field = counts.fieldIndex(BoardDays::dayCode(schedule.valueAt(i, fDt).toDateTime().date()));
+        if (field > 0)
+            changeCount(cell, field, -1);
+    }
+    deleteBookings(found);
+    if (commitAll(schedule, counts))
+        m_pages[cell.page - 1].grid->model()->refreshAll();
+}
+
+QVector<int> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay)
+{
+    store::Cursor &schedule = scheduleTable();
     const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
     const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
     const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));
@@ -627,20 +583,26 @@ void frmschedule::removeSeries(const Cell &cell)
             || schedule.valueAt(i, fProc).toInt() != cell.proccode)
             continue;
         const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
-        if (BoardDays::slotOf(dt) != cell.slot)
-            continue;
-        found.append(i);
-        // A day that has no column on the board changes no count.
-        const int field = counts.fieldIndex(BoardDays::dayCode(dt.date()));
-        if (field > 0)
-            changeCount(cell, field, -1);
+        if (BoardDays::slotOf(dt) == cell.slot && (!onItsDay || dt.date() == cell.day))
+            found.append(i);
     }
-    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+    return found;
+}
+
+void frmschedule::deleteBookings(const QVector<int> &visibleRows)
+{
+    store::Cursor &schedule = scheduleTable();
+    // Hiding a deleted row shifts the rows after it: delete from the last one back.
+    for (auto it = visibleRows.crbegin(); it != visibleRows.crend(); ++it) {
         schedule.goToVisible(*it);
         schedule.deleteCurrent();
     }
+}
 
-    store::Transaction transaction(s);
+bool frmschedule::commitAll(store::Cursor &schedule, store::Cursor &counts)
+{
+    // One transaction: the bookings and the page's counts are stored together or not at all.
+    store::Transaction transaction(session());
     store::Result result = transaction.result();
     if (result)
         result = counts.commit(true);
@@ -648,14 +610,13 @@ void frmschedule::removeSeries(const Cell &cell)
         result = schedule.commit(false);
     if (result)
         result = transaction.end();
-    if (!result) {
-        transaction.rollback();
-        schedule.revert();
-        counts.revert();
-        failed();
-        return;
-    }
-    m_pages[cell.page - 1].grid->model()->refreshAll();
+    if (result)
+        return true;
+    transaction.rollback();
+    schedule.revert();
+    counts.revert();
+    failed();
+    return false;
 }
 
 } // namespace board

@@ -95,6 +95,12 @@ private:
     void removeSeries(const Cell &cell);
     bool paidFor(int proccode, const QDate &day) const;
     void failed();
+    // The patient's bookings of the cell's pair at its slot time (on the cell's day only, or on any day),
+    // as positions among the visible rows of `schedule`.
+    QVector<int> patientBookings(int patcode, const Cell &cell, bool onItsDay);
+    void deleteBookings(const QVector<int> &visibleRows);
+    // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
+    bool commitAll(store::Cursor &schedule, store::Cursor &counts);
     void changeCount(const Cell &cell, int field, int delta);
 
     std::optional<int> m_patcode;

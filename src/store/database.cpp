@@ -20,13 +20,8 @@ QAtomicInt connectionCounter;
 Database::Database(const QString &path, DatabaseOptions options) : m_path(path), m_options(options)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    m_connectionName = QStringLiteral("virando-db-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs));
-    if (!db.open())
-        throw Error(GeneralFailure, db.lastError().text(), QStringLiteral("open ") + path);
-    sql::configure(db);
+    QSqlDatabase db = openConnection(QStringLiteral("db"));
+    m_connectionName = db.connectionName();
     // The store's own bookkeeping: one counter per register table.
     sql::exec(db,
         QStringLiteral("CREATE TABLE IF NOT EXISTS store_counters (tablename TEXT PRIMARY KEY, "
@@ -35,11 +30,7 @@ Database::Database(const QString &path, DatabaseOptions options) : m_path(path),
 
 Database::~Database()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    sql::closeConnection(m_connectionName);
 }
 
 QSqlDatabase Database::connection() const

@@ -35,11 +35,7 @@ DataSession::~DataSession()
     }
     m_relations.clear();
     m_cursors.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    sql::closeConnection(m_connectionName);
 }
 
 QSqlDatabase DataSession::connection() const

@@ -110,6 +110,15 @@ void unicodeLower(sqlite3_context *c, int n, sqlite3_value **v)
 
 } // namespace
 
+void closeConnection(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void configure(QSqlDatabase &db)
 {
     // A rollback journal, not WAL: the file may lie on a share that several workstations open.

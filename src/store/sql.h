@@ -24,6 +24,9 @@ Result run(QSqlQuery &query, const QString &statement, const QVariantList &param
 // As run(), but an unexpected failure throws store::Error.
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantList &params = {});
 
+// Closes a named connection and forgets it.
+void closeConnection(const QString &name);
+
 // Unicode-aware upper() and lower(), and the pragmas every connection gets.
 void configure(QSqlDatabase &db);
 

@@ -390,14 +390,16 @@ void DataSession::rollback()
     }
     // Rows committed inside the transaction are pending again, so that a revert discards them.
     for (auto it = m_journal.rbegin(); it != m_journal.rend(); ++it) {
-        if (it->level == m_level)
-            it->cursor->restoreRows(it->saved);
+        if (it->level != m_level)
+            continue;
+        it->cursor->restoreRows(it->saved);
+        // Other cursors of the table may have read what the transaction wrote: they read again.
+        if (it->cursor->kind() == CursorKind::DatabaseTable) {
+            noteLocalCommit(it->cursor->tableName());
+            it->cursor->m_seenLocal = localCommits(it->cursor->tableName());
+        }
     }
     std::erase_if(m_journal, [&](const Journal &j) { return j.level == m_level; });
-    for (const auto &c : m_cursors) {
-        if (c->kind() == CursorKind::DatabaseTable)
-            noteLocalCommit(c->tableName()), c->m_seenLocal = localCommits(c->tableName());
-    }
     --m_level;
 }
 

@@ -285,3 +285,25 @@ TEST_F(StoreTest, AnotherProcessHoldingTheWriteLockGivesRecordInUseNotAHang)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
+{
+    store::DataSession s(*db);
+    store::Cursor &writer = s.open("items");
+    store::Cursor &reader = s.open("items", "items2");
+    writer.setBuffering(Buffering::OptimisticTable);
+    ASSERT_TRUE(s.begin().ok());
+    writer.append();
+    writer.setValue("name", "temp");
+    ASSERT_TRUE(writer.commit().ok());
+    reader.goTop();
+    EXPECT_EQ(reader.recordCount(), 1); // the session sees its own transaction
+    s.rollback();
+    reader.goTop();
+    EXPECT_EQ(reader.recordCount(), 0);
+    EXPECT_TRUE(writer.hasPendingChanges());
+}
+
+} // namespace

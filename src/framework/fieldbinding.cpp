@@ -38,10 +38,12 @@ FieldBinding *FieldBinding::text(QLineEdit *box, store::Cursor &cursor, const QS
     const store::FieldDef &f = cursor.field(b->m_field);
     if (!mask.isEmpty())
         box->setInputMask(mask);
+    // Digits optional ('0', not '9'): a box with every digit removed is acceptable input, so leaving it
+    // writes the empty date; a box with required digits would never report that editing finished.
     else if (f.type == store::FieldType::Date)
-        box->setInputMask(QStringLiteral("99.99.9999"));
+        box->setInputMask(QStringLiteral("00.00.0000"));
     else if (f.type == store::FieldType::DateTime)
-        box->setInputMask(QStringLiteral("99.99.9999 99:99:99"));
+        box->setInputMask(QStringLiteral("00.00.0000 00:00:00"));
     if (f.type == store::FieldType::Text && f.width > 0)
         box->setMaxLength(f.width);
     if (f.type == store::FieldType::Text) {
@@ -49,8 +51,19 @@ FieldBinding *FieldBinding::text(QLineEdit *box, store::Cursor &cursor, const QS
     } else {
         // Numbers and dates are read when the box is left: a half-typed date is no date yet.
         connect(box, &QLineEdit::editingFinished, b, [b, box] {
-            if (!box->isReadOnly())
-                b->write(b->fromText(box->text()));
+            if (box->isReadOnly())
+                return;
+            const QVariant value = b->fromText(box->text());
+            if (!value.isValid()) {
+                // Neither empty nor a date: said so, and the box shows the stored value again.
+                b->refresh();
+                const bool withTime = b->m_cursor->field(b->m_field).type == store::FieldType::DateTime;
+                prompter().ask(withTime ? QStringLiteral("Неверные дата и время. Введите их как ДД.ММ.ГГГГ ЧЧ:ММ:СС.")
+                                        : QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."),
+                    QStringLiteral("Внимание!"), Buttons::Ok, Icon::Warning);
+                return;
+            }
+            b->write(value);
         });
     }
     b->refresh();
@@ -113,12 +126,20 @@ QVariant FieldBinding::fromText(const QString &text) const
     const store::FieldDef &f = m_cursor->field(m_field);
     switch (f.type) {
     case store::FieldType::Date: {
-        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-        return d.isValid() ? QVariant(d) : QVariant(QDate());
+        // The mask's separators stay in the text of an emptied box: no digit at all is the empty date.
+        if (!text.contains(QRegularExpression(QStringLiteral("\\d"))))
+            return QVariant(QDate());
+        // Blanks left by the mask do not count: " 1. 2.2020" is the 1st of February.
+        const QDate d = QDate::fromString(QString(text).remove(QLatin1Char(' ')), QStringLiteral("d.M.yyyy"));
+        return d.isValid() ? QVariant(d) : QVariant();
     }
     case store::FieldType::DateTime: {
-        const QDateTime d = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        return d.isValid() ? QVariant(d) : QVariant(QDateTime());
+        if (!text.contains(QRegularExpression(QStringLiteral("\\d"))))
+            return QVariant(QDateTime());
+        const QString day = text.left(10).remove(QLatin1Char(' '));
+        const QString time = text.mid(10).remove(QLatin1Char(' '));
+        const QDateTime d = QDateTime::fromString(day + QLatin1Char(' ') + time, QStringLiteral("d.M.yyyy H:mm:ss"));
+        return d.isValid() ? QVariant(d) : QVariant();
     }
     case store::FieldType::Integer:
         return text.trimmed().toLongLong();

@@ -28,7 +28,8 @@ class FieldBinding : public QObject
     Q_OBJECT
 public:
     // A text box: the field's width limits what can be typed; an input mask where given. Date fields read
-    // and show day.month.year.
+    // and show day.month.year; a date box emptied and left writes the empty date, one that holds no date
+    // is refused with a message and shows the stored value again.
     static FieldBinding *text(QLineEdit *box, store::Cursor &cursor, const QString &field, const QString &mask = {});
     // An edit box of several lines.
     static FieldBinding *edit(QPlainTextEdit *box, store::Cursor &cursor, const QString &field);
@@ -60,6 +61,7 @@ private:
     };
     FieldBinding(Kind kind, QWidget *control, store::Cursor &cursor, const QString &field);
     void write(const QVariant &value);
+    // The value a text box's text stands for; invalid when it is neither empty nor a value of the field.
     QVariant fromText(const QString &text) const;
 
     Kind m_kind;

@@ -249,7 +249,10 @@ picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
     connect(cmdEnd, &QToolButton::clicked, this, [this] { cmdEnd_Click(); });
     connect(cmdFind, &QToolButton::clicked, this, [this] { cmdFind_Click(); });
     connect(cmdPrint, &QToolButton::clicked, this, [this] { cmdPrint_Click(); });
-    connect(cmdAdd, &QToolButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdAdd, &QToolButton::clicked, this, [this] {
+        finishEditing();
+        cmdAdd_Click();
+    });
     connect(cmdEdit, &QToolButton::clicked, this, [this] { cmdEdit_Click(); });
     connect(cmdDelete, &QToolButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdExit, &QToolButton::clicked, this, [this] { cmdExit_Click(); });
@@ -280,6 +283,17 @@ void picbtns::selectDriven()
 {
     if (driven())
         session().select(nWorkArea);
+}
+
+void picbtns::finishEditing()
+{
+    // The buttons take no keyboard focus, so a box that is read when it is left (a date, a number) would
+    // still hold what was typed into it when the save reads the buffers: it is read now.
+    if (!EditMode || !m_form)
+        return;
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (line && m_form->isAncestorOf(line) && !line->isReadOnly())
+        emit line->editingFinished();
 }
 
 void picbtns::setPicture(QToolButton *button, int kind, const QString &name)
@@ -884,7 +898,9 @@ bool picbtns::addWithGrid(store::Cursor &current)
     bool childPrimary = false;
     KeyType childType = KeyType::Undefined;
     bool childTypeTaken = false;
-    if (!childTag.isEmpty() && hasTag(s, child, childTag)) {
+    if (childTag.isEmpty()) {
+        // No child tag is known: no type is taken, so the keys cannot disagree.
+    } else if (hasTag(s, child, childTag)) {
         const QString expression = tagExpression(child, childTag);
         const store::IndexDef *primary = primaryIndex(child.definition());
         childPrimary = primary && primary->name.compare(childTag, Qt::CaseInsensitive) == 0;

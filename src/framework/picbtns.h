@@ -110,6 +110,7 @@ protected:
 private:
     bool hasCurrentTable() const;
     void selectDriven();
+    void finishEditing();
     void returnToOld();
     void addWithoutGrid(store::Cursor &cursor);
     bool addWithGrid(store::Cursor &cursor);

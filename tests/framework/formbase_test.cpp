@@ -83,6 +83,57 @@ TEST_F(FormBaseTest, BoundControlsFollowThePointerAndWriteTheBuffer)
     EXPECT_TRUE(prompts.messages().empty());
 }
 
+// A date box is typed into as a person would and then left, by another box or by the save button (which
+// takes no focus): emptied it writes the empty date, a whole date is written, anything else is refused.
+TEST_F(FormBaseTest, DateBoxIsWrittenWhenLeft)
+{
+    const QString refused = QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ.");
+    struct Case
+    {
+        const char *name;
+        const char *typed; // into the emptied box
+        bool leftBySave;
+        QString stored; // "NULL" for the empty date
+        QString shown;
+        QStringList messages;
+    };
+    const QList<Case> cases {
+        {"emptied, left for another box", "", false, "NULL", "..", {}},
+        {"emptied, left by the save", "", true, "NULL", "..", {}},
+        {"a whole date", "03041999", true, "1999-04-03", "03.04.1999", {}},
+        {"half a date", "0304", false, "2001-05-06", "06.05.2001", {refused}},
+        {"no such day", "31022020", false, "2001-05-06", "06.05.2001", {refused}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        storeOwners({"Аа"});
+        QSqlQuery(db->connection()).exec("UPDATE owners SET born = '2001-05-06'");
+        ScriptedPrompter prompts;
+        TestForm &f = open();
+        auto *born = new QLineEdit(&f);
+        framework::FieldBinding::text(born, owners(), "born");
+        f.layout()->addWidget(born);
+        born->show();
+        EXPECT_EQ(born->text(), "06.05.2001");
+        QTest::mouseClick(f.Picbtns1->cmdEdit, Qt::LeftButton);
+        QApplication::setActiveWindow(&f);
+        born->setFocus();
+        ASSERT_TRUE(born->hasFocus());
+        born->selectAll();
+        QTest::keyClick(born, Qt::Key_Delete);
+        QTest::keyClicks(born, c.typed);
+        if (!c.leftBySave)
+            f.txtName->setFocus();
+        QTest::mouseClick(f.Picbtns1->cmdAdd, Qt::LeftButton);
+        EXPECT_FALSE(f.Picbtns1->EditMode);
+        const QVariant stored = scalar("SELECT born FROM owners");
+        EXPECT_EQ(stored.isNull() ? QString("NULL") : stored.toString(), c.stored);
+        EXPECT_EQ(born->text(), c.shown);
+        EXPECT_EQ(prompts.texts(), c.messages);
+    }
+}
+
 TEST_F(FormBaseTest, CheckBoxTakesNoClickWhileViewing)
 {
     storeOwners({"Аа"});

@@ -96,15 +96,30 @@ bool frminput::isEmpty(const QLineEdit *box)
 
 void frminput::write(const Row &row)
 {
-    row.value.write(isEmpty(row.box) ? QDate() : DateSource::parseDate(row.box->text()));
+    if (isEmpty(row.box)) {
+        row.value.write(QDate());
+        return;
+    }
+    const QDate typed = DateSource::parseDate(row.box->text());
+    if (typed.isValid()) {
+        row.value.write(typed);
+        return;
+    }
+    // Not a day (31.02, a half-typed date): the value stays, and the box shows it again rather than a
+    // date that the period does not hold.
+    const QDate kept = row.value.read();
+    row.box->setText(kept.isValid() ? kept.toString(kDateFormat) : QString());
 }
 
 void frminput::pick(const Row &row)
 {
     if (isEmpty(row.box))
         return;
-    // The box has been left for the button: what it holds is the value first.
+    // The box has been left for the button: what it holds is the value first; a text that is no day
+    // has been put back to the value, which may be empty.
     write(row);
+    if (isEmpty(row.box))
+        return;
     calendar dialog {DateSource(row.value), this};
     dialog.myd_var = row.value;
     dialog.openFrom(this);

@@ -265,6 +265,30 @@ TEST_F(DialogsTest, ADateBoxWritesItsValueWhenLeft)
     EXPECT_EQ(clinic::globals().statdate0, QDate(2012, 3, 5));
 }
 
+TEST_F(DialogsTest, ATextThatIsNoDayLeavesTheValueAndTheBoxShowsItAgain)
+{
+    auto form = openInput();
+    for (const char *typed : {"31022012", "1203", "00002012"}) {
+        SCOPED_TRACE(typed);
+        form->txtDate1->setFocus();
+        form->txtDate1->selectAll();
+        QTest::keyClicks(form->txtDate1, QString::fromLatin1(typed));
+        QTest::keyClick(form->txtDate1, Qt::Key_Tab);
+        EXPECT_EQ(clinic::globals().statdate1, QDate(2012, 4, 4));
+        EXPECT_EQ(form->txtDate1->text(), QStringLiteral("04.04.2012"));
+    }
+
+    // With an empty end the box empties again, and its calendar does nothing.
+    clinic::globals().statdate1 = QDate();
+    form->refresh();
+    form->txtDate1->setFocus();
+    QTest::keyClicks(form->txtDate1, QStringLiteral("3102"));
+    QTest::mouseClick(form->cmdCalendar1, Qt::LeftButton);
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_FALSE(clinic::globals().statdate1.isValid());
+    EXPECT_EQ(form->txtDate1->text(), QStringLiteral(".."));
+}
+
 TEST_F(DialogsTest, TheEndCalendarDoesNothingWithAnEmptyEndAndTheStartCalendarStillWorks)
 {
     clinic::globals().statdate1 = QDate();

@@ -419,7 +419,8 @@ TEST_F(RegistersTest, SpinnersRefuseValuesOutOfRangeTypedOrByArrowsAndMinusOneIs
         EXPECT_EQ(c.box->value(), c.minimum);
         EXPECT_EQ(table.value(c.field).toInt(), c.minimum);
         type(QString::number(c.minimum - 1));
-        EXPECT_GE(table.value(c.field).toInt(), c.minimum);
+        EXPECT_EQ(c.box->value(), c.minimum);
+        EXPECT_EQ(table.value(c.field).toInt(), c.minimum);
     }
     EXPECT_EQ(table.value(QStringLiteral("nomoney")).toInt(), -1);
 }

@@ -262,11 +262,31 @@ TEST_F(ToolbarTest, DeleteWhoseSaveFailsLeavesTheRecord)
 
 TEST_F(ToolbarTest, ConflictAnsweredYesOverwritesAndNoReverts)
 {
-    for (const Answer answer : {Answer::Yes, Answer::No}) {
-        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+    struct Case
+    {
+        const char *name;
+        Answer answer;
+        bool overwriteRefused; // the database refuses this form's value
+        QString stored;
+        QStringList messages;
+    };
+    const QList<Case> cases {
+        {"Yes", Answer::Yes, false, "Наше", {conflictQuestion}},
+        {"No", Answer::No, false, "Чужое", {conflictQuestion}},
+        {"Yes, and the overwrite fails", Answer::Yes, true, "Чужое",
+            {conflictQuestion, QStringLiteral("Невозможно применить изменения.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         reset();
+        QSqlQuery(db->connection()).exec("DROP TRIGGER IF EXISTS refuse_ours");
         storeOwners({"Аа", "Бб"});
-        ScriptedPrompter prompts {answer};
+        if (c.overwriteRefused) {
+            QSqlQuery q(db->connection());
+            ASSERT_TRUE(q.exec("CREATE TRIGGER refuse_ours BEFORE UPDATE ON owners WHEN NEW.name = 'Наше' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        ScriptedPrompter prompts {c.answer};
         TestForm &f = open();
         click(bar().cmdEdit);
         f.txtName->selectAll();
@@ -276,19 +296,20 @@ TEST_F(ToolbarTest, ConflictAnsweredYesOverwritesAndNoReverts)
         auto other = otherWorkstation();
         {
             store::DataSession s(*other);
-            store::Cursor &c = s.open("owners");
-            c.setBuffering(store::Buffering::OptimisticTable);
-            c.setValue("name", "Чужое");
-            ASSERT_TRUE(c.commit().ok());
+            store::Cursor &o = s.open("owners");
+            o.setBuffering(store::Buffering::OptimisticTable);
+            o.setValue("name", "Чужое");
+            ASSERT_TRUE(o.commit().ok());
         }
         click(bar().cmdAdd); // save
-        ASSERT_EQ(prompts.messages().size(), 1u);
-        EXPECT_EQ(prompts.last(), (Message {conflictQuestion, attention, Buttons::YesNo, Icon::Exclamation}));
+        EXPECT_EQ(prompts.texts(), c.messages);
+        EXPECT_EQ(
+            prompts.messages().front(), (Message {conflictQuestion, attention, Buttons::YesNo, Icon::Exclamation}));
+        EXPECT_EQ(prompts.last().title, attention);
         EXPECT_FALSE(bar().EditMode);
-        const QString expected = answer == Answer::Yes ? "Наше" : "Чужое";
-        EXPECT_EQ(storedNames(), QStringList({expected, "Бб"}));
-        EXPECT_EQ(currentName(), expected);
-        EXPECT_EQ(f.txtName->text(), expected);
+        EXPECT_EQ(storedNames(), QStringList({c.stored, "Бб"}));
+        EXPECT_EQ(currentName(), c.stored);
+        EXPECT_EQ(f.txtName->text(), c.stored);
         EXPECT_FALSE(owners().hasPendingChanges());
     }
 }

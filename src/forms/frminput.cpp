@@ -4,6 +4,7 @@
 #include "clinic/globals.h"
 #include "forms/calendar.h"
 #include "forms/datesource.h"
+#include "framework/prompter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,10 +106,12 @@ void frminput::write(const Row &row)
         row.value.write(typed);
         return;
     }
-    // Not a day (31.02, a half-typed date): the value stays, and the box shows it again rather than a
-    // date that the period does not hold.
+    // Not a day (31.02, a half-typed date): the value stays, the box shows it again rather than a date
+    // that the period does not hold, and the person is told, as every date box of the program does.
     const QDate kept = row.value.read();
     row.box->setText(kept.isValid() ? kept.toString(kDateFormat) : QString());
+    framework::prompter().ask(QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."), QStringLiteral("Внимание!"),
+        framework::Buttons::Ok, framework::Icon::Warning);
 }
 
 void frminput::pick(const Row &row)

@@ -276,17 +276,24 @@ TEST_F(DialogsTest, ATextThatIsNoDayLeavesTheValueAndTheBoxShowsItAgain)
         QTest::keyClick(form->txtDate1, Qt::Key_Tab);
         EXPECT_EQ(clinic::globals().statdate1, QDate(2012, 4, 4));
         EXPECT_EQ(form->txtDate1->text(), QStringLiteral("04.04.2012"));
+        EXPECT_EQ(prompts.last(),
+            (support::Message {QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."), QStringLiteral("Внимание!"),
+                framework::Buttons::Ok, framework::Icon::Warning}));
     }
+    EXPECT_EQ(prompts.messages().size(), 3u);
 
     // With an empty end the box empties again, and its calendar does nothing.
     clinic::globals().statdate1 = QDate();
     form->refresh();
     form->txtDate1->setFocus();
+    form->txtDate1->selectAll();
     QTest::keyClicks(form->txtDate1, QStringLiteral("3102"));
+    EXPECT_EQ(form->txtDate1->text(), QStringLiteral("31.02."));
     QTest::mouseClick(form->cmdCalendar1, Qt::LeftButton);
     EXPECT_EQ(dialogsShown, 0);
     EXPECT_FALSE(clinic::globals().statdate1.isValid());
     EXPECT_EQ(form->txtDate1->text(), QStringLiteral(".."));
+    EXPECT_EQ(prompts.messages().size(), 4u);
 }
 
 TEST_F(DialogsTest, TheEndCalendarDoesNothingWithAnEmptyEndAndTheStartCalendarStillWorks)

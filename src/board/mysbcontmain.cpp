@@ -64,11 +64,14 @@ void mysbcontmain::scrolled(int direction)
     QWidget *page = parentWidget();
     if (!page)
         return;
+    // Vertical codes move the time column, horizontal ones the header. A step of no known direction (a bar
+    // sent to its end from its menu or by Home and End) may have moved either bar, so both follow.
     if (direction <= PageDown) {
         if (auto *time
             = page->findChild<ScrollContainer *>(QStringLiteral("time%1").arg(m_page), Qt::FindDirectChildrenOnly))
             time->setClientTop(clientTop());
-    } else {
+    }
+    if (direction >= LineLeft || direction == Other) {
         if (auto *dates
             = page->findChild<ScrollContainer *>(QStringLiteral("dates%1").arg(m_page), Qt::FindDirectChildrenOnly))
             dates->setClientLeft(clientLeft());

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 
@@ -111,6 +112,31 @@ TEST_F(Construction, APatientWithoutPrescriptionsGetsNoPages)
     board::frmschedule *b = open(patient("Без назначений"));
     EXPECT_EQ(b->pageCount(), 0);
     EXPECT_EQ(b->pgfexecproc()->pageCount(), 0);
+}
+
+TEST_F(Construction, APairWithoutTimetableOrAPeriodEndingBeforeItBeginsShowsAnEmptyGrid)
+{
+    const int kozlov = executor("Козлов Иван");
+    pair(kozlov, massage); // no timetable at all
+    const int pat = patient("Сидорова Мария");
+    prescribe(pat, massage);
+    clinic::globals().defaulttab = QStringLiteral("Козлов");
+    board::frmschedule *b = open(pat);
+    ASSERT_EQ(b->pageCount(), 3);
+    ASSERT_EQ(b->pgfexecproc()->activePage(), 2);
+    EXPECT_EQ(b->setka(2)->model()->rowCount(), 0);
+    EXPECT_EQ(b->session().cursor("curmainx2").recordCount(), 0);
+    EXPECT_EQ(b->setka(1)->model()->rowCount(), 2);
+    QTest::mouseClick(b->setka(2)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings(), 0);
+
+    clinic::globals().statdate1 = day(1).addDays(-1);
+    board::frmschedule *reversed = open(pat);
+    ASSERT_EQ(reversed->pageCount(), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(reversed->setka(i)->model()->rowCount(), 0) << i;
+    EXPECT_TRUE(reversed->days().isEmpty());
 }
 
 TEST_F(Construction, RowsAreTheBeginTimesOfEveryVersionInForceAndCountsFollowTheSlotTime)
@@ -243,6 +269,8 @@ TEST_F(Construction, ResizingStretchesTheGridAndKeepsHeaderAndTimeColumn)
     EXPECT_EQ(page->findChild<QWidget *>("time1")->width(), 50);
     EXPECT_EQ(b->setka(1)->size(), QSize(1075, f->PageHeight() - 30));
     EXPECT_EQ(f->Height() - f->PageHeight(), f->tabRowsHeight());
+    // The unscrolled grid stands where the hit-test counts it: 128 from the form's left edge, 30 below the tabs.
+    EXPECT_EQ(b->setka(1)->shape()->mapTo(b, QPoint(0, 0)), QPoint(128, 30 + f->Height() - f->PageHeight()));
 }
 
 TEST_F(Construction, TabsWrapOntoRowsSoThatEveryCaptionShowsInFull)
@@ -267,6 +295,28 @@ TEST_F(Construction, TabsWrapOntoRowsSoThatEveryCaptionShowsInFull)
     EXPECT_EQ(f->activePage(), 7);
     EXPECT_TRUE(f->page(7)->isVisible());
     EXPECT_FALSE(f->page(1)->isVisible());
+    // Below several rows of tabs the grid still stands where the hit-test looks for it.
+    EXPECT_EQ(b->setka(7)->shape()->mapTo(b, QPoint(0, 0)), QPoint(128, 30 + f->tabRowsHeight()));
+}
+
+TEST_F(Construction, AClickBelowSeveralRowsOfTabsFindsItsCell)
+{
+    for (int i = 0; i < 12; ++i) {
+        const int e = executor(QStringLiteral("Исполнитель с длинной фамилией %1").arg(i));
+        pair(e, massage);
+        slot(e, massage, "09:00", 30, day(1, 1));
+    }
+    book(day(3), "10:00", massage, petrova, patient("Орлов Игорь"), 25);
+    board::frmschedule *b = open(std::nullopt, {700, 500});
+    board::PageFrame *f = b->pgfexecproc();
+    ASSERT_GT(f->tabRowsHeight(), 24);
+    ASSERT_EQ(f->pageCaption(15), QStringLiteral("Петрова Анна Массаж (3)"));
+    QTest::mouseClick(f->tabButton(15), Qt::LeftButton);
+    click(b, 3, 2, Qt::MiddleButton);
+    click(b, 3, 1, Qt::MiddleButton);
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("Орлов Игорь Путевка до: ")));
+    EXPECT_TRUE(prompts.shown[1].text.isEmpty());
 }
 
 TEST_F(Construction, ScrollingTheGridMovesTheTimeColumnDownAndTheHeaderAcross)
@@ -294,6 +344,62 @@ TEST_F(Construction, ScrollingTheGridMovesTheTimeColumnDownAndTheHeaderAcross)
         grid->scrollStep(board::ScrollContainer::PageDown);
     EXPECT_EQ(-grid->clientTop(), 10 * 20 - grid->viewport()->height());
     EXPECT_EQ(time->clientTop(), grid->clientTop());
+    // A bar sent to its end (from its menu, or by End) reports no direction; the header follows all the same.
+    grid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(-grid->clientLeft(), 31 * 40 - grid->viewport()->width());
+    EXPECT_EQ(dates->clientLeft(), grid->clientLeft());
+    grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(grid->clientTop(), 0);
+    EXPECT_EQ(time->clientTop(), 0);
+    EXPECT_EQ(dates->clientLeft(), grid->clientLeft());
+}
+
+// Records the direction code of every scroll step.
+class Recorder : public board::ScrollContainer
+{
+public:
+    Recorder()
+    {
+        auto *content = new QWidget(clientArea());
+        content->setGeometry(0, 0, 1000, 1000);
+        setScrollBarsBoth(true);
+        setAutoRange(true);
+        fitClientArea();
+        resize(200, 200);
+    }
+    std::vector<int> codes;
+
+protected:
+    void scrolled(int direction) override { codes.push_back(direction); }
+};
+
+TEST(ScrollContainer, ReportsTheDirectionCodeOfEveryStep)
+{
+    Recorder r;
+    QScrollBar *v = r.verticalScrollBar();
+    QScrollBar *h = r.horizontalScrollBar();
+    v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    v->triggerAction(QAbstractSlider::SliderPageStepSub);
+    h->triggerAction(QAbstractSlider::SliderSingleStepSub); // at 0 already: no step, no report
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    h->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    h->triggerAction(QAbstractSlider::SliderPageStepSub);
+    v->setSliderPosition(40); // dragging the thumb
+    v->setSliderPosition(24);
+    h->setSliderPosition(40);
+    h->setSliderPosition(24);
+    v->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(r.codes, (std::vector<int> {1, 0, 3, 2, 5, 4, 7, 6, 1, 0, 5, 4, -1}));
+    EXPECT_EQ(r.clientTop(), -v->maximum());
+    EXPECT_EQ(r.clientLeft(), -24);
+    // Line steps of 8 pixels, page steps of the bar's length cut to whole line steps.
+    EXPECT_EQ(v->singleStep(), 8);
+    EXPECT_EQ(v->pageStep() % 8, 0);
+    EXPECT_LE(v->pageStep(), r.viewport()->height());
+    EXPECT_GT(v->pageStep(), r.viewport()->height() - 8);
 }
 
 TEST_F(Construction, TwoBoardsKeepTheirOwnCountTables)

@@ -572,6 +572,9 @@ void frmschedule::removeSeries(const Cell &cell)
 QVector<int> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay)
 {
     store::Cursor &schedule = scheduleTable();
+    // The rules have just read the stored bookings; the buffer must show the same rows, those committed
+    // elsewhere since it was read included, or the removal would miss them and say nothing.
+    schedule.refresh();
     const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
     const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
     const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));

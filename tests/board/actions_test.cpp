@@ -344,4 +344,21 @@ TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
     EXPECT_FALSE(schedule.hasPendingChanges());
 }
 
+TEST_F(Actions, ARemovalFindsABookingMadeOnAnotherBoardMeanwhile)
+{
+    board::frmschedule *mine = forPatient(0, "неважно");
+    mine->scheduleTable();
+    board::frmschedule *other = open(pat);
+    click(other, 5, 1);
+    click(other, 6, 1);
+    ASSERT_EQ(bookings("patcode = ?", {pat}), 2);
+    ASSERT_EQ(count(mine, 1, 5, 1), 0) << "a board shows what it read when it opened";
+    click(mine, 5, 1, Qt::RightButton);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookedDays(pat, proc), QStringList {at(6)});
+    click(mine, 6, 1, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
+}
+
 } // namespace

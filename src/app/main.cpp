@@ -9,7 +9,8 @@ int main(int argc, char *argv[])
 {
     ShellApplication application(argc, argv);
     app::Startup startup;
-    startup.start(QDate::currentDate(), QDir::currentPath());
+    if (!startup.start(QDate::currentDate(), QDir::currentPath()))
+        return 1;
     const int code = startup.run();
     startup.shutdown();
     return code;

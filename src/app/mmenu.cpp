@@ -4,7 +4,9 @@
 #include "clinic/globals.h"
 #include "clinic/isgraph.h"
 #include "framework/appcontext.h"
+#include "framework/errlog.h"
 #include "store/datasession.h"
+#include "store/error.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -39,10 +41,17 @@ mmenu::mmenu(QMenuBar *bar, store::Database &database) : QObject(bar), m_bar(bar
     for (QAction *action : bar->actions())
         bar->removeAction(action);
 
-    // 2-4. `isgraph`, in a set of open tables of its own that closes the two tables again.
-    {
+    // 2-4. `isgraph`, in a set of open tables of its own that closes the two tables again. When the tables
+    // cannot be read (another workstation holding them locked), the error is shown and the board stays
+    // unavailable until the timetables form computes the value again.
+    clinic::globals().isgraph = false;
+    try {
         store::DataSession shared(database, QStringLiteral("mmenu"));
         clinic::globals().isgraph = clinic::computeIsgraph(shared);
+    } catch (const store::Error &error) {
+        if (!framework::handleError(error.number(), error.message(), error.statement(), error.line(),
+                error.routine().isEmpty() ? QStringLiteral("mmenu") : error.routine()))
+            throw;
     }
 
     // 5-6. The pads in order, each with its action.

@@ -11,6 +11,7 @@
 #include "forms/registration.h"
 #include "framework/appcontext.h"
 #include "store/database.h"
+#include "store/error.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ QString Startup::databasePath(const QString &workDir)
     return QDir(workDir).filePath(QStringLiteral("data/virando.db"));
 }
 
-void Startup::start(const QDate &today, const QString &workDir)
+bool Startup::start(const QDate &today, const QString &workDir)
 {
     if (m_started)
         shutdown();
@@ -61,14 +62,23 @@ void Startup::start(const QDate &today, const QString &workDir)
     m_quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The shared database, opened (and made, with its nine tables) before anything reads it.
-    QDir(workDir).mkpath(QStringLiteral("data"));
-    m_database = std::make_unique<store::Database>(databasePath(workDir));
-    clinic::defineTables(*m_database);
-    framework::app().database = m_database.get();
-
     // 4. The error handler.
     m_previousHandler = framework::setErrorHandler(&framework::ErrLog);
+
+    // The shared database, opened (and made, with its nine tables) before anything reads it. Without it
+    // there is nothing to work on: the user is told why, and the run ends here.
+    try {
+        QDir(workDir).mkpath(QStringLiteral("data"));
+        m_database = std::make_unique<store::Database>(databasePath(workDir));
+        clinic::defineTables(*m_database);
+    } catch (const store::Error &error) {
+        m_database.reset();
+        framework::handleError(error.number(), error.message(), error.statement(), error.line(),
+            error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
+        undoEnvironment();
+        return false;
+    }
+    framework::app().database = m_database.get();
 
     // 6-7. The global values.
     clinic::globals().reset(today);
@@ -95,6 +105,7 @@ void Startup::start(const QDate &today, const QString &workDir)
     m_window->showMaximized();
     m_splash->raise();
     m_started = true;
+    return true;
 }
 
 int Startup::run()
@@ -126,6 +137,11 @@ void Startup::shutdown()
     framework::app().database = nullptr;
     m_database.reset();
 
+    undoEnvironment();
+}
+
+void Startup::undoEnvironment()
+{
     // 14. The run time's own handling applies again.
     framework::setErrorHandler(std::move(m_previousHandler));
     m_previousHandler = nullptr;

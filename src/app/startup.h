@@ -35,8 +35,9 @@ public:
     static QString databasePath(const QString &workDir);
 
     // Steps up to the event loop, for the given today, with `data/virando.db` under workDir (created,
-    // with its folder, when missing).
-    void start(const QDate &today, const QString &workDir);
+    // with its folder, when missing). False when the database cannot be opened: the error has been
+    // shown through the error handler and nothing of the start stays in place.
+    bool start(const QDate &today, const QString &workDir);
     // The event loop: returns when the exit pad has ended it.
     int run();
     // Everything start() did, undone in reverse order: open forms close, discarding what they have not saved.
@@ -49,6 +50,9 @@ public:
     store::Database *database() const { return m_database.get(); }
 
 private:
+    // The environment and the error handler as they were before start().
+    void undoEnvironment();
+
     bool m_started = false;
     std::unique_ptr<QTranslator> m_translator;
     bool m_quitOnLastWindowClosed = true;

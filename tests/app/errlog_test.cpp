@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <stdexcept>
@@ -97,6 +100,37 @@ TEST_F(EscapedErrors, StoreErrorGoesToErrLogAndTheNextEventIsHandled)
     bool ran = false;
     EXPECT_TRUE(ShellApplication::deliver(&receiver, &event, [&] { return ran = true; }));
     EXPECT_TRUE(ran);
+    EXPECT_EQ(prompts.messages().size(), 1u);
+}
+
+TEST_F(EscapedErrors, ErrorThrownByAButtonsHandlerComesOutOfTheToolkitsDispatch)
+{
+    QPushButton button(QStringLiteral("Далее"));
+    button.setObjectName(QStringLiteral("cmdnext"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1)
+            throw store::Error(store::NoCurrentRecord, QStringLiteral("Нет текущей записи."), QStringLiteral("SKIP"), 5,
+                QStringLiteral("frmdoct.cmdnext.click"));
+    });
+    button.show();
+    // A click delivered as the program's own dispatch delivers it: through the toolkit's event handling.
+    const auto click = [&] {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent mouse(type, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            ShellApplication::deliver(
+                &button, &mouse, [&] { return QCoreApplication::instance()->notify(&button, &mouse); });
+        }
+    };
+    click();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last().text,
+        QStringLiteral("Ошибка возникла в: frmdoct.cmdnext.click\rERROR:     12 "
+                       "Нет текущей записи.\rВ операторе:      5 SKIP"));
+
+    click();
+    EXPECT_EQ(clicks, 2) << "the button goes on working after the error";
     EXPECT_EQ(prompts.messages().size(), 1u);
 }
 

@@ -1,6 +1,8 @@
 // The main menu: the eight pads, each unavailable while its form is open, the board pad following `isgraph`.
 #include "clinic/globals.h"
 #include "clinic/isgraph.h"
+#include "clinic/tables.h"
+#include "framework/errlog.h"
 #include "shellfixture.h"
 #include "store/database.h"
 #include "store/datasession.h"
@@ -170,6 +172,32 @@ TEST_F(ShellTest, AvailabilityIsEvaluatedAgainWhenTheBarIsUsed)
     clickPad(QStringLiteral("schedule"));
     EXPECT_EQ(openWindows(QStringLiteral("frmschedule")), 0) << "the press itself re-evaluated the pad";
     EXPECT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
+}
+
+TEST(MenuBuilder, TimetablesThatCannotBeReadAreReportedAndTheBoardPadStaysUnavailable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    store::Database db(dir.filePath(QStringLiteral("virando.db")));
+    clinic::defineTables(db);
+    ASSERT_TRUE(QSqlQuery(db.connection()).exec(QStringLiteral("DROP TABLE graphics")));
+    clinic::globals().isgraph = true;
+
+    support::ScriptedPrompter prompts;
+    const framework::ErrorHandler previous = framework::setErrorHandler(&framework::ErrLog);
+    QMenuBar bar;
+    app::mmenu menu(&bar, db);
+    framework::setErrorHandler(previous);
+
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Ошибка возникла в: ")))
+        << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.contains(QStringLiteral("graphics"))) << prompts.last().text.toStdString();
+    EXPECT_FALSE(clinic::globals().isgraph);
+    EXPECT_EQ(bar.actions().size(), 8) << "the menu is built all the same";
+    EXPECT_FALSE(menu.pad(QStringLiteral("schedule"))->isEnabled());
+    EXPECT_TRUE(menu.pad(QStringLiteral("doctors"))->isEnabled());
+    EXPECT_TRUE(menu.pad(QStringLiteral("exit"))->isEnabled());
 }
 
 } // namespace shelltest

@@ -5,6 +5,8 @@
 #include "store/database.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScreen>
 #include <QSqlQuery>
@@ -116,6 +118,31 @@ TEST_F(ShellTest, ShutdownUndoesStartUp)
     EXPECT_EQ(framework::app().mdiArea, nullptr);
     EXPECT_EQ(framework::app().database, nullptr);
     EXPECT_FALSE(framework::isFormOpen(QStringLiteral("frmproc"))) << "open forms close with the run";
+}
+
+TEST_F(ShellTest, DatabaseThatCannotBeOpenedIsReportedAndTheRunDoesNotStart)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    QFile file(dir.filePath(QStringLiteral("data/virando.db")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    EXPECT_FALSE(startup.start(Today, dir.path()));
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    const QStringList lines = prompts.last().text.split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3) << prompts.last().text.toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("Ошибка возникла в: main"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("ERROR:      1 file is not a database"));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("В операторе: "))) << lines.at(2).toStdString();
+    EXPECT_EQ(prompts.last().buttons, framework::Buttons::Ok);
+
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(startup.mainWindow(), nullptr);
+    EXPECT_EQ(framework::app().database, nullptr);
+    EXPECT_FALSE(framework::hasErrorHandler());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    EXPECT_EQ(file.size(), 4096) << "the file is left as it was";
 }
 
 TEST_F(ShellTest, StartingAgainKeepsTheDataOfTheFirstRun)

@@ -5,19 +5,44 @@
 
 namespace framework {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Icon { None, Information, Warning, Question, Critical, Exclamation = Warning };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Buttons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class Icon
+{
+    None,
+    Information,
+    Warning,
+    Question,
+    Critical,
+    Exclamation = Warning
+};
+enum class Answer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 class Prompter
 {
 public:
     virtual ~Prompter() = default;
     // Shows one message; an empty title means the box has no title of its own.
-    virtual Answer ask(const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok,
-                       Icon icon = Icon::None) = 0;
+    virtual Answer ask(
+        const QString &text, const QString &title = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None)
+        = 0;
     // A notice that closes by itself after the given time (ms).
-    virtual void notice(const QString &text, int timeoutMs = 2000) { ask(text); (void)timeoutMs; }
+    virtual void notice(const QString &text, int timeoutMs = 2000)
+    {
+        ask(text);
+        (void)timeoutMs;
+    }
 };
 
 // The prompter in use: the real one shows a QMessageBox; tests install a scripted one.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -72,6 +73,10 @@ TEST_F(DialogsTest, CalendarOpensOnTheStartOfThePeriodAndClosedAtOnceWritesItBac
         EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()); // a fixed border
+        const QPoint screenCentre = dialog.screen()->availableGeometry().center();
+        // Centred on the screen, give or take the window's frame.
+        EXPECT_NEAR(dialog.geometry().center().x(), screenCentre.x(), 4);
+        EXPECT_NEAR(dialog.geometry().center().y(), screenCentre.y(), 4);
         // Someone changed the value meanwhile: closing must write what the calendar shows.
         clinic::globals().statdate0 = QDate(2000, 1, 1);
         dialog.close();

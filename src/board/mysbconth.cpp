@@ -15,10 +15,14 @@ mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(
     QFont font = this->font();
     font.setPointSize(8);
     font.setBold(true);
+    // Labels inside the client area take the view area's background role, whose text role is Text rather
+    // than WindowText: both are set so that the colour shows whichever role draws the caption.
     QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
     QPalette red = palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+        black.setColor(role, Qt::black);
+        red.setColor(role, QColor(255, 0, 0));
+    }
 
     const int dateField = mydates.fieldIndex(QStringLiteral("mydate"));
     int j = 0;

@@ -215,6 +215,20 @@ TEST_F(Construction, HeaderAndTimeLabels)
     QLabel *monday = label("d_20120102");
     EXPECT_EQ(monday->text(), QStringLiteral("|ПН"));
     EXPECT_EQ(monday->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    // As drawn: the Sunday's caption in red, the Monday's in black.
+    auto redPixels = [](QLabel *l) {
+        const QImage image = l->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(redPixels(sunday), 10);
+    EXPECT_EQ(redPixels(monday), 0);
     EXPECT_EQ(label("d20120305")->text(), QStringLiteral("|5 МАРТ"));
     EXPECT_EQ(label("d20120610")->text(), QStringLiteral("|10 ИЮНЬ"));
     QLabel *t10 = time->clientArea()->findChild<QLabel *>("t10_00");

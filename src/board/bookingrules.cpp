@@ -4,6 +4,7 @@
 
 #include "board/boarddays.h"
 #include "board/storedbookings.h"
+#include "clinic/timerules.h"
 #include "framework/prompter.h"
 #include "store/sql.h"
 
@@ -72,24 +73,32 @@ std::optional<BookingRules::Prescription> BookingRules::prescription(int patcode
     return Prescription {q.value(0).toString(), q.value(1).toInt()};
 }
 
+QList<clinic::TimetableRow> BookingRules::timetable(int execcode, int proccode) const
+{
+    // Read afresh for every check, so that a timetable changed while the board is open counts at once.
+    QSqlQuery q = store::sql::exec(m_db,
+        QStringLiteral("SELECT fromdate, begintime, length FROM graphics WHERE execcode = ? AND proccode = ? "
+                       "ORDER BY fromdate, rowid"),
+        {execcode, proccode});
+    QList<clinic::TimetableRow> rows;
+    while (q.next()) {
+        clinic::TimetableRow row;
+        row.fromdate = QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
+        row.begintime = q.value(1).toString();
+        row.length = q.value(2).toInt();
+        rows.append(row);
+    }
+    return rows;
+}
+
 int BookingRules::lengthInForce(int execcode, int proccode, const QDate &day, const QString &slot) const
 {
-    QSqlQuery q = store::sql::exec(m_db,
-        QStringLiteral("SELECT length FROM graphics WHERE execcode = ? AND proccode = ? AND begintime = ? "
-                       "AND fromdate = (SELECT max(fromdate) FROM graphics WHERE execcode = ? AND proccode = ? "
-                       "AND fromdate <= ?) ORDER BY rowid LIMIT 1"),
-        {execcode, proccode, slot, execcode, proccode, BoardDays::storedDay(day)});
-    return q.next() ? q.value(0).toInt() : 0;
+    return clinic::lengthInForce(timetable(execcode, proccode), day, slot).value_or(0);
 }
 
 bool BookingRules::slotExists(int execcode, int proccode, const QDate &day, const QString &slot) const
 {
-    QSqlQuery q = store::sql::exec(m_db,
-        QStringLiteral("SELECT 1 FROM graphics WHERE execcode = ? AND proccode = ? AND begintime = ? "
-                       "AND fromdate = (SELECT max(fromdate) FROM graphics WHERE execcode = ? AND proccode = ? "
-                       "AND fromdate <= ?) LIMIT 1"),
-        {execcode, proccode, slot, execcode, proccode, BoardDays::storedDay(day)});
-    return q.next();
+    return clinic::slotExists(timetable(execcode, proccode), day, slot);
 }
 
 QVariant BookingRules::procedureField(int proccode, const QString &field) const

@@ -2,6 +2,8 @@
 // against it.
 #pragma once
 
+#include "clinic/timerules.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -35,6 +37,8 @@ public:
     bool slotExists(int execcode, int proccode, const QDate &day, const QString &slot) const;
     // The length of the slot in the version in force on the day; 0 when the slot is not in it.
     int lengthInForce(int execcode, int proccode, const QDate &day, const QString &slot) const;
+    // The pair's timetable rows, every version, in stored order within each.
+    QList<clinic::TimetableRow> timetable(int execcode, int proccode) const;
     int peoples(int proccode) const;
     int nomoney(int proccode) const;
     const BookingReader &stored() const;

@@ -35,22 +35,4 @@ QString BoardDays::storedAt(const QDate &day, const QString &slot, int seconds)
     return storedDay(day) + QLatin1Char(' ') + slot + QStringLiteral(":%1").arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-BoardDays::Frequency BoardDays::frequency(const QString &text)
-{
-    switch (clinic::frequencyOf(text)) {
-    case clinic::Frequency::EveryDay:
-        return Frequency::EveryDay;
-    case clinic::Frequency::EveryOtherDay:
-        return Frequency::EveryOtherDay;
-    default:
-        return Frequency::None;
-    }
-}
-
-QDate BoardDays::next(Frequency rule, const QDate &day)
-{
-    return clinic::nextDayOfSeries(
-        rule == Frequency::EveryOtherDay ? clinic::Frequency::EveryOtherDay : clinic::Frequency::EveryDay, day);
-}
-
 } // namespace board

@@ -9,25 +9,12 @@ namespace board {
 
 struct BoardDays
 {
-    enum class Frequency
-    {
-        None,
-        EveryDay,
-        EveryOtherDay
-    };
-
     static QString dayCode(const QDate &day); // d20120305
     static QDate dayOfCode(const QString &code); // either case of the first letter; invalid otherwise
     static QString slotOf(const QDateTime &dt); // 09:05
     static QDateTime at(const QDate &day, const QString &slot); // the day at the slot time, 0 seconds
     static QString storedDay(const QDate &day); // 2012-03-05, as the database holds a day
     static QString storedAt(const QDate &day, const QString &slot, int seconds = 0); // 2012-03-05 09:05:00
-    static bool isSunday(const QDate &day) { return day.dayOfWeek() == Qt::Sunday; }
-
-    // A prescription's frequency text, trimmed and compared without regard to case.
-    static Frequency frequency(const QString &text);
-    // The day that must follow `day` under the rule (for None, as for every day).
-    static QDate next(Frequency rule, const QDate &day);
 };
 
 } // namespace board

@@ -36,11 +36,11 @@ bool confirm(const QString &text)
 
 // Each start after the first must fall on the day that follows the one before it under the rule.
 // Calls onBreak for every break; stops when it returns false.
-template<typename OnBreak> bool walkFrequency(BoardDays::Frequency rule, QList<QDateTime> starts, OnBreak onBreak)
+template<typename OnBreak> bool walkFrequency(clinic::Frequency rule, QList<QDateTime> starts, OnBreak onBreak)
 {
     std::sort(starts.begin(), starts.end());
     for (int i = 1; i < starts.size(); ++i) {
-        if (starts.at(i).date() != BoardDays::next(rule, starts.at(i - 1).date()) && !onBreak())
+        if (starts.at(i).date() != clinic::nextDayOfSeries(rule, starts.at(i - 1).date()) && !onBreak())
             return false;
     }
     return true;
@@ -141,7 +141,7 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
         return refuse(QStringLiteral("На это время нет процедуры!"));
     if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
         return refuse(QStringLiteral("Здесь уже есть этот пациент!"));
-    if (BoardDays::isSunday(day) && !confirm(QStringLiteral("Воскресенье-выходной! Все равно добавить?")))
+    if (clinic::isSunday(day) && !confirm(QStringLiteral("Воскресенье-выходной! Все равно добавить?")))
         return false;
     const int capacity = peoples(proccode);
     if (capacity != 0 && bookings.atSlot(execcode, day, slot) >= capacity
@@ -151,11 +151,11 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
     const std::optional<Prescription> rx = prescription(patcode, proccode);
     const QDateTime start = BoardDays::at(day, slot);
     QList<QDateTime> starts;
-    const BoardDays::Frequency rule = rx ? BoardDays::frequency(rx->frequency) : BoardDays::Frequency::None;
+    const clinic::Frequency rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
     const int n = rx ? rx->proccount : 0;
-    if (rule != BoardDays::Frequency::None || n != 0)
+    if (rule != clinic::Frequency::Other || n != 0)
         starts = bookings.starts(patcode, proccode);
-    if (rule != BoardDays::Frequency::None) {
+    if (rule != clinic::Frequency::Other) {
         QList<QDateTime> list = starts;
         list.append(start);
         if (!walkFrequency(
@@ -186,7 +186,7 @@ bool BookingRules::seriesDay(
     int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const
 {
     const BookingReader &bookings = m_copy ? *m_copy : *m_stored;
-    if (BoardDays::isSunday(day))
+    if (clinic::isSunday(day))
         return refuse(QStringLiteral("Воскресенье-выходной!"));
     if (!slotExists(execcode, proccode, day, slot))
         return refuse(QStringLiteral("На это время нет процедуры!"));
@@ -196,8 +196,8 @@ bool BookingRules::seriesDay(
     if (capacity != 0 && bookings.atSlot(execcode, day, slot) >= capacity)
         return refuse(QStringLiteral("Исчерпан лимит пациентов."));
     const std::optional<Prescription> rx = prescription(patcode, proccode);
-    const BoardDays::Frequency rule = rx ? BoardDays::frequency(rx->frequency) : BoardDays::Frequency::None;
-    if (rule != BoardDays::Frequency::None) {
+    const clinic::Frequency rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
+    if (rule != clinic::Frequency::Other) {
         QList<QDateTime> list = bookings.starts(patcode, proccode);
         list.append(BoardDays::at(day, slot));
         if (!walkFrequency(rule, list, [] { return false; }))

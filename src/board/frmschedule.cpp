@@ -481,9 +481,7 @@ void frmschedule::bookSeries(const Cell &cell)
     }
     const std::optional<BookingRules::Prescription> rx = m_rules->prescription(patcode, cell.proccode);
     const int proccount = rx ? rx->proccount : 0;
-    const BoardDays::Frequency step = rx && BoardDays::frequency(rx->frequency) == BoardDays::Frequency::EveryOtherDay
-        ? BoardDays::Frequency::EveryOtherDay
-        : BoardDays::Frequency::EveryDay;
+    const clinic::Frequency step = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
 
     store::Cursor &schedule = scheduleTable();
     store::Cursor &counts = *page.counts;
@@ -517,7 +515,7 @@ void frmschedule::bookSeries(const Cell &cell)
         target.column = column;
         changeCount(target, model->fieldOfColumn(column - 1), +1);
         ++booked;
-        const QDate next = BoardDays::next(step, day);
+        const QDate next = clinic::nextDayOfSeries(step, day);
         column += int(day.daysTo(next));
         day = next;
     }

@@ -3,6 +3,7 @@
 #include "board/sampledata.h"
 
 #include "board/boarddays.h"
+#include "clinic/timerules.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -179,7 +180,7 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         if (g.procedures.isEmpty())
             continue;
         const QDate d = from.addDays(between(0, span - 1));
-        if (d < g.begin || d > g.end || BoardDays::isSunday(d))
+        if (d < g.begin || d > g.end || clinic::isSunday(d))
             continue;
         const int proc = g.procedures.at(between(0, int(g.procedures.size()) - 1));
         const auto &choices = pairsOfProcedure[proc];

@@ -3,6 +3,7 @@
 
 #include "board/boardgeometry.h"
 #include "clinic/globals.h"
+#include "clinic/timerules.h"
 #include "store/cursor.h"
 
 #include <QLabel>
@@ -29,10 +30,11 @@ mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(
     mydates.goTop();
     while (!mydates.eof()) {
         const QDate day = mydates.value(dateField).toDate();
-        const QString digits = day.toString(QStringLiteral("yyyyMMdd"));
+        const QString code = clinic::dayCode(day);
+        const QString digits = code.mid(1);
 
         auto *date = new QLabel(clientArea());
-        date->setObjectName(QLatin1Char('d') + digits);
+        date->setObjectName(code);
         date->setText(QStringLiteral("|%1 %2").arg(day.day()).arg(g.months.value(day.month() - 1)));
         date->setProperty("Tag", digits);
         date->setFont(font);

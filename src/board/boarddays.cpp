@@ -1,29 +1,7 @@
-// The board's rules of days: day codes, slot times of date-times, frequencies and the stepping of a series.
+// The board's stored forms of a day and of a date-time, as its SQL binds them against the tables' text.
 #include "board/boarddays.h"
 
-#include "clinic/timerules.h"
-
 namespace board {
-
-QString BoardDays::dayCode(const QDate &day)
-{
-    return clinic::dayCode(day);
-}
-
-QDate BoardDays::dayOfCode(const QString &code)
-{
-    return clinic::dayOfCode(code);
-}
-
-QString BoardDays::slotOf(const QDateTime &dt)
-{
-    return clinic::slotTimeOf(dt);
-}
-
-QDateTime BoardDays::at(const QDate &day, const QString &slot)
-{
-    return clinic::dateTimeAt(day, slot);
-}
 
 QString BoardDays::storedDay(const QDate &day)
 {

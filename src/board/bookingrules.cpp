@@ -149,7 +149,7 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
         return false;
 
     const std::optional<Prescription> rx = prescription(patcode, proccode);
-    const QDateTime start = BoardDays::at(day, slot);
+    const QDateTime start = clinic::dateTimeAt(day, slot);
     QList<QDateTime> starts;
     const clinic::Frequency rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
     const int n = rx ? rx->proccount : 0;
@@ -199,7 +199,7 @@ bool BookingRules::seriesDay(
     const clinic::Frequency rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
     if (rule != clinic::Frequency::Other) {
         QList<QDateTime> list = bookings.starts(patcode, proccode);
-        list.append(BoardDays::at(day, slot));
+        list.append(clinic::dateTimeAt(day, slot));
         if (!walkFrequency(rule, list, [] { return false; }))
             return refuse(QStringLiteral("Нарушена частота процедур."));
     }
@@ -212,7 +212,7 @@ bool BookingRules::overlaps(
     const BookingReader &bookings, int patcode, const QDate &day, const QString &slot, int length) const
 {
     // Spans include both ends: a booking ending exactly when the next starts leaves a second between them.
-    const QDateTime start = BoardDays::at(day, slot);
+    const QDateTime start = clinic::dateTimeAt(day, slot);
     const QDateTime end = start.addSecs(qint64(length) * 60 - 1);
     const auto within
         = [](const QDateTime &t, const QDateTime &from, const QDateTime &to) { return t >= from && t <= to; };

@@ -112,7 +112,7 @@ void frmschedule::Load()
     QVariantList days;
     for (QDate d = g.statdate0; d.isValid() && d <= g.statdate1; d = d.addDays(1)) {
         m_days.append(d);
-        days << BoardDays::storedDay(d) << BoardDays::dayCode(d);
+        days << BoardDays::storedDay(d) << clinic::dayCode(d);
     }
     valuesTable(session(), QStringLiteral("mydates"),
         {FieldDef::date(QStringLiteral("mydate")), FieldDef::text(QStringLiteral("cmydate"), 9)}, days);
@@ -367,7 +367,7 @@ std::optional<frmschedule::Cell> frmschedule::locate(int x, int y) const
     const CountModel *model = p.grid->model();
     if (cell.column < 1 || cell.column >= model->columnCount() || cell.row < 1 || cell.row > model->rowCount())
         return std::nullopt;
-    cell.day = BoardDays::dayOfCode(model->headerData(cell.column - 1, Qt::Horizontal, Qt::DisplayRole).toString());
+    cell.day = clinic::dayOfCode(model->headerData(cell.column - 1, Qt::Horizontal, Qt::DisplayRole).toString());
     cell.slot = p.counts->valueAt(cell.row - 1, 0).toString();
     QSqlQuery q = store::sql::exec(session().connection(),
         QStringLiteral("SELECT length FROM main.graphics WHERE execcode = ? AND proccode = ? "
@@ -433,9 +433,9 @@ void frmschedule::showCell(const Cell &cell)
     QString text;
     while (q.next()) {
         const QDateTime end = QDateTime::fromString(q.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        text += q.value(0).toString().trimmed() + QStringLiteral(" Путевка до: ")
-            + end.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" Тип: ")
-            + q.value(2).toString().trimmed() + QStringLiteral(" Длительность (мин): ") + q.value(3).toString()
+        text += q.value(0).toString().trimmed() + QStringLiteral(" Путевка до: ") + clinic::dateTimeText(end)
+            + QStringLiteral(" Тип: ") + q.value(2).toString().trimmed() + QStringLiteral(" Длительность (мин): ")
+            + q.value(3).toString()
             + (q.value(4).toInt() != 0 ? QStringLiteral(" проц. платная") : QStringLiteral(" проц. бесплатная"))
             + QLatin1Char('\r');
     }
@@ -451,7 +451,7 @@ void frmschedule::bookCell(const Cell &cell)
     const int length = m_rules->lengthInForce(cell.execcode, cell.proccode, cell.day, cell.slot);
     const bool paid = paidFor(cell.proccode, cell.day);
     store::Cursor &schedule = scheduleTable();
-    schedule.appendRow({BoardDays::at(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
+    schedule.appendRow({clinic::dateTimeAt(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
     store::Cursor &counts = *m_pages[cell.page - 1].counts;
     changeCount(cell, countField(cell), +1);
     if (commitAll(schedule, counts))
@@ -492,7 +492,7 @@ void frmschedule::bookSeries(const Cell &cell)
     int column = cell.column;
     // The series never steps past the board's last day column, whatever the period has become since.
     while (day <= periodEnd && column <= lastColumn && day <= lastDay) {
-        const QDateTime at = BoardDays::at(day, cell.slot);
+        const QDateTime at = clinic::dateTimeAt(day, cell.slot);
         if (!(at >= voucherBegin && at < voucherEnd))
             break;
         if (proccount != 0 && copy.starts(patcode, cell.proccode).size() >= proccount)
@@ -558,7 +558,7 @@ void frmschedule::removeSeries(const Cell &cell)
     const QVector<int> found = patientBookings(patcode, cell, false);
     for (int i : found) {
         // A day that has no column on the board changes no count.
-        const int field = counts.fieldIndex(BoardDays::dayCode(schedule.valueAt(i, fDt).toDateTime().date()));
+        const int field = counts.fieldIndex(clinic::dayCode(schedule.valueAt(i, fDt).toDateTime().date()));
         if (field > 0)
             changeCount(cell, field, -1);
     }
@@ -584,7 +584,7 @@ QVector<int> frmschedule::patientBookings(int patcode, const Cell &cell, bool on
             || schedule.valueAt(i, fProc).toInt() != cell.proccode)
             continue;
         const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
-        if (BoardDays::slotOf(dt) == cell.slot && (!onItsDay || dt.date() == cell.day))
+        if (clinic::slotTimeOf(dt) == cell.slot && (!onItsDay || dt.date() == cell.day))
             found.append(i);
     }
     return found;

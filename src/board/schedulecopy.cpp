@@ -2,6 +2,7 @@
 #include "board/schedulecopy.h"
 
 #include "board/boarddays.h"
+#include "clinic/timerules.h"
 #include "store/datasession.h"
 
 namespace board {
@@ -9,7 +10,7 @@ namespace board {
 namespace {
 bool sameSlot(const QDateTime &dt, const QDate &day, const QString &slot)
 {
-    return dt.date() == day && BoardDays::slotOf(dt) == slot;
+    return dt.date() == day && clinic::slotTimeOf(dt) == slot;
 }
 } // namespace
 

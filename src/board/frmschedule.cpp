@@ -186,13 +186,14 @@ void frmschedule::readTimetables()
 {
     // One read of the timetables of every pair on the board; versions in force are picked day by day from it.
     QSqlQuery q = store::sql::exec(session().connection(),
-        QStringLiteral("SELECT g.execcode, g.proccode, g.fromdate, g.begintime FROM main.graphics g "
+        QStringLiteral("SELECT g.execcode, g.proccode, g.fromdate, g.begintime, g.length FROM main.graphics g "
                        "WHERE EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = g.execcode "
                        "AND c.proccode = g.proccode) ORDER BY g.execcode, g.proccode, g.fromdate, g.rowid"));
     while (q.next()) {
         clinic::TimetableRow row;
         row.fromdate = QDate::fromString(q.value(2).toString(), QStringLiteral("yyyy-MM-dd"));
         row.begintime = q.value(3).toString();
+        row.length = q.value(4).toInt();
         m_timetables[{q.value(0).toInt(), q.value(1).toInt()}].append(row);
     }
 }

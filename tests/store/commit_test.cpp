@@ -11,16 +11,14 @@ TEST_F(StoreTest, ChangedByAnotherWorkstationFailsWithoutForceAndOverwritesWithI
 {
     storeItems({{"a", 1}});
     store::DataSession mine(*db);
-    store::Cursor &c = mine.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(mine, "items");
     c.goTop();
     c.setValue("qty", 5);
 
     auto other = otherWorkstation();
     {
         store::DataSession theirs(*other);
-        store::Cursor &t = theirs.open("items");
-        t.setBuffering(Buffering::OptimisticTable);
+        store::Cursor &t = openBuffered(theirs, "items");
         t.goTop();
         t.setValue("qty", 7);
         ASSERT_TRUE(t.commit().ok());
@@ -41,8 +39,7 @@ TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRow)
 {
     storeItems({{"a", 1}});
     store::DataSession mine(*db);
-    store::Cursor &c = mine.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(mine, "items");
     c.goTop();
     c.setValue("qty", 5);
     auto other = otherWorkstation();
@@ -57,8 +54,7 @@ TEST_F(StoreTest, ADeletionOfARowChangedElsewhereConflictsUnlessForced)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession mine(*db);
-    store::Cursor &c = mine.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(mine, "items");
     c.goTop();
     c.deleteCurrent();
     auto other = otherWorkstation();
@@ -72,8 +68,7 @@ TEST_F(StoreTest, ALockHeldByAnotherWorkstationGivesRecordInUse)
 {
     storeItems({{"a", 1}});
     store::DataSession mine(*db);
-    store::Cursor &c = mine.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(mine, "items");
     c.goTop();
     c.setValue("qty", 2);
 
@@ -93,8 +88,7 @@ TEST_F(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.goTop();
     c.setValue("qty", 4);
     c.append();
@@ -135,11 +129,11 @@ TEST_P(RuleErrors, EachRuleHasItsNumber)
     t.indexes = {store::IndexDef {"ruled_pk", {"id"}, true}};
     t.recordChecks = {"low <= high"};
     db->defineTable(t);
-    QSqlQuery(db->connection()).exec(GetParam().setup);
+    if (*GetParam().setup)
+        QSqlQuery(db->connection()).exec(GetParam().setup);
 
     store::DataSession s(*db);
-    store::Cursor &c = s.open("ruled");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "ruled");
     c.append();
     c.setValue("id", 1);
     c.setValue("must", 1);
@@ -192,8 +186,7 @@ TEST_F(StoreTest, ARolledBackTransactionLeavesStoredDataAndReturnsRowsToPending)
 TEST_F(StoreTest, AnEndedTransactionKeepsItsCommits)
 {
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     {
         store::Transaction t(s);
         ASSERT_TRUE(t.result().ok());
@@ -261,8 +254,7 @@ TEST_F(StoreTest, AnotherProcessHoldingTheWriteLockGivesRecordInUseNotAHang)
 {
     storeItems({{"a", 1}});
     store::DataSession mine(*db);
-    store::Cursor &c = mine.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(mine, "items");
     c.goTop();
     c.setValue("qty", 2);
 

@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Store, Navigation,
 TEST_F(StoreTest, AppendOnEmptyTableGetsCodeAndBlankValues)
 {
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.append();
     EXPECT_FALSE(c.eof());
     EXPECT_EQ(c.recordCount(), 1);
@@ -95,8 +94,7 @@ TEST_F(StoreTest, FieldStatesAndValuesAsReadAndStored)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.goTop();
     EXPECT_EQ(c.fieldState(2), FieldState::Unchanged);
     c.setValue("qty", 7);
@@ -114,8 +112,7 @@ TEST_F(StoreTest, FieldStatesAndValuesAsReadAndStored)
 TEST_F(StoreTest, TextsAreFilledToTheirWidthAndLongerValuesRefused)
 {
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.append();
     EXPECT_THROW(c.setValue("name", "01234567890"), store::Error);
     c.setValue("name", "0123456789");
@@ -138,8 +135,7 @@ TEST_F(StoreTest, DeletedRowsAreHiddenButStayCurrentUntilThePointerMoves)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.goTop();
     c.skip(1); // b
     c.deleteCurrent();
@@ -160,8 +156,7 @@ TEST_F(StoreTest, DeletingTheLastAndTheOnlyRow)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.goTop();
     c.deleteCurrent();
     EXPECT_EQ(c.recordCount(), 0);
@@ -177,8 +172,7 @@ TEST_F(StoreTest, DeletingTheLastAndTheOnlyRow)
 TEST_F(StoreTest, AnAppendDeletedBeforeCommitVanishes)
 {
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.append();
     c.deleteCurrent();
     EXPECT_FALSE(c.hasPendingChanges());
@@ -190,8 +184,7 @@ TEST_F(StoreTest, OrderSeekAndFilterOverBufferedValues)
 {
     storeItems({{"Петров", 1}, {"Абрамов", 2}, {"Сидоров", 3}});
     store::DataSession s(*db);
-    store::Cursor &c = s.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(s, "items");
     c.setOrder("name");
     c.goTop();
     EXPECT_EQ(c.value("qty").toInt(), 2);
@@ -213,8 +206,7 @@ TEST_F(StoreTest, RelationSetsTheChildsKeyRange)
     storeItems({{"a", 1}, {"b", 2}});
     {
         store::DataSession s(*db);
-        store::Cursor &p = s.open("parts");
-        p.setBuffering(Buffering::OptimisticTable);
+        store::Cursor &p = openBuffered(s, "parts");
         for (auto [code, label] : {std::pair {1, "a1"}, {1, "a2"}, {2, "b1"}}) {
             p.append();
             p.setValue("itemcode", code);
@@ -224,8 +216,7 @@ TEST_F(StoreTest, RelationSetsTheChildsKeyRange)
     }
     store::DataSession s(*db);
     store::Cursor &items = s.open("items");
-    store::Cursor &parts = s.open("parts");
-    parts.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &parts = openBuffered(s, "parts");
     s.setRelation(
         "items", [](const store::RowView &r) { return r.value("code"); }, "parts", "itemcode");
     items.goTop();
@@ -266,8 +257,7 @@ TEST_F(StoreTest, TwoSessionsSeeEachOthersChangesOnlyAfterCommit)
     // Another workstation's append shows after a move too.
     auto other = otherWorkstation();
     store::DataSession third(*other);
-    store::Cursor &c = third.open("items");
-    c.setBuffering(Buffering::OptimisticTable);
+    store::Cursor &c = openBuffered(third, "items");
     c.append();
     c.setValue("name", "new");
     ASSERT_TRUE(c.commit().ok());
@@ -281,8 +271,7 @@ TEST_F(StoreTest, ClosingASessionDiscardsWhatIsPendingAndItsWorkTables)
     storeItems({{"a", 1}});
     {
         store::DataSession s(*db);
-        store::Cursor &c = s.open("items");
-        c.setBuffering(Buffering::OptimisticTable);
+        store::Cursor &c = openBuffered(s, "items");
         c.goTop();
         c.setValue("qty", 9);
         s.createWorkTable("curwork", {store::FieldDef::integer("n")});

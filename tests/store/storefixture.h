@@ -52,6 +52,14 @@ protected:
         database.defineTag("parts", store::Tag::onField("itemcode", "itemcode"));
     }
 
+    // Opens a table in the session under optimistic buffering of the whole table, as every form does.
+    static store::Cursor &openBuffered(store::DataSession &session, const QString &table)
+    {
+        store::Cursor &c = session.open(table);
+        c.setBuffering(store::Buffering::OptimisticTable);
+        return c;
+    }
+
     // Stores rows directly, as another program would.
     void storeItems(const QList<std::pair<QString, int>> &rows)
     {

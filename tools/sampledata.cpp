@@ -34,8 +34,9 @@ int main(int argc, char **argv)
         }
         const board::SampleSize size = large ? board::SampleSize::large() : board::SampleSize::small();
         board::SampleData::fill(db, size, QDate::currentDate());
-        std::printf("sampledata: %s filled (%d pairs, %d patients, %d bookings) for the period from today\n",
-            qPrintable(path), size.pairs, size.patients, size.bookings);
+        std::printf(
+            "sampledata: %s filled (%d pairs, %d patients, %d doctors, %d bookings) for the period from today\n",
+            qPrintable(path), size.pairs, size.patients, size.doctors, size.bookings);
     } catch (const store::Error &e) {
         std::fprintf(stderr, "sampledata: %s\n", e.what());
         return 1;

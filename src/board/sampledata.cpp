@@ -1,5 +1,5 @@
 // A realistic resort for trying the program and for measuring it: executors, procedures, timetables in two
-// versions, patients with prescriptions and bookings.
+// versions, patients with prescriptions, doctors and bookings.
 #include "board/sampledata.h"
 
 #include "board/boarddays.h"
@@ -193,6 +193,19 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
             {BoardDays::storedAt(d, slot), proc, pr.first, p, t.length + (newer ? 5 : 0),
                 nomoney[proc] == -1 ? 0 : int(random() % 2)});
         ++made;
+    }
+
+    // Doctors, each patient attached to one from the voucher's first day; some get a second one later.
+    QSqlQuery addDoctor = insert(QStringLiteral("INSERT INTO doctors (code, name) VALUES (?, ?)"));
+    for (int d = 1; d <= size.doctors; ++d)
+        run(addDoctor, {d, person()});
+    QSqlQuery attach
+        = insert(QStringLiteral("INSERT INTO patients_doctors (patcode, doctcode, doctdate) VALUES (?, ?, ?)"));
+    for (int p = 1; p <= size.patients && size.doctors > 0; ++p) {
+        const Guest &g = guests[p];
+        run(attach, {p, between(1, size.doctors), BoardDays::storedDay(g.begin)});
+        if (random() % 5 == 0)
+            run(attach, {p, between(1, size.doctors), BoardDays::storedDay(g.begin.addDays(between(1, 7)))});
     }
     store::sql::exec(c, QStringLiteral("COMMIT"));
 }

@@ -1,5 +1,5 @@
 // A realistic resort for trying the program and for measuring it: executors, procedures, timetables in two
-// versions, patients with prescriptions and bookings.
+// versions, patients with prescriptions, doctors and bookings.
 #pragma once
 
 #include <QDate>
@@ -20,10 +20,11 @@ struct SampleSize
     int bookings = 3000; // spread over the days from `first` - daysBefore to `first` + days - 1
     int days = 31;
     int daysBefore = 14;
+    int doctors = 8;
 
     static SampleSize small() { return {}; }
     // 100 pairs, 31 days, about 10 slots a day, 200 000 stored bookings.
-    static SampleSize large() { return {60, 40, 100, 10, 6000, 200000, 31, 31}; }
+    static SampleSize large() { return {60, 40, 100, 10, 6000, 200000, 31, 31, 30}; }
 };
 
 struct SampleData

@@ -170,6 +170,7 @@ void Cursor::invalidate()
 {
     if (m_visibleValid) {
         m_keepUid = (m_ghost < 0 && m_pos < m_visible.size()) ? m_rows.at(m_visible.at(m_pos)).uid : 0;
+        m_keepEof = m_ghost < 0 && m_pos >= m_visible.size();
         m_visibleValid = false;
     }
     emit rowsReset();
@@ -179,7 +180,6 @@ const QVector<int> &Cursor::visible() const
 {
     if (m_visibleValid)
         return m_visible;
-    const bool atEof = m_keepUid == 0 && m_ghost < 0;
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
@@ -218,10 +218,13 @@ const QVector<int> &Cursor::visible() const
             }
         }
         m_pos = found >= 0 ? found : std::min<int>(m_pos, int(m_visible.size()));
-    } else if (atEof) {
+    } else if (m_keepEof) {
+        m_pos = int(m_visible.size()); // at the end it stays, however many rows came meanwhile
+    } else {
         m_pos = std::min<int>(m_pos, int(m_visible.size()));
     }
     m_keepUid = 0;
+    m_keepEof = false;
     return m_visible;
 }
 
@@ -334,7 +337,9 @@ bool Cursor::bof() const
 
 bool Cursor::eof() const
 {
-    return m_ghost < 0 && m_pos >= visible().size();
+    // visible() may move the pointer: it runs before the pointer is read.
+    const qsizetype size = visible().size();
+    return m_ghost < 0 && m_pos >= size;
 }
 
 int Cursor::recNo() const
@@ -350,9 +355,10 @@ int Cursor::recordCount() const
 
 int Cursor::visibleOrdinal() const
 {
+    const qsizetype size = visible().size();
     if (m_ghost >= 0)
         return -1;
-    return m_pos < visible().size() ? m_pos : -1;
+    return m_pos < size ? m_pos : -1;
 }
 
 // ---- values ----------------------------------------------------------------------------------------
@@ -618,6 +624,10 @@ void Cursor::loadAll()
     invalidate();
     const quint64 ghostUid = m_ghost >= 0 ? m_rows.at(m_ghost).uid : 0;
 
+    // Taken before the read: a commit that lands during it is seen as a change at the next check.
+    const qint64 seenForeign = m_session.foreignChanges(false);
+    const qint64 seenLocal = m_session.localCommits(m_def.name);
+
     QStringList cols;
     for (const FieldDef &f : m_def.fields)
         cols << sql::quoted(f.name);
@@ -690,8 +700,10 @@ void Cursor::loadAll()
     // appended rows come last.
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &r = m_rows.at(i);
-        if (!kept.at(i) && !r.purged && (r.rowid == 0 || isPending(r))
-            && !(r.rowid == 0 && r.state == RowState::Deleted))
+        const bool pending
+            = !r.purged && (r.rowid == 0 || isPending(r)) && !(r.rowid == 0 && r.state == RowState::Deleted);
+        // A deleted row that is still current keeps its place for the next move.
+        if (!kept.at(i) && (pending || (ghostUid != 0 && r.uid == ghostUid)))
             rows.append(r);
     }
     m_rows = std::move(rows);
@@ -702,8 +714,8 @@ void Cursor::loadAll()
                 m_ghost = i;
         }
     }
-    m_seenForeign = m_session.foreignChanges(false);
-    m_seenLocal = m_session.localCommits(m_def.name);
+    m_seenForeign = seenForeign;
+    m_seenLocal = seenLocal;
 }
 
 void Cursor::checkStored(bool throttled)
@@ -794,12 +806,18 @@ Result Cursor::commitRows(const QVector<int> &rows, bool force)
             m_rows[pending.at(k)] = saved.at(k);
     };
 
-    for (int i : std::as_const(pending)) {
-        Result r = writeRow(m_rows[i], force);
-        if (!r) {
-            undo();
-            return r;
+    try {
+        for (int i : std::as_const(pending)) {
+            Result r = writeRow(m_rows[i], force);
+            if (!r) {
+                undo();
+                return r;
+            }
         }
+    } catch (...) {
+        // An unexpected failure goes to the error handler, but the lock and the half-written rows go first.
+        undo();
+        throw;
     }
     const QString finish = ownTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE cursor_commit");
     if (Result r = sql::run(control, finish); !r) {

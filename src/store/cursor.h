@@ -215,6 +215,7 @@ private:
     mutable QVector<int> m_visible; // indexes into m_rows, in order
     mutable bool m_visibleValid = false;
     mutable quint64 m_keepUid = 0; // the current row to find again after the visible rows change
+    mutable bool m_keepEof = false; // the pointer was at the end when the visible rows changed
     mutable int m_pos = 0; // position in m_visible; its size at EOF
     bool m_bof = true;
     int m_ghost = -1; // a deleted row that stays current until the pointer moves

@@ -349,10 +349,18 @@ qint64 DataSession::foreignChanges(bool throttled)
 Result DataSession::begin()
 {
     QSqlQuery q(connection());
-    const QString statement
-        = m_level == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT level%1").arg(m_level + 1);
-    if (Result r = sql::run(q, statement); !r)
+    if (m_level == 0) {
+        if (Result r = sql::run(q, QStringLiteral("BEGIN IMMEDIATE")); !r)
+            return r;
+    }
+    // The outermost level has a savepoint too, so that a rollback can keep the lock while it restores
+    // the code counters.
+    const QString statement = QStringLiteral("SAVEPOINT level%1").arg(m_level + 1);
+    if (Result r = sql::run(q, statement); !r) {
+        if (m_level == 0)
+            sql::run(q, QStringLiteral("ROLLBACK"));
         return r;
+    }
     ++m_level;
     return Result::success();
 }
@@ -372,8 +380,10 @@ Result DataSession::end()
             j.level = m_level - 1;
     }
     --m_level;
-    if (m_level == 0)
+    if (m_level == 0) {
         m_journal.clear();
+        m_transactionCodes.clear();
+    }
     return Result::success();
 }
 
@@ -382,11 +392,15 @@ void DataSession::rollback()
     if (m_level == 0)
         return;
     QSqlQuery q(connection());
+    sql::run(q, QStringLiteral("ROLLBACK TO level%1").arg(m_level));
+    sql::run(q, QStringLiteral("RELEASE level%1").arg(m_level));
+    // Codes given inside the transaction stay given: the rows that hold them are pending again, and
+    // another workstation must never receive them.
+    bool kept = restoreCodeCounters();
     if (m_level == 1) {
-        sql::run(q, QStringLiteral("ROLLBACK"));
-    } else {
-        sql::run(q, QStringLiteral("ROLLBACK TO level%1").arg(m_level));
-        sql::run(q, QStringLiteral("RELEASE level%1").arg(m_level));
+        if (!kept || !sql::run(q, QStringLiteral("COMMIT")))
+            sql::run(q, QStringLiteral("ROLLBACK"));
+        m_transactionCodes.clear();
     }
     // Rows committed inside the transaction are pending again, so that a revert discards them.
     for (auto it = m_journal.rbegin(); it != m_journal.rend(); ++it) {
@@ -430,6 +444,8 @@ qint64 DataSession::nextCode(const QString &table)
             next = std::max(next, highest.value(0).toLongLong());
         highest.finish();
         sql::exec(db, QStringLiteral("UPDATE store_counters SET next = ? WHERE tablename = ?"), {next + 1, name});
+        if (!own)
+            m_transactionCodes[name] = std::max(m_transactionCodes.value(name), next + 1);
         if (own) {
             if (Result r = sql::run(q, QStringLiteral("COMMIT")); !r)
                 throw Error(r);
@@ -440,6 +456,20 @@ qint64 DataSession::nextCode(const QString &table)
             sql::run(q, QStringLiteral("ROLLBACK"));
         throw;
     }
+}
+
+bool DataSession::restoreCodeCounters()
+{
+    if (m_transactionCodes.isEmpty())
+        return true;
+    QSqlQuery q(connection());
+    const QString statement = QStringLiteral("INSERT INTO store_counters (tablename, next) VALUES (?, ?) "
+                                             "ON CONFLICT (tablename) DO UPDATE SET next = MAX(next, excluded.next)");
+    for (auto it = m_transactionCodes.cbegin(); it != m_transactionCodes.cend(); ++it) {
+        if (!sql::run(q, statement, {it.key(), it.value()}))
+            return false;
+    }
+    return true;
 }
 
 Transaction::Transaction(DataSession &session) : m_session(session), m_begun(session.begin()), m_open(m_begun.ok())

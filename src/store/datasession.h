@@ -113,6 +113,8 @@ private:
     void checkWorkAlias(const QString &alias) const;
     TableDef describeTemp(const QString &alias, const QList<FieldDef> &columns) const;
     void journal(Cursor *cursor, const QVector<Cursor::Row> &saved);
+    bool restoreCodeCounters(); // inside the transaction still open
+
     void parentMoved(Cursor *parent);
     qint64 foreignChanges(bool throttled);
     qint64 localCommits(const QString &table) const { return m_localCommits.value(table.toLower()); }
@@ -130,6 +132,7 @@ private:
     qint64 m_foreign = 0;
     QElapsedTimer m_lastCheck;
     QHash<QString, qint64> m_localCommits;
+    QHash<QString, qint64> m_transactionCodes; // per register table: the counter after codes given in a transaction
 };
 
 // Guard that rolls a transaction back unless end() was called.

@@ -114,8 +114,13 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
         return QVariant(d);
     }
     case FieldType::DateTime: {
-        if (value.metaType().id() == QMetaType::QDateTime)
-            return value;
+        if (value.metaType().id() == QMetaType::QDateTime) {
+            // The stored form keeps whole seconds: the buffer holds what a read gives back.
+            QDateTime dt = value.toDateTime();
+            if (dt.isValid() && dt.time().msec() != 0)
+                dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+            return QVariant(dt);
+        }
         if (value.metaType().id() == QMetaType::QDate)
             return QVariant(value.toDate().startOfDay());
         const QString text = value.toString().trimmed();
@@ -143,7 +148,10 @@ QVariant toStored(const FieldDef &field, const QVariant &value)
     case FieldType::Real:
         return value;
     case FieldType::Text:
-        return value.isNull() ? QVariant(QString()) : QVariant(withoutTrailingBlanks(value.toString()));
+        // Only the blanks that fill a text to its width are left out; a text without a width is kept whole.
+        if (value.isNull())
+            return QVariant(QString());
+        return QVariant(field.width > 0 ? withoutTrailingBlanks(value.toString()) : value.toString());
     case FieldType::Date: {
         const QDate d = value.toDate();
         return d.isValid() ? QVariant(d.toString(kDateFormat)) : QVariant(QMetaType(QMetaType::QString));

@@ -1,6 +1,7 @@
 // Commit: conflicts with another workstation, locks, unique indexes, transactions and codes.
 #include "storefixture.h"
 
+#include <QDateTime>
 #include <QProcess>
 
 using store::Buffering;
@@ -296,6 +297,71 @@ TEST_F(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
     reader.goTop();
     EXPECT_EQ(reader.recordCount(), 0);
     EXPECT_TRUE(writer.hasPendingChanges());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoreTest, ACodeGivenInsideARolledBackTransactionIsNeverGivenAgain)
+{
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    ASSERT_TRUE(s.begin().ok());
+    c.append();
+    c.setValue("name", "mine");
+    const qlonglong mine = c.value("code").toLongLong();
+    s.rollback();
+    ASSERT_TRUE(c.hasPendingChanges()); // the append is pending again, with its code
+
+    auto other = otherWorkstation();
+    store::DataSession theirs(*other);
+    store::Cursor &t = openBuffered(theirs, "items");
+    t.append();
+    t.setValue("name", "theirs");
+    EXPECT_NE(t.value("code").toLongLong(), mine);
+    ASSERT_TRUE(t.commit().ok());
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT COUNT(DISTINCT code) FROM items").toInt(), 2);
+}
+
+// Values that the stored form keeps differently from the buffer must not look changed by another user.
+TEST_F(StoreTest, ASecondCommitOfARowIsNoConflictWhateverItsValuesHeld)
+{
+    store::DataSession s(*db);
+    store::Cursor &p = openBuffered(s, "parts");
+    p.append();
+    p.setValue("at", QDateTime(QDate(2012, 3, 5), QTime(9, 30, 15, 250)));
+    ASSERT_TRUE(p.commit().ok());
+    EXPECT_EQ(p.value("at").toDateTime(), QDateTime(QDate(2012, 3, 5), QTime(9, 30, 15)));
+    p.setValue("label", "second");
+    EXPECT_TRUE(p.commit().ok());
+
+    store::Cursor &w = s.createWorkTable("curnotes", {store::FieldDef::text("note", 0)});
+    w.setBuffering(Buffering::OptimisticTable);
+    w.append();
+    w.setValue("note", "trailing  ");
+    ASSERT_TRUE(w.commit().ok());
+    w.setValue("note", "again  ");
+    EXPECT_TRUE(w.commit().ok());
+}
+
+TEST_F(StoreTest, ACommitThatFailsUnexpectedlyHoldsNoLockAndKeepsTheBuffer)
+{
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.setValue("qty", 2);
+    auto other = otherWorkstation();
+    QSqlQuery alter(other->connection());
+    ASSERT_TRUE(alter.exec("DROP TABLE items"));
+    // The table went away under the session (a file replaced, say): an unexpected error, thrown.
+    EXPECT_THROW(c.commit(), store::Error);
+    EXPECT_TRUE(c.hasPendingChanges());
+    QSqlQuery write(other->connection());
+    EXPECT_TRUE(write.exec("BEGIN IMMEDIATE"));
+    write.exec("ROLLBACK");
 }
 
 } // namespace

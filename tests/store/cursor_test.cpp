@@ -310,3 +310,44 @@ TEST_F(StoreTest, QueryBindsParametersAndTypesColumnsByHint)
 }
 
 } // namespace
+
+namespace {
+
+// The pointer when the table is read again under it: another workstation's commit shows on the next move.
+TEST_F(StoreTest, ThePointerAtTheEndStaysThereWhenAnotherWorkstationAppends)
+{
+    storeItems({{"a", 1}, {"b", 2}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goBottom();
+    c.skip(1);
+    ASSERT_TRUE(c.eof());
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("INSERT INTO items (code, name, qty) VALUES (9, 'c', 3)");
+    c.refresh();
+    EXPECT_TRUE(c.eof());
+    EXPECT_EQ(c.recordCount(), 3);
+    c.skip(-1);
+    EXPECT_EQ(c.value("name").toString().trimmed(), "c");
+}
+
+TEST_F(StoreTest, ACommittedDeletionKeepsItsPlaceWhenTheTableIsReadAgain)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
+    store::DataSession s(*db);
+    s.settings().refreshIntervalMs = 0;
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.skip(1);
+    c.deleteCurrent();
+    ASSERT_TRUE(c.commit().ok());
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 30 WHERE name = 'c'");
+    c.skip(1);
+    ASSERT_FALSE(c.eof());
+    EXPECT_EQ(c.value("qty").toInt(), 30);
+    c.skip(-1);
+    EXPECT_EQ(c.value("qty").toInt(), 1);
+}
+
+} // namespace

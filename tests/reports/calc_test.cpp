@@ -203,14 +203,22 @@ TEST_F(CalcTest, FailuresNameWhatIsMissingAndTheNextExportWorks)
     EXPECT_EQ(current->cell(2, 1), QVariant("После ошибки"));
 }
 
+struct SettingsKept
+{
+    const reports::SpreadsheetSettings saved = Spreadsheet::settings();
+    ~SettingsKept() { Spreadsheet::settings() = saved; }
+};
+
 // Without a running office on its pipe, the export starts one, and leaves it running with the workbook.
 TEST(CalcStart, ExportStartsCalcWhenNoneRuns)
 {
     QTemporaryDir profile;
     QTemporaryDir dataDir;
     const QString pipe = CalcFixture::pipeName() + "_start";
-    const reports::SpreadsheetSettings saved = Spreadsheet::settings();
+    // However the test leaves, the started office ends and the suite's settings come back.
+    const SettingsKept kept;
     Spreadsheet::settings() = CalcFixture::privateSettings(profile.path(), pipe);
+    OfficeWatch watch(pipe, profile.path());
     ASSERT_EQ(CalcFixture::processesOn(pipe), 0);
     {
         store::Database db(dataDir.filePath("data/virando.db"));
@@ -228,9 +236,8 @@ TEST(CalcStart, ExportStartsCalcWhenNoneRuns)
         EXPECT_EQ(sheet.cell(1, 1), QVariant("CODE"));
         EXPECT_EQ(sheet.cell(2, 1), QVariant(qint64(42)));
     }
-    CalcFixture::stopOffice();
+    watch.stop();
     EXPECT_EQ(CalcFixture::processesOn(pipe), 0);
-    Spreadsheet::settings() = saved;
 }
 
 } // namespace

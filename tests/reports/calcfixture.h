@@ -1,7 +1,8 @@
 // A private headless LibreOffice Calc for the tests: its own profile and pipe, started once for the suite and
-// ended with it; a fresh database with a table to export.
+// ended with it, watched so that it never outlives the test process; a fresh database with a table to export.
 #pragma once
 
+#include "officewatch.h"
 #include "reports/spreadsheet.h"
 #include "store/database.h"
 #include "store/datasession.h"
@@ -9,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <memory>
-#include <signal.h>
 
 class CalcFixture : public ::testing::Test
 {
@@ -31,55 +29,20 @@ public:
         return s;
     }
 
-    // Processes whose command line names the pipe: the office we started and its launcher.
-    static QList<qint64> processIdsOn(const QString &pipe)
-    {
-        QList<qint64> ids;
-        const QByteArray needle = QStringLiteral("pipe,name=%1;").arg(pipe).toUtf8();
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 id = entry.toLongLong(&number);
-            if (!number)
-                continue;
-            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(entry));
-            if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(needle))
-                ids.append(id);
-        }
-        return ids;
-    }
+    static QList<qint64> processIdsOn(const QString &pipe) { return OfficeWatch::processIdsOn(pipe); }
     static int processesOn(const QString &pipe) { return int(processIdsOn(pipe).size()); }
-
-    // Ends the office on the settings' pipe and waits for its process to go. An office that does not end
-    // is one this test started on its own pipe: it is killed by its id, so that no run leaves one behind.
-    static void stopOffice()
-    {
-        const QString pipe = reports::Spreadsheet::settings().pipeName;
-        if (processesOn(pipe) == 0)
-            return;
-        try {
-            reports::Spreadsheet sheet;
-            sheet.attach();
-            sheet.quit();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << "the office did not end: " << e.what();
-        }
-        for (int i = 0; i < 200 && processesOn(pipe) > 0; ++i)
-            QThread::msleep(100);
-        for (qint64 id : processIdsOn(pipe)) {
-            ADD_FAILURE() << "office process " << id << " left running";
-            ::kill(pid_t(id), SIGKILL);
-        }
-    }
 
     static void SetUpTestSuite()
     {
         s_profile = new QTemporaryDir;
         reports::Spreadsheet::settings() = privateSettings(s_profile->path(), pipeName());
+        s_watch = new OfficeWatch(pipeName(), s_profile->path());
     }
 
     static void TearDownTestSuite()
     {
-        stopOffice();
+        delete s_watch; // ends the office
+        s_watch = nullptr;
         reports::Spreadsheet::settings() = reports::SpreadsheetSettings();
         delete s_profile;
         s_profile = nullptr;
@@ -103,6 +66,7 @@ protected:
     }
 
     static inline QTemporaryDir *s_profile = nullptr;
+    static inline OfficeWatch *s_watch = nullptr;
     QTemporaryDir m_dir;
     std::unique_ptr<store::Database> m_db;
     std::unique_ptr<store::DataSession> m_session;

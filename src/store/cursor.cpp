@@ -716,13 +716,15 @@ void Cursor::loadAll()
     }
     m_seenForeign = seenForeign;
     m_seenLocal = seenLocal;
+    m_reread = false;
 }
 
 void Cursor::checkStored(bool throttled)
 {
     if (m_kind != CursorKind::DatabaseTable)
         return;
-    if (m_session.foreignChanges(throttled) != m_seenForeign || m_session.localCommits(m_def.name) != m_seenLocal)
+    if (m_reread || m_session.foreignChanges(throttled) != m_seenForeign
+        || m_session.localCommits(m_def.name) != m_seenLocal)
         loadAll();
 }
 
@@ -887,6 +889,7 @@ void Cursor::revert()
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
+        m_reread = true;
     }
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
         m_ghost = -1;
@@ -903,10 +906,11 @@ void Cursor::revertCurrent()
         r.purged = true;
         if (m_ghost == row)
             m_ghost = -1;
-    } else if (!r.purged) {
+    } else if (!r.purged && r.state != RowState::Unchanged) {
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
+        m_reread = true;
     }
     invalidate();
 }

@@ -205,6 +205,7 @@ private:
     quint64 m_nextUid = 1;
     qint64 m_seenForeign = 0; // the session's count of foreign changes when the rows were read
     qint64 m_seenLocal = 0; // the session's count of its own commits to this table then
+    bool m_reread = false; // reverted rows hold values read before a re-read: the next check reads them again
 
     RowPredicate m_filter;
     QList<Tag> m_tags;

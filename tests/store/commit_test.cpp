@@ -51,6 +51,25 @@ TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRow)
     EXPECT_EQ(c.value("qty").toInt(), 8);
 }
 
+TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRowThoughTheChangeWasSeenBefore)
+{
+    storeItems({{"a", 1}, {"b", 2}});
+    store::DataSession mine(*db);
+    store::Cursor &c = openBuffered(mine, "items");
+    c.goTop();
+    c.setValue("qty", 5);
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 8 WHERE name = 'a'");
+    c.goBottom(); // the table is read again here; the pending row keeps its buffer
+    c.goTop();
+    EXPECT_EQ(c.value("qty").toInt(), 5);
+    ASSERT_EQ(c.commit().number, store::ChangedByOther);
+    c.revert();
+    c.goTop();
+    EXPECT_EQ(c.value("qty").toInt(), 8);
+    EXPECT_EQ(c.oldValue("qty").toInt(), 8);
+}
+
 TEST_F(StoreTest, ADeletionOfARowChangedElsewhereConflictsUnlessForced)
 {
     storeItems({{"a", 1}, {"b", 2}});
@@ -333,6 +352,7 @@ TEST_F(StoreTest, ASecondCommitOfARowIsNoConflictWhateverItsValuesHeld)
     p.append();
     p.setValue("at", QDateTime(QDate(2012, 3, 5), QTime(9, 30, 15, 250)));
     ASSERT_TRUE(p.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT typeof(label) FROM parts").toString(), "text"); // blank, yet a text
     EXPECT_EQ(p.value("at").toDateTime(), QDateTime(QDate(2012, 3, 5), QTime(9, 30, 15)));
     p.setValue("label", "second");
     EXPECT_TRUE(p.commit().ok());

@@ -32,7 +32,7 @@ public:
         static const char script[]
             = "kill_office() {\n"
               "  for d in /proc/[0-9]*; do\n"
-              "    if tr '\\000' ' ' < \"$d/cmdline\" 2>/dev/null | grep -qF \"pipe,name=$1;\"; then\n"
+              "    if tr '\\000' ' ' 2>/dev/null < \"$d/cmdline\" | grep -qF \"pipe,name=$1;\"; then\n"
               "      kill -9 \"${d#/proc/}\" 2>/dev/null\n"
               "    fi\n"
               "  done\n"

@@ -53,6 +53,7 @@
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <csignal>
 #include <exception>
 
 using namespace css;
@@ -153,17 +154,27 @@ bool UnoSpreadsheet::resolve(const QString &pipeName, QString *failure)
                        .arg(QStringLiteral(VIRANDO_OFFICE_PROGRAM_DIR), bootFailure);
         return false;
     }
-    try {
-        const Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-        const Reference<uno::XInterface> remote
-            = resolver->resolve(toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName)));
-        m_context.set(remote, UNO_QUERY_THROW);
-        m_desktop = frame::Desktop::create(m_context);
-        return true;
-    } catch (const connection::NoConnectException &e) {
-        *failure = toQ(e.Message);
-    } catch (const uno::Exception &e) {
-        *failure = toQ(e.Message);
+    // A bridge can go down in its first call while the application is still taking down the one this process
+    // dropped just before; such a connection is made again. Only a pipe nobody listens on means "not running".
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+            const Reference<uno::XInterface> remote = resolver->resolve(
+                toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName)));
+            m_context.set(remote, UNO_QUERY_THROW);
+            m_desktop = frame::Desktop::create(m_context);
+            return true;
+        } catch (const connection::NoConnectException &e) {
+            *failure = toQ(e.Message);
+            break;
+        } catch (const uno::Exception &e) {
+            *failure = toQ(e.Message);
+        }
+        m_context.clear();
+        m_desktop.clear();
+        if (attempt == 4)
+            break;
+        QThread::msleep(50 << attempt);
     }
     m_context.clear();
     m_desktop.clear();
@@ -639,5 +650,7 @@ bool UnoSpreadsheet::quit()
 
 extern "C" Q_DECL_EXPORT reports::SpreadsheetDriver *virando_spreadsheet_driver()
 {
+    // A connection the application closes while we write to it must fail the call, not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
     return new reports::UnoSpreadsheet;
 }

@@ -1,6 +1,8 @@
 // The key-value dialog of an add: the entry starts at the blank value of the key's type.
 #include "framework/addkeyform.h"
 
+#include "framework/addbuttonrow.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QGridLayout>
@@ -34,21 +36,7 @@ addkeyform::addkeyform(const QString &keyField, const QVariant &keyValue, RetVal
         = new QLabel(QStringLiteral("Чтобы добавить запись, нужно обеспечить уникальное значение для ключевого поля"));
     note->setWordWrap(true);
 
-    cmdAdd = new QPushButton(QStringLiteral("Добавить"));
-    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
-    cmdAdd->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Отмена"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cmdAdd, &QPushButton::clicked, this, [this] {
-        m_added = true;
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdAdd);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout *buttons = addButtonRow(this, &cmdAdd, &cmdCancel, &m_added);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(note);

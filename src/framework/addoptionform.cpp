@@ -1,6 +1,7 @@
 // The add-option dialog: options 1 and 2 shown, option 3 and the key-entry row kept hidden.
 #include "framework/addoptionform.h"
 
+#include "framework/addbuttonrow.h"
 #include "framework/addkeyform.h"
 
 #include <QButtonGroup>
@@ -72,20 +73,7 @@ addoptionform::addoptionform(const QVariantList &args, QWidget *parent) : QDialo
     keyGrid->addWidget(txtKeyValue, 2, 1);
     keyRow->hide();
 
-    cmdAdd = new QPushButton(QStringLiteral("Добавить"));
-    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
-    cmdAdd->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Отмена"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cmdAdd, &QPushButton::clicked, this, [this] {
-        m_added = true;
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdAdd);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout *buttons = addButtonRow(this, &cmdAdd, &cmdCancel, &m_added);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Выберите режим добавления записей:")));

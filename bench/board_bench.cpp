@@ -110,24 +110,9 @@ void FloorGroupedCountQuery(benchmark::State &state)
 }
 BENCHMARK(FloorGroupedCountQuery)->Unit(benchmark::kMillisecond);
 
-void OpenToFirstPageShown(benchmark::State &state)
-{
-    World::get();
-    for (auto _ : state) {
-        auto form = std::make_unique<board::frmschedule>();
-        form->resize(1200, 800);
-        form->load();
-        form->show();
-        form->repaint();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
-    state.counters["peak_rss_mb"] = double(peakRssMb());
-}
-BENCHMARK(OpenToFirstPageShown)->Unit(benchmark::kMillisecond);
-
-void OpenUntilEveryPageIsBuilt(benchmark::State &state)
+// Opens the board from the menu and shows it; `before` runs after loading and before showing, `after` after the
+// first paint. Returns the number of pages of the last board opened.
+template<typename Before, typename After> int measureOpening(benchmark::State &state, Before before, After after)
 {
     World::get();
     int pages = 0;
@@ -135,35 +120,38 @@ void OpenUntilEveryPageIsBuilt(benchmark::State &state)
         auto form = std::make_unique<board::frmschedule>();
         form->resize(1200, 800);
         form->load();
-        form->buildAllPages();
+        before(*form);
         form->show();
         form->repaint();
+        after(*form);
         pages = form->pageCount();
         state.PauseTiming();
         form.reset();
         state.ResumeTiming();
     }
-    state.counters["pages"] = pages;
     state.counters["peak_rss_mb"] = double(peakRssMb());
+    return pages;
+}
+
+void OpenToFirstPageShown(benchmark::State &state)
+{
+    measureOpening(
+        state, [](board::frmschedule &) {}, [](board::frmschedule &) {});
+}
+BENCHMARK(OpenToFirstPageShown)->Unit(benchmark::kMillisecond);
+
+void OpenUntilEveryPageIsBuilt(benchmark::State &state)
+{
+    state.counters["pages"] = measureOpening(
+        state, [](board::frmschedule &form) { form.buildAllPages(); }, [](board::frmschedule &) {});
 }
 BENCHMARK(OpenUntilEveryPageIsBuilt)->Unit(benchmark::kMillisecond);
 
 // The first page shown and `schedule` buffered, which the board does right after showing the page.
 void OpenUntilReadyToBook(benchmark::State &state)
 {
-    World::get();
-    for (auto _ : state) {
-        auto form = std::make_unique<board::frmschedule>();
-        form->resize(1200, 800);
-        form->load();
-        form->show();
-        form->repaint();
-        form->scheduleTable();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
-    state.counters["peak_rss_mb"] = double(peakRssMb());
+    measureOpening(
+        state, [](board::frmschedule &) {}, [](board::frmschedule &form) { form.scheduleTable(); });
 }
 BENCHMARK(OpenUntilReadyToBook)->Unit(benchmark::kMillisecond);
 

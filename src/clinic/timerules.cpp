@@ -2,22 +2,13 @@
 // The board calls these for every cell, so texts are taken apart by position rather than by format parsers.
 #include "clinic/timerules.h"
 
+#include "store/schema.h"
+
 namespace clinic {
 
-namespace {
+using store::digitsAt;
 
-// The number written by `count` digits from `from`, or -1 when any of them is not a digit.
-int digitsAt(const QString &text, int from, int count)
-{
-    int n = 0;
-    for (int i = from; i < from + count; ++i) {
-        const int d = text.at(i).unicode() - '0';
-        if (d < 0 || d > 9)
-            return -1;
-        n = n * 10 + d;
-    }
-    return n;
-}
+namespace {
 
 // Minutes after midnight of a slot time, or -1 when the text is no slot time.
 int slotMinutes(const QString &slot)

@@ -166,9 +166,7 @@ QVariant toStored(const FieldDef &field, const QVariant &value)
     return value;
 }
 
-namespace {
-
-int digits(const QString &text, int from, int count)
+int digitsAt(const QString &text, int from, int count)
 {
     int n = 0;
     for (int i = from; i < from + count; ++i) {
@@ -180,19 +178,21 @@ int digits(const QString &text, int from, int count)
     return n;
 }
 
+namespace {
+
 // The stored forms are fixed; reading them by position is many times cheaper than a format parser.
 QDate storedDate(const QString &text)
 {
     if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return QDate::fromString(text, kDateFormat);
-    return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    return QDate(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
 }
 
 QDateTime storedDateTime(const QString &text)
 {
     if (text.size() != 19 || text.at(10) != QLatin1Char(' '))
         return QDateTime::fromString(text, kDateTimeFormat);
-    return QDateTime(storedDate(text), QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2)));
+    return QDateTime(storedDate(text), QTime(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)));
 }
 
 } // namespace

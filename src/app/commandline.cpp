@@ -1,0 +1,63 @@
+// The command line through Qt's parser, kept apart from printing and running so that it can be tested.
+#include "app/commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace app {
+
+std::vector<StartOption> startOptions()
+{
+    return {};
+}
+
+CommandLine parseCommandLine(const QStringList &arguments, const std::vector<StartOption> &options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Вирандо: процедуры, расписание и пациенты медицинского отделения.\n"
+                       "Программа работает с базой data/virando.db в текущем каталоге."));
+    const QCommandLineOption help(
+        QStringList {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку и выйти."));
+    const QCommandLineOption version(QStringList {QStringLiteral("v"), QStringLiteral("version")},
+        QStringLiteral("Показать версию программы и выйти."));
+    parser.addOption(help);
+    parser.addOption(version);
+    std::vector<QCommandLineOption> routineOptions;
+    for (const StartOption &option : options) {
+        routineOptions.emplace_back(option.name, option.description);
+        parser.addOption(routineOptions.back());
+    }
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.outcome = CommandLine::Outcome::Error;
+        result.exitCode = 2;
+        result.output = parser.errorText() + QLatin1Char('\n');
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.outcome = CommandLine::Outcome::Exit;
+        result.output = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = CommandLine::Outcome::Exit;
+        result.output = QStringLiteral("%1 %2\n").arg(
+            QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.outcome = CommandLine::Outcome::Error;
+        result.exitCode = 2;
+        result.output = QStringLiteral("Лишний аргумент: %1\n").arg(parser.positionalArguments().constFirst());
+        return result;
+    }
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (parser.isSet(routineOptions[i]) && options[i].run)
+            result.afterShow.push_back(options[i].run);
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,41 @@
+// The program's command line: `--help`, `--version`, and the routines that a run may be asked to start once
+// the main window is shown (routines that no menu pad reaches, started for instance from a desktop shortcut).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace app {
+
+// One option that runs a routine after the main window has been shown.
+struct StartOption
+{
+    QString name; // the long option, without the dashes
+    QString description; // shown by --help, in Russian
+    std::function<void()> run;
+};
+
+// The options the program knows beside --help and --version, in the order their routines run.
+std::vector<StartOption> startOptions();
+
+struct CommandLine
+{
+    enum class Outcome
+    {
+        Run,
+        Exit,
+        Error
+    };
+    Outcome outcome = Outcome::Run;
+    int exitCode = 0;
+    QString output; // what --help, --version or an error prints
+    std::vector<std::function<void()>> afterShow; // the routines asked for, in order
+};
+
+// Reads the arguments (argv[0] first) against the given options; nothing is printed or run here.
+CommandLine parseCommandLine(const QStringList &arguments, const std::vector<StartOption> &options);
+
+} // namespace app

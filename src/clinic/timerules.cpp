@@ -2,7 +2,7 @@
 // The board calls these for every cell, so texts are taken apart by position rather than by format parsers.
 #include "clinic/timerules.h"
 
-#include "store/schema.h"
+#include "store/digits.h"
 
 namespace clinic {
 

@@ -2,6 +2,7 @@
 #include "store/schema.h"
 
 #include "store/cursor.h"
+#include "store/digits.h"
 #include "store/error.h"
 
 #include <QDate>
@@ -164,18 +165,6 @@ QVariant toStored(const FieldDef &field, const QVariant &value)
         return value.isNull() ? QVariant() : QVariant(qlonglong(value.toBool() ? 1 : 0));
     }
     return value;
-}
-
-int digitsAt(const QString &text, int from, int count)
-{
-    int n = 0;
-    for (int i = from; i < from + count; ++i) {
-        const int d = text.at(i).unicode() - '0';
-        if (d < 0 || d > 9)
-            return -1;
-        n = n * 10 + d;
-    }
-    return n;
 }
 
 namespace {

@@ -83,11 +83,6 @@ QVariant blankValue(const FieldDef &field);
 // (ValueTooLong, WrongType) when it cannot be stored in the field.
 QVariant normalizeValue(const FieldDef &field, const QVariant &value);
 
-// The number written by `count` digits of `text` from position `from`, or -1 when any of them is not a digit.
-// Fixed-width texts (stored dates, date texts, slot times) are read by position with it: far cheaper than a
-// format parser.
-int digitsAt(const QString &text, int from, int count);
-
 // Conversions between the stored form (SQLite) and the buffered form (Qt types).
 QVariant toStored(const FieldDef &field, const QVariant &value);
 QVariant fromStored(const FieldDef &field, const QVariant &stored);

@@ -1,4 +1,4 @@
-// The rules of time: version in force, slot times, day codes, minutes between slots and series stepping.
+// The rules of time: version in force, slot times, day codes, minutes between slots, series stepping and month ends.
 // The board calls these for every cell, so texts are taken apart by position rather than by format parsers.
 #include "clinic/timerules.h"
 
@@ -248,6 +248,14 @@ QDate nextDayOfSeries(const QString &frequency, const QDate &day)
 bool isSunday(const QDate &day)
 {
     return day.isValid() && day.dayOfWeek() == Qt::Sunday;
+}
+
+QDate last_day(int month, int year)
+{
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return {};
+    return first.addMonths(1).addDays(-1);
 }
 
 } // namespace clinic

@@ -1,5 +1,6 @@
 // The rules of time shared by the board, the booking rules and the timetables form: the timetable version in
-// force on a day, slot times of date-times, day codes, minutes between slot times and the stepping of a series.
+// force on a day, slot times of date-times, day codes, minutes between slot times, the stepping of a series and
+// month ends.
 // Pure functions over values; nothing here touches the database.
 #pragma once
 
@@ -74,5 +75,9 @@ QDate nextDayOfSeries(Frequency frequency, const QDate &day);
 QDate nextDayOfSeries(const QString &frequency, const QDate &day);
 
 bool isSunday(const QDate &day);
+
+// The last day of a month: the 1st of the month, one month later, less one day. An invalid month or year gives
+// an invalid date.
+QDate last_day(int month, int year);
 
 } // namespace clinic

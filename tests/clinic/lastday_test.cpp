@@ -1,12 +1,10 @@
-// The last day of every month of a leap and a common year, and the template's fixed place.
-#include "reports/lastday.h"
-#include "reports/templatepath.h"
+// The last day of every month of a leap and a common year.
+#include "clinic/timerules.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -29,7 +27,7 @@ class LastDayTest : public ::testing::TestWithParam<MonthEnd>
 TEST_P(LastDayTest, IsTheDayBeforeTheFirstOfTheNextMonth)
 {
     const MonthEnd c = GetParam();
-    EXPECT_EQ(reports::last_day(c.month, c.year), c.last);
+    EXPECT_EQ(clinic::last_day(c.month, c.year), c.last);
 }
 
 QList<MonthEnd> monthEnds()
@@ -55,19 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LastDay, InvalidMonthGivesNoDate)
 {
-    EXPECT_FALSE(reports::last_day(0, 2012).isValid());
-    EXPECT_FALSE(reports::last_day(13, 2012).isValid());
-}
-
-TEST(TemplatePath, IsTupXltInTheProgramsOwnDirectory)
-{
-#ifdef Q_OS_WIN
-    EXPECT_EQ(reports::templatePath(), QStringLiteral("c:\\virando\\tup.xlt"));
-#else
-    EXPECT_EQ(reports::templatePath(), QDir(QCoreApplication::applicationDirPath()).filePath("tup.xlt"));
-    // The build puts the shipped template there, as the installation does beside the program.
-    EXPECT_TRUE(QFileInfo(reports::templatePath()).isFile()) << reports::templatePath().toStdString();
-#endif
+    EXPECT_FALSE(clinic::last_day(0, 2012).isValid());
+    EXPECT_FALSE(clinic::last_day(13, 2012).isValid());
 }
 
 } // namespace

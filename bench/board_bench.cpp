@@ -4,11 +4,11 @@
 #include "board/boardgeometry.h"
 #include "board/frmschedule.h"
 #include "board/pageframe.h"
-#include "board/sampledata.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
+#include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -48,7 +48,7 @@ struct World
     {
         db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
         clinic::defineTables(*db);
-        board::SampleData::fill(*db, board::SampleSize::large(), First);
+        sample::SampleData::fill(*db, sample::SampleSize::large(), First);
         framework::app().database = db.get();
         framework::setPrompter(&prompts);
         clinic::Globals &g = clinic::globals();

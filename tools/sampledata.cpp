@@ -1,6 +1,6 @@
 // Fills a database with a sample resort, so that a newcomer sees a living board at once and benchmarks have
 // their large data. Usage: sampledata [--large] [database file, default data/virando.db]
-#include "board/sampledata.h"
+#include "sample/sampledata.h"
 
 #include "clinic/tables.h"
 #include "store/database.h"
@@ -32,8 +32,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "sampledata: %s already holds data; give an empty or new file\n", qPrintable(path));
             return 1;
         }
-        const board::SampleSize size = large ? board::SampleSize::large() : board::SampleSize::small();
-        board::SampleData::fill(db, size, QDate::currentDate());
+        const sample::SampleSize size = large ? sample::SampleSize::large() : sample::SampleSize::small();
+        sample::SampleData::fill(db, size, QDate::currentDate());
         std::printf(
             "sampledata: %s filled (%d pairs, %d patients, %d doctors, %d bookings) for the period from today\n",
             qPrintable(path), size.pairs, size.patients, size.doctors, size.bookings);

@@ -1,6 +1,6 @@
 // A realistic resort for trying the program and for measuring it: executors, procedures, timetables in two
 // versions, patients with prescriptions, doctors and bookings.
-#include "board/sampledata.h"
+#include "sample/sampledata.h"
 
 #include "board/boarddays.h"
 #include "clinic/timerules.h"
@@ -14,7 +14,9 @@
 
 #include <random>
 
-namespace board {
+namespace sample {
+
+using board::BoardDays;
 
 namespace {
 
@@ -210,4 +212,4 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
     store::sql::exec(c, QStringLiteral("COMMIT"));
 }
 
-} // namespace board
+} // namespace sample

@@ -8,7 +8,7 @@ namespace store {
 class Database;
 }
 
-namespace board {
+namespace sample {
 
 struct SampleSize
 {
@@ -34,4 +34,4 @@ struct SampleData
     static void fill(store::Database &db, const SampleSize &size, const QDate &first, unsigned seed = 1);
 };
 
-} // namespace board
+} // namespace sample

@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core qt6-translations-l10n
   # running under a virtual display, screenshots
   xvfb xauth imagemagick xdotool
+  # reading printed sheets back in the tests
+  poppler-utils
   # spreadsheet application and its automation SDK
   libreoffice-calc libreoffice-dev libreoffice-dev-common
 )

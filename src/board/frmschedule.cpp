@@ -5,6 +5,7 @@
 #include "board/boarddays.h"
 #include "board/boardgeometry.h"
 #include "board/countmodel.h"
+#include "board/daylist.h"
 #include "board/mysbconth.h"
 #include "board/mysbcontmain.h"
 #include "board/mysbcontv.h"
@@ -18,6 +19,7 @@
 #include "store/sql.h"
 
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -80,9 +82,24 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     m_legend->setFocusPolicy(Qt::NoFocus);
     resize(1000, 600);
     fillsArea = true; // the staff look at it all day: it takes the whole area
+
+    auto *print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName(QStringLiteral("printDayList"));
+    print->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(print, &QShortcut::activated, this, [this] { printDayList(*this); });
 }
 
 frmschedule::~frmschedule() = default;
+
+int frmschedule::activePage() const
+{
+    return m_frame->activePage();
+}
+
+int frmschedule::pageExecutor(int page) const
+{
+    return page >= 1 && page <= pageCount() ? m_pages[page - 1].execcode : 0;
+}
 
 QString frmschedule::pageTag(int page) const
 {

@@ -39,6 +39,8 @@ public:
     QPlainTextEdit *Edit1() const { return m_legend; }
     int pageCount() const { return int(m_pages.size()); }
     QString pageTag(int page) const;
+    int activePage() const; // 0 when there are no pages
+    int pageExecutor(int page) const; // the executor's code of the page; 0 when there is no such page
     bool pageBuilt(int page) const;
     void buildPage(int page);
     void buildAllPages(); // the pages not yet built are otherwise built one by one while the board is idle

@@ -1,6 +1,8 @@
 // How the menu opens the registers and the working period dialog: their entries in the registry of forms.
 #include "forms/registration.h"
 
+#include "board/daylist.h"
+#include "forms/calendar.h"
 #include "forms/frmdoct.h"
 #include "forms/frmexec.h"
 #include "forms/frminput.h"
@@ -15,6 +17,15 @@ void registerForms(framework::FormRegistry &registry)
     registry.add(QStringLiteral("frmproc"), [] { return new frmproc(); });
     registry.add(QStringLiteral("frmexec"), [] { return new frmexec(); });
     registry.add(QStringLiteral("frminput"), [] { return new frminput(); });
+
+    // The board asks for the day of its printed list with the day picker.
+    board::setDayPicker([](QWidget *caller, const QDate &start) {
+        QDate day = start;
+        calendar dialog(Binding<QDate>::variable(day));
+        dialog.myd_var = Binding<QDate>::variable(day);
+        dialog.openFrom(caller);
+        return day;
+    });
 }
 
 } // namespace forms

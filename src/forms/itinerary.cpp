@@ -1,0 +1,63 @@
+#include "forms/itinerary.h"
+
+#include "store/database.h"
+#include "store/datasession.h"
+#include "store/sheetqueries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace forms {
+
+namespace {
+
+QString dayText(const QDateTime &dt)
+{
+    return dt.isValid() ? dt.date().toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("—");
+}
+
+} // namespace
+
+QString resortHeading(const QString &databasePath)
+{
+    QFile file(QFileInfo(databasePath).dir().filePath(QStringLiteral("heading.txt")));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // One line is all a heading needs; a larger file is not read whole.
+        const QString line = QString::fromUtf8(file.readLine(1024)).trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return QStringLiteral("Медицинский отдел");
+}
+
+framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const QDate &today)
+{
+    framework::Sheet sheet;
+    sheet.name = QStringLiteral("Расписание процедур пациента");
+    sheet.title = resortHeading(session.database().path());
+    sheet.pageSize = QPageSize::A5;
+    sheet.printed = today;
+    const std::optional<store::GuestHeading> guest = store::sheets::guestHeading(session, patcode);
+    sheet.heading
+        = {QStringLiteral("Расписание процедур"), QStringLiteral("Пациент: %1").arg(guest ? guest->name : QString())};
+    if (guest && (guest->begintime.isValid() || guest->endtime.isValid()))
+        sheet.heading.append(
+            QStringLiteral("Путевка: с %1 по %2").arg(dayText(guest->begintime), dayText(guest->endtime)));
+    sheet.columns = {{QStringLiteral("Время"), 11, Qt::AlignLeft}, {QStringLiteral("Процедура"), 37, Qt::AlignLeft},
+        {QStringLiteral("Исполнитель"), 30, Qt::AlignLeft}, {QStringLiteral("Минут"), 10, Qt::AlignRight},
+        {QStringLiteral("Платная"), 12, Qt::AlignLeft}};
+    sheet.emptyText = QStringLiteral("С сегодняшнего дня записей на процедуры нет.");
+
+    for (const store::GuestBooking &b : store::sheets::guestBookingsFrom(session, patcode, today)) {
+        const QDate day = b.start.date();
+        const QString caption = framework::sheetDayText(day);
+        if (sheet.groups.isEmpty() || sheet.groups.last().caption != caption)
+            sheet.groups.append({caption, {}});
+        sheet.groups.last().rows.append({b.start.toString(QStringLiteral("HH:mm")), b.procedure, b.executor,
+            QString::number(b.minutes), b.paid ? QStringLiteral("да") : QString()});
+    }
+    return sheet;
+}
+
+} // namespace forms

@@ -166,25 +166,47 @@ bool Cursor::rowPasses(int row) const
     return !m_filter || m_filter(RowView(*this, row));
 }
 
-void Cursor::invalidate()
+Cursor::Anchor Cursor::anchor() const
 {
-    if (m_visibleValid) {
-        m_keepUid = (m_ghost < 0 && m_pos < m_visible.size()) ? m_rows.at(m_visible.at(m_pos)).uid : 0;
-        m_keepEof = m_ghost < 0 && m_pos >= m_visible.size();
-        m_visibleValid = false;
+    Anchor a;
+    a.pos = m_pos;
+    if (m_ghost >= 0) {
+        a.ghost = m_rows.at(m_ghost).uid;
+        return a;
     }
-    emit rowsReset();
+    if (m_pos < m_visible.size())
+        a.current = m_rows.at(m_visible.at(m_pos)).uid;
+    else
+        a.atEnd = true;
+    return a;
 }
 
-const QVector<int> &Cursor::visible() const
+int Cursor::rowOfUid(quint64 uid) const
 {
-    if (m_visibleValid)
-        return m_visible;
+    if (uid == 0)
+        return -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).uid == uid)
+            return i;
+    }
+    return -1;
+}
+
+void Cursor::relist(const Anchor &a, bool pinCurrent)
+{
+    const int pinned = pinCurrent ? rowOfUid(a.current) : -1;
+    const bool pinnable = pinned >= 0 && m_rows.at(pinned).state != RowState::Deleted && !m_rows.at(pinned).purged;
+    bool pinnedFails = false;
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (rowPasses(i))
+        if (rowPasses(i)) {
             m_visible.append(i);
+        } else if (pinnable && i == pinned) {
+            // The current row stays shown until the pointer moves, though it no longer passes.
+            m_visible.append(i);
+            pinnedFails = true;
+        }
     }
     if (const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order)) {
         QHash<int, QVariant> keys;
@@ -192,51 +214,55 @@ const QVector<int> &Cursor::visible() const
         for (int i : std::as_const(m_visible))
             keys.insert(i, tagKey(*tag, i));
         const bool desc = tag->descending;
-        std::stable_sort(m_visible.begin(), m_visible.end(), [&](int a, int b) {
-            const int c = compareValues(keys.value(a), keys.value(b));
+        std::stable_sort(m_visible.begin(), m_visible.end(), [&](int x, int y) {
+            const int c = compareValues(keys.value(x), keys.value(y));
             return desc ? c > 0 : c < 0;
         });
     }
-    m_visibleValid = true;
+    m_stale = pinnedFails;
 
-    auto *self = const_cast<Cursor *>(this);
+    const int size = int(m_visible.size());
+    m_ghost = rowOfUid(a.ghost);
     if (m_ghost >= 0) {
         // A current row that was hidden (appended outside the filter, say) joins the others once it passes.
         const int at = int(m_visible.indexOf(m_ghost));
         if (at >= 0) {
             m_pos = at;
-            self->m_ghost = -1;
+            m_ghost = -1;
         } else {
-            m_pos = std::min<int>(m_pos, int(m_visible.size()));
+            m_pos = std::min(a.pos, size);
         }
-    } else if (m_keepUid != 0) {
-        int found = -1;
-        for (int p = 0; p < m_visible.size(); ++p) {
-            if (m_rows.at(m_visible.at(p)).uid == m_keepUid) {
-                found = p;
-                break;
-            }
-        }
-        m_pos = found >= 0 ? found : std::min<int>(m_pos, int(m_visible.size()));
-    } else if (m_keepEof) {
-        m_pos = int(m_visible.size()); // at the end it stays, however many rows came meanwhile
-    } else {
-        m_pos = std::min<int>(m_pos, int(m_visible.size()));
+        return;
     }
-    m_keepUid = 0;
-    m_keepEof = false;
-    return m_visible;
+    if (a.atEnd) {
+        m_pos = size; // at the end it stays, however many rows came meanwhile
+        return;
+    }
+    const int row = rowOfUid(a.current);
+    const int at = row >= 0 ? int(m_visible.indexOf(row)) : -1;
+    m_pos = at >= 0 ? at : std::min(a.pos, size);
+}
+
+void Cursor::reset()
+{
+    relist(anchor(), false);
+    emit rowsReset();
+}
+
+void Cursor::settle()
+{
+    if (m_stale)
+        relist(anchor(), false);
 }
 
 int Cursor::currentRow() const
 {
     if (m_ghost >= 0)
         return m_ghost;
-    const QVector<int> &v = visible();
-    return m_pos < v.size() ? v.at(m_pos) : -1;
+    return m_pos < m_visible.size() ? m_visible.at(m_pos) : -1;
 }
 
-void Cursor::afterMove(bool)
+void Cursor::afterMove()
 {
     emit positionChanged();
     m_session.parentMoved(this);
@@ -245,81 +271,87 @@ void Cursor::afterMove(bool)
 void Cursor::goTop()
 {
     checkStored(false);
+    settle();
     m_ghost = -1;
-    const QVector<int> &v = visible();
     m_pos = 0;
-    m_bof = v.isEmpty();
-    afterMove(true);
+    m_bof = m_visible.isEmpty();
+    afterMove();
 }
 
 void Cursor::goBottom()
 {
     checkStored(false);
+    settle();
     m_ghost = -1;
-    const QVector<int> &v = visible();
-    m_pos = v.isEmpty() ? 0 : int(v.size()) - 1;
-    m_bof = v.isEmpty();
-    afterMove(true);
+    m_pos = m_visible.isEmpty() ? 0 : int(m_visible.size()) - 1;
+    m_bof = m_visible.isEmpty();
+    afterMove();
 }
 
 void Cursor::skip(int count)
 {
     checkStored(true);
-    const QVector<int> &v = visible();
     int base = m_pos;
     if (m_ghost >= 0) {
-        if (count == 0)
-            return afterMove(true);
+        if (count == 0) {
+            settle();
+            return afterMove();
+        }
         // m_pos is where the hidden row stood: the row after it now stands there.
         m_ghost = -1;
         if (count > 0)
             base = m_pos - 1;
     }
-    const int size = int(v.size());
+    // The step is counted over the rows as they are shown; a row kept only while it was current goes after.
+    const int size = int(m_visible.size());
     if (size == 0) {
         m_pos = 0;
         m_bof = true;
-        return afterMove(true);
-    }
-    const qint64 target = qint64(base) + count;
-    if (target >= size) {
-        m_pos = size;
-        m_bof = false;
-    } else if (target < 0) {
-        m_pos = 0;
-        m_bof = true;
     } else {
-        m_pos = int(target);
-        m_bof = false;
+        const qint64 to = qint64(base) + count;
+        if (to >= size) {
+            m_pos = size;
+            m_bof = false;
+        } else if (to < 0) {
+            m_pos = 0;
+            m_bof = true;
+        } else {
+            m_pos = int(to);
+            m_bof = false;
+        }
     }
-    afterMove(true);
+    settle();
+    afterMove();
 }
 
 void Cursor::goToRecord(int recNo)
 {
     checkStored(false);
+    settle();
     const int row = rowOfRecNo(recNo);
-    const QVector<int> &v = visible();
-    const int at = row < 0 ? -1 : int(v.indexOf(row));
+    const int at = row < 0 ? -1 : int(m_visible.indexOf(row));
     if (at < 0)
         throw Error(
             GeneralFailure, QStringLiteral("Запись %1 вне диапазона.").arg(recNo), QStringLiteral("GO %1").arg(recNo));
     m_ghost = -1;
     m_pos = at;
     m_bof = false;
-    afterMove(true);
+    afterMove();
 }
 
 bool Cursor::goToVisible(int ordinal)
 {
+    // The ordinal names a row as it is shown now, before anything is read again.
+    const quint64 uid = ordinal >= 0 && ordinal < m_visible.size() ? m_rows.at(m_visible.at(ordinal)).uid : 0;
     checkStored(false);
+    settle();
     m_ghost = -1;
-    const QVector<int> &v = visible();
-    const bool inside = ordinal >= 0 && ordinal < v.size();
-    m_pos = inside ? ordinal : int(v.size());
-    m_bof = v.isEmpty();
-    afterMove(true);
-    return inside;
+    const int row = rowOfUid(uid);
+    const int at = row >= 0 ? int(m_visible.indexOf(row)) : -1;
+    m_pos = at >= 0 ? at : int(m_visible.size());
+    m_bof = m_visible.isEmpty();
+    afterMove();
+    return at >= 0;
 }
 
 int Cursor::rowOfRecNo(int recNo) const
@@ -332,14 +364,12 @@ int Cursor::rowOfRecNo(int recNo) const
 
 bool Cursor::bof() const
 {
-    return m_bof || (m_ghost < 0 && visible().isEmpty());
+    return m_bof || (m_ghost < 0 && m_visible.isEmpty());
 }
 
 bool Cursor::eof() const
 {
-    // visible() may move the pointer: it runs before the pointer is read.
-    const qsizetype size = visible().size();
-    return m_ghost < 0 && m_pos >= size;
+    return m_ghost < 0 && m_pos >= m_visible.size();
 }
 
 int Cursor::recNo() const
@@ -350,15 +380,14 @@ int Cursor::recNo() const
 
 int Cursor::recordCount() const
 {
-    return int(visible().size());
+    return int(m_visible.size());
 }
 
 int Cursor::visibleOrdinal() const
 {
-    const qsizetype size = visible().size();
     if (m_ghost >= 0)
         return -1;
-    return m_pos < size ? m_pos : -1;
+    return m_pos < m_visible.size() ? m_pos : -1;
 }
 
 // ---- values ----------------------------------------------------------------------------------------
@@ -406,17 +435,17 @@ void Cursor::setValue(const QString &field, const QVariant &value)
 
 QVariant Cursor::valueAt(int ordinal, int field) const
 {
-    return m_rows.at(visible().at(ordinal)).values.at(field);
+    return m_rows.at(m_visible.at(ordinal)).values.at(field);
 }
 
 void Cursor::setValueAt(int ordinal, int field, const QVariant &value)
 {
-    writeField(visible().at(ordinal), field, value);
+    writeField(m_visible.at(ordinal), field, value);
 }
 
 int Cursor::recNoAt(int ordinal) const
 {
-    return visible().at(ordinal) + 1;
+    return m_visible.at(ordinal) + 1;
 }
 
 void Cursor::writeField(int row, int field, const QVariant &value)
@@ -431,10 +460,15 @@ void Cursor::writeField(int row, int field, const QVariant &value)
     r.changed[field] = true;
     if (r.state == RowState::Unchanged)
         r.state = RowState::Changed;
-    if (m_filter || m_range || !m_order.isEmpty()) {
-        invalidate();
+    if (row == m_ghost && r.state == RowState::Appended && rowPasses(row)) {
+        // A hidden appended row joins the visible rows as soon as it passes.
+        reset();
     } else {
-        const int at = m_visibleValid ? int(m_visible.indexOf(row)) : -1;
+        // Any other row keeps its place until the pointer moves, even when it no longer passes the
+        // filter or its key now sorts elsewhere: the row being typed into stays current and shown.
+        if (m_filter || m_range || !m_order.isEmpty())
+            m_stale = true;
+        const int at = row == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(row));
         emit rowChanged(at);
     }
     writeThroughIfUnbuffered(row);
@@ -542,21 +576,22 @@ void Cursor::append()
             r.values[code] = QVariant(m_session.nextCode(m_def.name));
     }
     r.read = r.values;
-    const QVector<int> &v = visible();
-    m_pos = int(v.size());
+    settle();
     m_rows.append(std::move(r));
     m_bof = false;
     if (!m_filter && !m_range && m_order.isEmpty()) {
         // Nothing decides where the row shows: it joins the visible rows at their end at once.
         m_visible.append(int(m_rows.size()) - 1);
+        m_pos = int(m_visible.size()) - 1;
         m_ghost = -1;
         emit rowsReset();
     } else {
+        m_pos = int(m_visible.size());
         m_ghost = int(m_rows.size()) - 1;
-        invalidate();
+        reset();
     }
-    writeThroughIfUnbuffered(m_ghost >= 0 ? m_ghost : currentRow());
-    afterMove(false);
+    writeThroughIfUnbuffered(currentRow());
+    afterMove();
 }
 
 void Cursor::appendRow(const QVariantList &values)
@@ -588,10 +623,8 @@ void Cursor::deleteCurrent()
         // The row leaves the visible rows where it stood; the others keep their order.
         m_pos = ordinal;
         m_visible.remove(ordinal);
-        emit rowsReset();
-    } else {
-        invalidate();
     }
+    emit rowsReset();
     writeThroughIfUnbuffered(row);
 }
 
@@ -621,8 +654,10 @@ void Cursor::loadAll()
         if (m_rows.at(i).rowid != 0)
             oldByRowid.insert(m_rows.at(i).rowid, i);
     }
-    invalidate();
-    const quint64 ghostUid = m_ghost >= 0 ? m_rows.at(m_ghost).uid : 0;
+    // The pointer is kept by identity: the rows are swapped first, then the visible rows are listed
+    // again, and only then is the change announced.
+    const Anchor keep = anchor();
+    const quint64 ghostUid = keep.ghost;
 
     // Taken before the read: a commit that lands during it is seen as a change at the next check.
     const qint64 seenForeign = m_session.foreignChanges(false);
@@ -707,16 +742,11 @@ void Cursor::loadAll()
             rows.append(r);
     }
     m_rows = std::move(rows);
-    m_ghost = -1;
-    if (ghostUid != 0) {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_rows.at(i).uid == ghostUid)
-                m_ghost = i;
-        }
-    }
     m_seenForeign = seenForeign;
     m_seenLocal = seenLocal;
     m_reread = false;
+    relist(keep, true);
+    emit rowsReset();
 }
 
 void Cursor::checkStored(bool throttled)
@@ -874,7 +904,7 @@ void Cursor::restoreRows(const QVector<Row> &saved)
         if (!placed)
             m_rows.append(s);
     }
-    invalidate();
+    reset();
 }
 
 void Cursor::revert()
@@ -893,7 +923,7 @@ void Cursor::revert()
     }
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
         m_ghost = -1;
-    invalidate();
+    reset();
 }
 
 void Cursor::revertCurrent()
@@ -912,7 +942,7 @@ void Cursor::revertCurrent()
         r.changed.clear();
         m_reread = true;
     }
-    invalidate();
+    reset();
 }
 
 // ---- filters, tags, ranges ---------------------------------------------------------------------------
@@ -920,7 +950,7 @@ void Cursor::revertCurrent()
 void Cursor::setFilter(RowPredicate predicate)
 {
     m_filter = std::move(predicate);
-    invalidate();
+    reset();
 }
 
 void Cursor::addTag(Tag tag)
@@ -928,7 +958,7 @@ void Cursor::addTag(Tag tag)
     for (Tag &t : m_tags) {
         if (t.name.compare(tag.name, Qt::CaseInsensitive) == 0) {
             t = std::move(tag);
-            invalidate();
+            reset();
             return;
         }
     }
@@ -940,7 +970,7 @@ void Cursor::setOrder(const QString &tagName)
     if (!tagName.isEmpty() && !findTag(tagName))
         throw Error(GeneralFailure, QStringLiteral("Тег %1 не найден в таблице %2.").arg(tagName, m_alias), tagName);
     m_order = tagName;
-    invalidate();
+    reset();
 }
 
 bool Cursor::seek(const QVariant &key)
@@ -949,7 +979,8 @@ bool Cursor::seek(const QVariant &key)
     const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order);
     if (!tag)
         throw Error(GeneralFailure, QStringLiteral("Для поиска в таблице %1 не задан порядок.").arg(m_alias));
-    const QVector<int> &v = visible();
+    settle();
+    const QVector<int> &v = m_visible;
     m_ghost = -1;
     m_pos = int(v.size());
     for (int p = 0; p < v.size(); ++p) {
@@ -959,7 +990,7 @@ bool Cursor::seek(const QVariant &key)
         }
     }
     m_bof = v.isEmpty();
-    afterMove(true);
+    afterMove();
     return m_pos < v.size();
 }
 
@@ -976,13 +1007,13 @@ void Cursor::setKeyRange(const QString &tagName, std::optional<QVariant> key)
     m_range = std::move(key);
     if (m_range && m_order.compare(tagName, Qt::CaseInsensitive) != 0)
         m_order = tagName;
-    invalidate();
+    reset();
 }
 
 QList<QVariantList> Cursor::visibleRows() const
 {
     QList<QVariantList> out;
-    const QVector<int> &v = visible();
+    const QVector<int> &v = m_visible;
     out.reserve(v.size());
     for (int i : v)
         out.append(QVariantList(m_rows.at(i).values.cbegin(), m_rows.at(i).values.cend()));

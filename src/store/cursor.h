@@ -169,10 +169,21 @@ private:
 
     Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind, QString sqlTable);
 
-    // Visible rows and the pointer.
-    const QVector<int> &visible() const;
-    void invalidate();
-    void afterMove(bool checkStored);
+    // Visible rows and the pointer. Every change of the rows lists the visible rows again at once (a
+    // non-const step); the const accessors only read what is listed.
+    struct Anchor // the pointer by identity, to be found again after the rows change
+    {
+        quint64 current = 0;
+        quint64 ghost = 0;
+        bool atEnd = false;
+        int pos = 0;
+    };
+    Anchor anchor() const;
+    void relist(const Anchor &anchor, bool pinCurrent);
+    void reset(); // relist keeping the pointer, then announce rowsReset
+    void settle(); // before a move: rows kept only while current, or edited out of order, take their place
+    int rowOfUid(quint64 uid) const;
+    void afterMove();
     int currentRow() const; // index into m_rows; -1 at BOF of an empty table or at EOF
     Row &currentForWrite();
     bool rowPasses(int row) const;
@@ -213,11 +224,9 @@ private:
     std::optional<QVariant> m_range;
     QString m_rangeTag;
 
-    mutable QVector<int> m_visible; // indexes into m_rows, in order
-    mutable bool m_visibleValid = false;
-    mutable quint64 m_keepUid = 0; // the current row to find again after the visible rows change
-    mutable bool m_keepEof = false; // the pointer was at the end when the visible rows changed
-    mutable int m_pos = 0; // position in m_visible; its size at EOF
+    QVector<int> m_visible; // indexes into m_rows, in order
+    bool m_stale = false; // an edit since the listing: a row may no longer pass or be out of order
+    int m_pos = 0; // position in m_visible; its size at EOF
     bool m_bof = true;
     int m_ghost = -1; // a deleted row that stays current until the pointer moves
 };

@@ -49,7 +49,7 @@ Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)
     m_cursors.push_back(std::move(cursor));
     c.loadAll();
     c.m_pos = 0;
-    c.m_bof = c.visible().isEmpty();
+    c.m_bof = c.m_visible.isEmpty();
     m_current = c.alias();
     return c;
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QToolButton>
 
 namespace formstest {
@@ -442,6 +443,47 @@ TEST_F(RegistersTest, ThePadsFormsAreKnownToTheRegistryAndOpenUnderTheirNames)
         EXPECT_TRUE(form.isNull());
         EXPECT_FALSE(framework::isFormOpen(formName));
     }
+}
+
+// Another workstation under an open register.
+TEST_F(RegistersTest, TheLastRecordButtonAfterAnotherWorkstationDeletedTheLastDoctor)
+{
+    addRows(clinic::table::doctors,
+        {{QStringLiteral("Иванов И.И.")}, {QStringLiteral("Петров П.П.")}, {QStringLiteral("Сидоров С.С.")}});
+    auto form = open(QStringLiteral("frmdoct"));
+    store::Database other(db->path());
+    QSqlQuery(other.connection()).exec(QStringLiteral("DELETE FROM doctors WHERE name = 'Сидоров С.С.'"));
+    click(form->Picbtns1->cmdEnd);
+    EXPECT_EQ(shownName(*form), QStringLiteral("Петров П.П."));
+    EXPECT_EQ(form->session().cursor(clinic::table::doctors).recordCount(), 2);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(RegistersTest, ANameTypedOutOfTheFilterIsKeptWholeAndSavedAsTyped)
+{
+    addRows(clinic::table::doctors,
+        {{QStringLiteral("Абрамов А.А.")}, {QStringLiteral("Петров П.П.")}, {QStringLiteral("Алексеев А.А.")}});
+    auto form = open(QStringLiteral("frmdoct"));
+    expectSearch(QStringLiteral("name"), QStringLiteral("равно"), QStringLiteral("А"));
+    expectList([](framework::ListWindow &list) { EXPECT_EQ(list.grid()->model()->rowCount(), 2); });
+    click(form->Picbtns1->cmdFind);
+    click(form->Picbtns1->cmdEnd);
+    ASSERT_EQ(shownName(*form), QStringLiteral("Алексеев А.А."));
+    const QString code = form->txtCode->text();
+    click(form->Picbtns1->cmdEdit);
+    ASSERT_TRUE(form->Picbtns1->EditMode);
+    form->txtName->setFocus();
+    form->txtName->selectAll();
+    typeText(form->txtName, QStringLiteral("Яковлев Яков"));
+    EXPECT_EQ(form->txtName->text(), QStringLiteral("Яковлев Яков"));
+    EXPECT_EQ(form->txtCode->text(), code);
+    click(form->Picbtns1->cmdAdd); // save
+    EXPECT_FALSE(form->Picbtns1->EditMode);
+    EXPECT_TRUE(prompts.messages().empty()) << prompts.messages().size();
+    QSqlQuery stored(db->connection());
+    stored.exec(QStringLiteral("SELECT name FROM doctors WHERE code = ") + code);
+    ASSERT_TRUE(stored.next());
+    EXPECT_EQ(stored.value(0).toString(), QStringLiteral("Яковлев Яков"));
 }
 
 } // namespace

@@ -351,3 +351,106 @@ TEST_F(StoreTest, ACommittedDeletionKeepsItsPlaceWhenTheTableIsReadAgain)
 }
 
 } // namespace
+
+namespace {
+
+// What a bound box does: it reads the current row whenever the cursor announces new rows.
+struct Reader
+{
+    explicit Reader(store::Cursor &c) : cursor(c)
+    {
+        QObject::connect(&cursor, &store::Cursor::rowsReset, [this] { read(); });
+        QObject::connect(&cursor, &store::Cursor::positionChanged, [this] { read(); });
+    }
+    void read()
+    {
+        names.append(cursor.eof() ? QString("<eof>") : cursor.value("name").toString().trimmed());
+        counts.append(cursor.recordCount());
+    }
+    store::Cursor &cursor;
+    QStringList names;
+    QList<int> counts;
+};
+
+TEST_F(StoreTest, ABoxReadingTheCursorAsItReadsAgainSeesTheNewRows)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    Reader reader(c);
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("DELETE FROM items WHERE name = 'c'");
+    c.goBottom();
+    ASSERT_FALSE(reader.names.isEmpty());
+    // Announced once the rows are swapped: every read sees two rows, the last one is current.
+    for (int n : std::as_const(reader.counts))
+        EXPECT_EQ(n, 2);
+    EXPECT_EQ(reader.names.last(), "b");
+    EXPECT_EQ(c.value("name").toString().trimmed(), "b");
+}
+
+TEST_F(StoreTest, ReadingTheCursorNeverMovesIt)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.setOrder("name");
+    c.goBottom();
+    ASSERT_EQ(c.value("name").toString().trimmed(), "c");
+    // Typing a key that sorts first keeps the row where it stands until the pointer moves.
+    c.setValue("name", "0");
+    const store::Cursor &view = c;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(view.eof());
+        EXPECT_EQ(view.recNo(), 3);
+        EXPECT_EQ(view.visibleOrdinal(), 2);
+        EXPECT_EQ(view.value("qty").toInt(), 3);
+    }
+    c.goTop();
+    EXPECT_EQ(c.value("qty").toInt(), 3);
+}
+
+struct FilterEditCase
+{
+    const char *name;
+    bool withOrder;
+};
+
+class EditOutOfTheFilter : public StoreTest, public ::testing::WithParamInterface<FilterEditCase>
+{
+};
+
+TEST_P(EditOutOfTheFilter, TheRowBeingTypedIntoStaysCurrentAndShownUntilThePointerMoves)
+{
+    storeItems({{"Аалто", 1}, {"Бобров", 2}, {"Авдеев", 3}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    if (GetParam().withOrder)
+        c.setOrder("name");
+    c.setFilter([](const store::RowView &row) { return row.value("name").toString().startsWith("А"); });
+    c.goBottom();
+    const int qty = c.value("qty").toInt();
+    ASSERT_EQ(c.recordCount(), 2);
+    // Each keystroke writes the whole text: the first one already takes the row out of the filter.
+    for (const QString &typed : {QString("Я"), QString("Як"), QString("Яковлев Як")}) {
+        c.setValue("name", typed);
+        EXPECT_EQ(c.recordCount(), 2);
+        EXPECT_FALSE(c.eof());
+        EXPECT_EQ(c.value("qty").toInt(), qty);
+        EXPECT_EQ(c.value("name").toString().trimmed(), typed);
+    }
+    ASSERT_TRUE(c.commitCurrent().ok());
+    EXPECT_EQ(storedScalar(QString("SELECT name FROM items WHERE qty = %1").arg(qty)).toString(), "Яковлев Як");
+    EXPECT_FALSE(c.eof());
+    c.goTop();
+    EXPECT_EQ(c.recordCount(), 1);
+    c.goBottom();
+    EXPECT_NE(c.value("qty").toInt(), qty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, EditOutOfTheFilter,
+    ::testing::Values(FilterEditCase {"StorageOrder", false}, FilterEditCase {"OrderedByName", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,393 @@
+// The doctor's monthly procedure report as the user gets it: the doctor and the month chosen in the two
+// dialogs (or the dialogs closed), then the report rows, their pivot and the ends count, over one table of cases.
+#include "forms/dates.h"
+#include "forms/frmselectdoctor.h"
+#include "forms/reports.h"
+#include "formsfixture.h"
+#include "reports/monthreport.h"
+#include "reports/spreadsheet.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+#include <optional>
+
+namespace formstest {
+namespace {
+
+// The calendar of the period dialog starts on this day, so that OK without a move would give March 2013.
+const QDate kToday(2013, 3, 15);
+
+enum Procedure : qint64
+{
+    Massage = 1,
+    Bath = 2,
+    Shower = 3,
+    Inhalation = 4, // prescribed to nobody
+};
+
+enum Doctor : qint64
+{
+    Alekseeva = 1,
+    Borisov = 2,
+};
+
+// Rows as another program stores them: straight into the tables.
+class Resort
+{
+public:
+    explicit Resort(store::Database &db) : m_db(db.connection()) { }
+
+    qint64 patient(const QString &name, const QString &begin, const QString &end,
+        const QString &passtype = QStringLiteral("коммерческая"))
+    {
+        const qint64 code = ++m_lastPatient;
+        run(QStringLiteral("INSERT INTO patients (code, name, begintime, endtime, passtype) VALUES (?, ?, ?, ?, ?)"),
+            {code, name, stored(begin, QStringLiteral("14:00:00")), stored(end, QStringLiteral("11:00:00")), passtype});
+        return code;
+    }
+    void attach(qint64 patcode, qint64 doctcode, const QString &day)
+    {
+        run(QStringLiteral("INSERT INTO patients_doctors (patcode, doctcode, doctdate) VALUES (?, ?, ?)"),
+            {patcode, doctcode, QDate::fromString(day, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate)});
+    }
+    // A booking at the day and time "dd.MM.yyyy HH:mm:ss".
+    void book(qint64 patcode, qint64 proccode, const QString &at, int times = 1)
+    {
+        const QDateTime dt = QDateTime::fromString(at, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        for (int i = 0; i < times; ++i)
+            run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                               "VALUES (?, ?, 1, ?, 30, 0)"),
+                {dt.addSecs(i * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), proccode, patcode});
+    }
+
+    void run(const QString &sql, const QVariantList &params)
+    {
+        QSqlQuery q(m_db);
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+private:
+    static QString stored(const QString &day, const QString &time)
+    {
+        return QDate::fromString(day, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate) + QLatin1Char(' ') + time;
+    }
+
+    QSqlDatabase m_db;
+    qint64 m_lastPatient = 0;
+};
+
+// The report as lines of text: doctor, month and ends count; the procedures' columns; then per patient its
+// number, code, name, voucher type, end date and counts. Texts are shown without the blanks that fill them.
+QString shown(const std::optional<reports::MonthReport> &report)
+{
+    if (!report)
+        return QStringLiteral("(nothing)");
+    QStringList lines {
+        QStringLiteral("%1 | %2 | %3").arg(report->doctor.trimmed(), report->month).arg(report->endings)};
+    QStringList procedures;
+    for (const reports::MonthReport::Procedure &p : report->procedures)
+        procedures << QStringLiteral("%1 %2").arg(p.code).arg(p.name.trimmed());
+    lines << procedures.join(QStringLiteral(", "));
+    int number = 0;
+    for (const reports::MonthReport::Patient &p : report->patients) {
+        QStringList counts;
+        for (qint64 c : p.counts)
+            counts << QString::number(c);
+        lines << QStringLiteral("%1. #%2 %3 | %4 | %5 | %6")
+                     .arg(++number)
+                     .arg(p.code)
+                     .arg(p.name.trimmed(), p.passtype.trimmed(), p.enddate.toString(QStringLiteral("dd.MM.yyyy")),
+                         counts.join(QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+const QString kHeaderOctober = QStringLiteral("Алексеева А.А. | ОКТ 2012 | ");
+const QString kColumns = QStringLiteral("1 Массаж, 2 Ванна, 3 Душ, 4 Ингаляция");
+
+// How the dialogs are answered: a doctor picked (presses of the down key from the first name) and a month
+// (arrow clicks from March 2013), each with OK; or both closed without a choice.
+struct Pick
+{
+    int doctorDowns = 0;
+    int months = -5; // October 2012
+};
+
+struct ReportCase
+{
+    const char *name;
+    std::function<void(Resort &)> fill;
+    std::optional<Pick> pick;
+    QString expected;
+};
+
+void PrintTo(const ReportCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const Pick kOctoberAlekseeva {};
+
+const ReportCase kCases[] = {
+    {"voucher_from_25th_of_month_before_to_3rd",
+        [](Resort &r) {
+            const qint64 p = r.patient("Иванов Иван", "25.09.2012", "03.10.2012");
+            r.attach(p, Alekseeva, "25.09.2012");
+            r.book(p, Massage, "02.10.2012 09:00:00", 2);
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "1\n" + kColumns + "\n1. #1 Иванов Иван | коммерческая | 03.10.2012 | 2 0 0 0"},
+    {"voucher_wholly_inside_the_month",
+        [](Resort &r) {
+            const qint64 p = r.patient("Петрова Анна", "05.10.2012", "20.10.2012", "социальная");
+            r.attach(p, Alekseeva, "05.10.2012");
+            r.book(p, Bath, "06.10.2012 10:00:00");
+            r.book(p, Shower, "07.10.2012 10:00:00", 3);
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "1\n" + kColumns + "\n1. #1 Петрова Анна | социальная | 20.10.2012 | 0 1 3 0"},
+    {"voucher_covering_the_month",
+        [](Resort &r) {
+            const qint64 p = r.patient("Сидоров Олег", "20.09.2012", "15.11.2012");
+            r.attach(p, Alekseeva, "20.09.2012");
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "0\n" + kColumns + "\n1. #1 Сидоров Олег | коммерческая | 15.11.2012 | 0 0 0 0"},
+    {"vouchers_touching_the_month_at_its_bounds_only",
+        [](Resort &r) {
+            const qint64 ends = r.patient("Борисова Вера", "20.09.2012", "01.10.2012");
+            r.attach(ends, Alekseeva, "20.09.2012");
+            const qint64 begins = r.patient("Антонов Пётр", "31.10.2012", "20.11.2012");
+            r.attach(begins, Alekseeva, "31.10.2012");
+            r.book(begins, Massage, "31.10.2012 23:59:59");
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "1\n" + kColumns
+            + "\n1. #2 Антонов Пётр | коммерческая | 20.11.2012 | 1 0 0 0"
+              "\n2. #1 Борисова Вера | коммерческая | 01.10.2012 | 0 0 0 0"},
+    {"vouchers_outside_the_month",
+        [](Resort &r) {
+            const qint64 before = r.patient("Ранний Гость", "01.09.2012", "30.09.2012");
+            r.attach(before, Alekseeva, "01.09.2012");
+            r.book(before, Massage, "29.09.2012 10:00:00");
+            const qint64 after = r.patient("Поздний Гость", "01.11.2012", "20.11.2012");
+            r.attach(after, Alekseeva, "01.11.2012");
+        },
+        kOctoberAlekseeva, "(nothing)"},
+    {"first_doctor_another_the_chosen_one_attached_later",
+        [](Resort &r) {
+            const qint64 p = r.patient("Кузнецов Илья", "01.10.2012", "21.10.2012");
+            r.attach(p, Alekseeva, "10.10.2012");
+            r.attach(p, Borisov, "01.10.2012");
+            r.book(p, Massage, "11.10.2012 10:00:00");
+            const qint64 q = r.patient("Яковлева Ольга", "01.10.2012", "21.10.2012");
+            r.attach(q, Alekseeva, "01.10.2012");
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "1\n" + kColumns + "\n1. #2 Яковлева Ольга | коммерческая | 21.10.2012 | 0 0 0 0"},
+    {"two_first_rows_on_one_date_both_qualify",
+        [](Resort &r) {
+            const qint64 p = r.patient("Орлов Денис", "01.10.2012", "21.10.2012");
+            r.attach(p, Borisov, "01.10.2012");
+            r.attach(p, Alekseeva, "01.10.2012");
+            r.book(p, Bath, "02.10.2012 10:00:00", 2);
+            // The chosen doctor twice on the first date: the patient once, the bookings counted once.
+            const qint64 q = r.patient("Фомина Зоя", "01.10.2012", "21.10.2012");
+            r.attach(q, Alekseeva, "01.10.2012");
+            r.attach(q, Alekseeva, "01.10.2012");
+            r.attach(q, Borisov, "05.10.2012");
+            r.book(q, Bath, "03.10.2012 10:00:00", 3);
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "2\n" + kColumns
+            + "\n1. #1 Орлов Денис | коммерческая | 21.10.2012 | 0 2 0 0"
+              "\n2. #2 Фомина Зоя | коммерческая | 21.10.2012 | 0 3 0 0"},
+    {"bookings_outside_the_month_not_counted",
+        [](Resort &r) {
+            const qint64 p = r.patient("Громов Лев", "20.09.2012", "10.11.2012");
+            r.attach(p, Alekseeva, "20.09.2012");
+            r.book(p, Massage, "30.09.2012 23:59:59");
+            r.book(p, Massage, "01.10.2012 00:00:00");
+            r.book(p, Massage, "31.10.2012 23:59:59");
+            r.book(p, Massage, "01.11.2012 00:00:00");
+            r.book(p, Shower, "05.11.2012 10:00:00");
+            r.book(p, Shower, "05.10.2011 10:00:00");
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "0\n" + kColumns + "\n1. #1 Громов Лев | коммерческая | 10.11.2012 | 2 0 0 0"},
+    {"ends_count_once_per_patient",
+        [](Resort &r) {
+            const qint64 p = r.patient("Дмитриев Ян", "01.10.2012", "21.10.2012");
+            r.attach(p, Alekseeva, "01.10.2012");
+            r.book(p, Massage, "02.10.2012 10:00:00");
+            r.book(p, Bath, "03.10.2012 10:00:00");
+            r.book(p, Shower, "04.10.2012 10:00:00");
+            const qint64 q = r.patient("Егорова Ия", "25.10.2012", "14.11.2012");
+            r.attach(q, Alekseeva, "25.10.2012");
+            const qint64 s = r.patient("Жуков Фёдор", "10.10.2012", "31.10.2012");
+            r.attach(s, Alekseeva, "10.10.2012");
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "2\n" + kColumns
+            + "\n1. #1 Дмитриев Ян | коммерческая | 21.10.2012 | 1 1 1 0"
+              "\n2. #2 Егорова Ия | коммерческая | 14.11.2012 | 0 0 0 0"
+              "\n3. #3 Жуков Фёдор | коммерческая | 31.10.2012 | 0 0 0 0"},
+    {"two_patients_with_one_name_kept_apart",
+        [](Resort &r) {
+            const qint64 p = r.patient("Смирнов Андрей", "01.10.2012", "21.10.2012");
+            r.attach(p, Alekseeva, "01.10.2012");
+            r.book(p, Massage, "02.10.2012 10:00:00");
+            const qint64 other = r.patient("Абрамов Кирилл", "01.10.2012", "21.10.2012");
+            r.attach(other, Alekseeva, "01.10.2012");
+            const qint64 q = r.patient("Смирнов Андрей", "15.10.2012", "04.11.2012", "социальная");
+            r.attach(q, Alekseeva, "15.10.2012");
+            r.book(q, Shower, "16.10.2012 10:00:00", 2);
+        },
+        kOctoberAlekseeva,
+        kHeaderOctober + "2\n" + kColumns
+            + "\n1. #2 Абрамов Кирилл | коммерческая | 21.10.2012 | 0 0 0 0"
+              "\n2. #1 Смирнов Андрей | коммерческая | 21.10.2012 | 1 0 0 0"
+              "\n3. #3 Смирнов Андрей | социальная | 04.11.2012 | 0 0 2 0"},
+    {"dialogs_closed_without_a_choice_give_doctor_1_for_october_2012",
+        [](Resort &r) {
+            const qint64 p = r.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
+            r.attach(p, Alekseeva, "05.10.2012");
+            r.book(p, Massage, "06.10.2012 10:00:00");
+            const qint64 march = r.patient("Мартовский Гость", "05.03.2013", "25.03.2013");
+            r.attach(march, Alekseeva, "05.03.2013");
+            const qint64 other = r.patient("Другой Врач", "05.10.2012", "25.10.2012");
+            r.attach(other, Borisov, "05.10.2012");
+        },
+        std::nullopt,
+        kHeaderOctober + "1\n" + kColumns + "\n1. #1 Октябрьский Гость | коммерческая | 25.10.2012 | 1 0 0 0"},
+    {"another_doctor_and_month_picked",
+        [](Resort &r) {
+            const qint64 p = r.patient("Ноябрьский Гость", "25.10.2012", "10.11.2012");
+            r.attach(p, Borisov, "25.10.2012");
+            r.book(p, Massage, "31.10.2012 10:00:00");
+            r.book(p, Bath, "01.11.2012 10:00:00", 2);
+            const qint64 october = r.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
+            r.attach(october, Borisov, "05.10.2012");
+        },
+        Pick {1, -4},
+        "Борисов Б.Б. | НОЯ 2012 | 1\n" + kColumns + "\n1. #1 Ноябрьский Гость | коммерческая | 10.11.2012 | 0 2 0 0"},
+};
+
+class MonthReportTest : public FormsTest, public ::testing::WithParamInterface<ReportCase>
+{
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        clinic::globals().reset(kToday);
+        addRows(clinic::table::doctors, {{QStringLiteral("Алексеева А.А.")}, {QStringLiteral("Борисов Б.Б.")}});
+        addRows(clinic::table::procedures,
+            {{QStringLiteral("Массаж"), QStringLiteral("ежедневно"), 2, 0},
+                {QStringLiteral("Ванна"), QStringLiteral("через день"), 1, 0},
+                {QStringLiteral("Душ"), QStringLiteral("ежедневно"), 3, 0},
+                {QStringLiteral("Ингаляция"), QStringLiteral("ежедневно"), 1, 0}});
+    }
+
+    // The script of the two dialogs: a pick with OK in each, or each closed through its window.
+    void answerDialogs(const std::optional<Pick> &pick)
+    {
+        expectDialog([pick](QDialog &d) {
+            auto &dialog = dynamic_cast<forms::frmselectdoctor &>(d);
+            if (!pick) {
+                d.close();
+                return d.result();
+            }
+            dialog.cboDoctor->setFocus();
+            QTest::keyClick(dialog.cboDoctor, Qt::Key_Home);
+            for (int i = 0; i < pick->doctorDowns; ++i)
+                QTest::keyClick(dialog.cboDoctor, Qt::Key_Down);
+            QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+            return d.result();
+        });
+        expectDialog([pick](QDialog &d) {
+            auto &dialog = dynamic_cast<forms::dates &>(d);
+            EXPECT_EQ(dialog.mode(), QStringLiteral("period"));
+            if (!pick) {
+                d.close();
+                return d.result();
+            }
+            const QString arrow
+                = pick->months < 0 ? QStringLiteral("qt_calendar_prevmonth") : QStringLiteral("qt_calendar_nextmonth");
+            auto *button = dialog.calendar1->findChild<QToolButton *>(arrow);
+            EXPECT_NE(button, nullptr);
+            for (int i = 0; button && i < std::abs(pick->months); ++i)
+                QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+            return d.result();
+        });
+    }
+};
+
+TEST_P(MonthReportTest, GivesTheRowsOfTheChosenDoctorAndMonth)
+{
+    const ReportCase &c = GetParam();
+    Resort resort(*db);
+    c.fill(resort);
+    answerDialogs(c.pick);
+
+    const forms::ReportChoice choice = forms::chooseReport(*db, kToday);
+    store::DataSession session(*db);
+    EXPECT_EQ(shown(reports::gatherMonthReport(session, choice.doctorcode, choice.period)).toStdString(),
+        c.expected.toStdString());
+    EXPECT_EQ(dialogsShown, 2);
+    EXPECT_TRUE(session.aliases().isEmpty()) << session.aliases().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MonthReportTest, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
+
+// Keeps the spreadsheet settings of the run and points the module search at an empty directory, so that
+// reaching the spreadsheet at all fails loudly instead of starting an office.
+struct NoSpreadsheet
+{
+    QTemporaryDir nowhere;
+    const reports::SpreadsheetSettings saved = reports::Spreadsheet::settings();
+    NoSpreadsheet() { reports::Spreadsheet::settings().moduleDirs = {nowhere.path()}; }
+    ~NoSpreadsheet() { reports::Spreadsheet::settings() = saved; }
+};
+
+TEST_F(MonthReportTest, WithNoPatientToReportNothingOpensAndNothingIsSaid)
+{
+    Resort resort(*db);
+    const qint64 p = resort.patient("Другой Врач", "05.10.2012", "25.10.2012");
+    resort.attach(p, Borisov, "05.10.2012");
+    answerDialogs(std::nullopt);
+    const NoSpreadsheet none;
+
+    EXPECT_NO_THROW(forms::reports());
+    EXPECT_EQ(dialogsShown, 2);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(MonthReportTest, ReportToWriteReachesTheSpreadsheetAndItsFailureIsThrown)
+{
+    Resort resort(*db);
+    const qint64 p = resort.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
+    resort.attach(p, Alekseeva, "05.10.2012");
+    answerDialogs(std::nullopt);
+    const NoSpreadsheet none;
+
+    try {
+        forms::reports();
+        FAIL() << "the report was made without a spreadsheet module";
+    } catch (const store::Error &e) {
+        EXPECT_EQ(e.routine(), QStringLiteral("reports"));
+        EXPECT_EQ(e.line(), 8);
+    }
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+} // namespace
+} // namespace formstest

@@ -1,6 +1,8 @@
 // The command line through Qt's parser, kept apart from printing and running so that it can be tested.
 #include "app/commandline.h"
 
+#include "forms/reports.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,7 +11,12 @@ namespace app {
 
 std::vector<StartOption> startOptions()
 {
-    return {};
+    return {
+        {QStringLiteral("doctor-report"),
+            QStringLiteral("После открытия главного окна составить месячный отчёт врача о процедурах "
+                           "(выбор врача и месяца, затем книга LibreOffice Calc по шаблону tup.xlt)."),
+            [] { forms::reports(); }},
+    };
 }
 
 CommandLine parseCommandLine(const QStringList &arguments, const std::vector<StartOption> &options)

@@ -1,10 +1,13 @@
 // The command line: help and version end the run before anything starts; a routine option queues its routine;
 // what the parser does not know is an error.
 #include "app/commandline.h"
+#include "framework/dialogrunner.h"
+#include "shellfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 
 namespace {
 
@@ -67,6 +70,43 @@ TEST(CommandLine, UnknownOptionAndStrayArgumentAreErrors)
         EXPECT_EQ(line.exitCode, 2);
         EXPECT_FALSE(line.output.isEmpty());
     }
+}
+
+// The monthly report has no pad: its option starts the program as usual and then opens the report's dialogs.
+class ReportOption : public shelltest::ShellTest
+{
+protected:
+    void TearDown() override
+    {
+        framework::DialogRunner::setHandler({});
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(ReportOption, OpensTheDoctorDialogThenThePeriodDialogOnceTheWindowIsShown)
+{
+    const std::vector<app::StartOption> options = app::startOptions();
+    const CommandLine help = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--help")}, options);
+    EXPECT_TRUE(help.output.contains(QStringLiteral("--doctor-report"))) << help.output.toStdString();
+    EXPECT_TRUE(help.output.contains(QStringLiteral("месячный отчёт врача"))) << help.output.toStdString();
+
+    const CommandLine line
+        = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--doctor-report")}, options);
+    ASSERT_EQ(line.outcome, CommandLine::Outcome::Run);
+    ASSERT_EQ(line.afterShow.size(), 1u);
+
+    start();
+    ASSERT_TRUE(window()->isVisible());
+    QStringList shown;
+    framework::DialogRunner::setHandler([&shown](QDialog &dialog) {
+        shown << dialog.objectName() + QLatin1Char(' ') + dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    line.afterShow.front()();
+    // Nobody to report in the empty database: nothing further opens and nothing is said.
+    EXPECT_EQ(shown,
+        (QStringList {QStringLiteral("frmselectdoctor Выберите доктора"), QStringLiteral("dates Введите период")}));
+    EXPECT_TRUE(prompts.messages().empty());
 }
 
 } // namespace

@@ -58,18 +58,18 @@ TEST_F(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
     ASSERT_EQ(cellPoint(b, 20, 8), QPoint(428, 132));
     // Row 8 (15:00) of 20 March: column 20.
     click(b, 20, 8, Qt::MiddleButton);
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0],
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0],
         (Shown {"Орлов Игорь Путевка до: 20.03.2012 12:00:00 Тип: социальная Длительность (мин): 25 проц. платная\r",
             "Состояние ячейки", Buttons::Ok}));
     // The cell at the same place of the unscrolled grid is empty.
     grid->horizontalScrollBar()->setValue(0);
     grid->verticalScrollBar()->setValue(0);
     ASSERT_EQ(grid->clientLeft(), 0);
-    prompts.shown.clear();
+    prompts.clear();
     QTest::mouseClick(grid->shape(), Qt::MiddleButton, Qt::NoModifier, grid->shape()->mapFrom(b, QPoint(428, 132)));
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_TRUE(prompts.shown[0].text.isEmpty());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].text.isEmpty());
 }
 
 TEST_F(Actions, FromTheMenuOnlyTheMiddleButtonActs)
@@ -84,7 +84,7 @@ TEST_F(Actions, FromTheMenuOnlyTheMiddleButtonActs)
     click(b, 5, 2, Qt::RightButton);
     click(b, 6, 2, Qt::LeftButton, Qt::ControlModifier);
     click(b, 5, 2, Qt::RightButton, Qt::ControlModifier);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings(), 2);
     EXPECT_EQ(count(b, 1, 5, 2), 2);
     click(b, 5, 2, Qt::MiddleButton);
@@ -95,14 +95,14 @@ TEST_F(Actions, FromTheMenuOnlyTheMiddleButtonActs)
          "Орлов Игорь Путевка до: 20.03.2012 12:00:00 Тип: коммерческая Длительность (мин): 30 проц. бесплатная\r",
             "Состояние ячейки", Buttons::Ok},
         {"", "Состояние ячейки", Buttons::Ok}};
-    EXPECT_EQ(prompts.shown, expected);
+    EXPECT_EQ(shown(), expected);
 }
 
 TEST_F(Actions, ALeftClickBooksWithTheLengthInForceAndTheGridFollows)
 {
     board::frmschedule *b = forPatient();
     click(b, 12, 1); // 12 March, 09:00: the version of 10 March is in force
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     QSqlQuery q = run("SELECT dt, proccode, execcode, patcode, length, money FROM schedule");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), at(12));
@@ -136,7 +136,7 @@ TEST_F(Actions, PaidFlagFollowsTheFreeQuota)
     book(day(6), "10:00", bath, exec, c);
     board::frmschedule *b = forPatient(0, "неважно");
     click(b, 5, 1);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Исчерпано количество бесплатных процедур!", "", Buttons::Ok}}));
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Исчерпано количество бесплатных процедур!", "", Buttons::Ok}}));
     EXPECT_EQ(scalar("SELECT money FROM schedule WHERE patcode = ?", {pat}).toInt(), 1);
     click(b, 6, 1); // one of two used that day: only the bath, another procedure
     EXPECT_EQ(scalar("SELECT money FROM schedule WHERE patcode = ? AND dt = ?", {pat, at(6)}).toInt(), 0);
@@ -148,9 +148,9 @@ TEST_F(Actions, PaidFlagFollowsTheFreeQuota)
 TEST_F(Actions, ARefusedOrCancelledBookingChangesNothing)
 {
     board::frmschedule *b = forPatient();
-    prompts.answers = {Answer::Cancel};
+    prompts.script({Answer::Cancel});
     click(b, 4, 1); // a Sunday
-    EXPECT_EQ(prompts.shown.back(), (Shown {"Воскресенье-выходной! Все равно добавить?", Warn, Buttons::OkCancel}));
+    EXPECT_EQ(shown().back(), (Shown {"Воскресенье-выходной! Все равно добавить?", Warn, Buttons::OkCancel}));
     EXPECT_EQ(bookings(), 0);
     EXPECT_EQ(count(b, 1, 4, 1), 0);
     EXPECT_EQ(colour(b, 1, 4, 1), QColor(0, 255, 0));
@@ -164,12 +164,12 @@ TEST_F(Actions, RightClickRemovesTheBookingOfTheCell)
     board::frmschedule *b = forPatient();
     ASSERT_EQ(count(b, 1, 5, 1), 2);
     click(b, 5, 1, Qt::RightButton);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
     EXPECT_EQ(bookings("patcode = ?", {other}), 1);
     EXPECT_EQ(count(b, 1, 5, 1), 1);
     click(b, 5, 1, Qt::RightButton);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Здесь нет этого пациента!", Warn, Buttons::Ok}}));
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Здесь нет этого пациента!", Warn, Buttons::Ok}}));
     EXPECT_EQ(count(b, 1, 5, 1), 1);
 }
 
@@ -183,7 +183,7 @@ TEST_F(Actions, CtrlRightRemovesTheSeriesAtTheSlotTimeOnEveryDay)
     book(day(9), "09:00", bath, exec, pat); // another procedure
     board::frmschedule *b = forPatient();
     click(b, 6, 1, Qt::RightButton, Qt::ControlModifier);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookedDays(pat, proc), QStringList {at(8, "09:30")});
     EXPECT_EQ(bookings("proccode = ?", {bath}), 1);
     for (int d : {5, 6, 7})
@@ -191,7 +191,7 @@ TEST_F(Actions, CtrlRightRemovesTheSeriesAtTheSlotTimeOnEveryDay)
     EXPECT_EQ(count(b, 1, 8, 2), 1);
     // Refused where the patient is not in the clicked cell.
     click(b, 9, 1, Qt::RightButton, Qt::ControlModifier);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Здесь нет этого пациента!", Warn, Buttons::Ok}}));
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Здесь нет этого пациента!", Warn, Buttons::Ok}}));
     EXPECT_EQ(bookedDays(pat, proc), QStringList {at(8, "09:30")});
 }
 
@@ -199,7 +199,7 @@ TEST_F(Actions, SeriesEveryDayFromFridaySkipsSunday)
 {
     board::frmschedule *b = forPatient(5, "каждый день");
     click(b, 2, 1, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(2), at(3), at(5), at(6), at(7)}));
     for (int col : {2, 3, 5, 6, 7})
         EXPECT_EQ(count(b, 1, col, 1), 1) << col;
@@ -222,12 +222,12 @@ TEST_F(Actions, SeriesStopsAtThePrescribedCountCountingExistingBookings)
     book(day(2, 2), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(5, "неважно");
     click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings("patcode = ?", {pat}), 5);
     EXPECT_EQ(bookedDays(pat, proc).mid(2), (QStringList {at(5), at(6), at(7)}));
     // A full prescription books nothing and says nothing.
     click(b, 20, 1, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings("patcode = ?", {pat}), 5);
 }
 
@@ -242,7 +242,7 @@ TEST_F(Actions, SeriesStopsBeforeTheVoucherEndsAndNeverBeforeItBegins)
     EXPECT_EQ(bookings(), 0);
     click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(bookedDays(pat, proc), (QStringList {at(5), at(6), at(7)}));
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(Actions, SeriesStopsAtTheBoardsLastDayEvenWhenThePeriodGrewAfterItOpened)
@@ -268,7 +268,7 @@ TEST_F(Actions, SeriesRefusedOnItsThirdDayLeavesNothing)
     book(day(7), "09:00", proc, exec, c); // 7 March is full
     board::frmschedule *b = forPatient(0, "каждый день");
     click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Исчерпан лимит пациентов.", Warn, Buttons::Ok}}));
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Исчерпан лимит пациентов.", Warn, Buttons::Ok}}));
     EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
     EXPECT_EQ(count(b, 1, 5, 1), 0);
     EXPECT_EQ(count(b, 1, 6, 1), 0);
@@ -285,7 +285,7 @@ TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
     click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier); // the booking two days on breaks the rule at once
     const std::vector<Shown> expected {
         {"Воскресенье-выходной!", Warn, Buttons::Ok}, {"Нарушена частота процедур.", Warn, Buttons::Ok}};
-    EXPECT_EQ(prompts.shown, expected);
+    EXPECT_EQ(shown(), expected);
     EXPECT_EQ(bookings(), 1);
 }
 
@@ -293,15 +293,15 @@ TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailure
 {
     book(day(6), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "неважно");
-    store::Database other(db->path());
-    QSqlDatabase theirs = other.openConnection(QStringLiteral("other"));
+    auto other = otherWorkstation();
+    QSqlDatabase theirs = other->openConnection(QStringLiteral("other"));
     auto blocked = [&](auto action) {
-        prompts.shown.clear();
+        prompts.clear();
         ASSERT_TRUE(QSqlQuery(theirs).exec("BEGIN IMMEDIATE"));
         QSqlQuery(theirs).exec("UPDATE schedule SET money = 1");
         action();
         QSqlQuery(theirs).exec("ROLLBACK");
-        EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
+        EXPECT_EQ(shown(), (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
     };
     blocked([&] { click(b, 5, 1); });
     EXPECT_EQ(bookings(), 1);
@@ -318,9 +318,9 @@ TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailure
     EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
     EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
     // Once the other workstation is done, the same click books.
-    prompts.shown.clear();
+    prompts.clear();
     click(b, 5, 1);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings(), 2);
     EXPECT_EQ(count(b, 1, 5, 1), 1);
     theirs = QSqlDatabase();
@@ -338,7 +338,7 @@ TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
     schedule.setValue("money", true); // pending, so the row keeps the values it was read with
     run("UPDATE schedule SET length = 99");
     click(b, 6, 1, Qt::RightButton);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
     EXPECT_EQ(bookings(), 1);
     EXPECT_EQ(count(b, 1, 6, 1), 1);
     EXPECT_FALSE(schedule.hasPendingChanges());
@@ -354,10 +354,10 @@ TEST_F(Actions, ARemovalFindsABookingMadeOnAnotherBoardMeanwhile)
     ASSERT_EQ(bookings("patcode = ?", {pat}), 2);
     ASSERT_EQ(count(mine, 1, 5, 1), 0) << "a board shows what it read when it opened";
     click(mine, 5, 1, Qt::RightButton);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookedDays(pat, proc), QStringList {at(6)});
     click(mine, 6, 1, Qt::RightButton, Qt::ControlModifier);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
 }
 

@@ -1,4 +1,4 @@
-// Fixture of the board's tests: a fresh database with the board's tables, rows made in one call each, the
+// Fixture of the board's tests: a fresh database with the nine tables, rows made in one call each, the
 // global period, scripted prompts, and a board driven by clicks at the pixels the hit-test computes.
 #pragma once
 
@@ -16,14 +16,14 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/sql.h"
+#include "support/ninetables.h"
+#include "support/scriptedprompter.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <deque>
 #include <memory>
 
 namespace boardtest {
@@ -41,24 +41,6 @@ inline void PrintTo(const Shown &s, std::ostream *os)
     *os << '{' << s.text.toStdString() << " | " << s.title.toStdString() << " | " << int(s.buttons) << '}';
 }
 
-// Records every message and answers from a script; OK once the script has run out.
-class Prompts : public framework::Prompter
-{
-public:
-    framework::Answer ask(
-        const QString &text, const QString &title, framework::Buttons buttons, framework::Icon) override
-    {
-        shown.push_back({text, title, buttons});
-        if (answers.empty())
-            return buttons == framework::Buttons::YesNo ? framework::Answer::Yes : framework::Answer::Ok;
-        const framework::Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::vector<Shown> shown;
-    std::deque<framework::Answer> answers;
-};
-
 inline const QString Warn = QStringLiteral("Внимание!");
 
 // Days used throughout: March 2012 starts on a Thursday.
@@ -67,18 +49,16 @@ inline QDate day(int d, int month = 3)
     return QDate(2012, month, d);
 }
 
-class BoardTest : public ::testing::Test
+class BoardTest : public support::NineTablesTest
 {
 protected:
+    // The board's questions are answered OK unless a test scripts otherwise.
+    BoardTest() : NineTablesTest(QStringLiteral("virando.db"), 50) { prompts.acceptBeyondScript(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store::DatabaseOptions options;
-        options.busyTimeoutMs = 50;
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")), options);
-        clinic::defineTables(*db);
         framework::app().database = db.get();
-        framework::setPrompter(&prompts);
         clinic::Globals &g = clinic::globals();
         g.reset(day(1));
         g.statdate0 = day(1);
@@ -89,62 +69,18 @@ protected:
     void TearDown() override
     {
         boards.clear();
-        framework::setPrompter(nullptr);
         framework::app().database = nullptr;
     }
 
-    QSqlQuery run(const QString &sql, const QVariantList &params = {})
+    // The messages shown, by text, title and buttons.
+    std::vector<Shown> shown() const
     {
-        return store::sql::exec(db->connection(), sql, params);
-    }
-    QVariant scalar(const QString &sql, const QVariantList &params = {})
-    {
-        QSqlQuery q = run(sql, params);
-        return q.next() ? q.value(0) : QVariant();
-    }
-    int nextCode(const QString &table)
-    {
-        return scalar(QStringLiteral("SELECT coalesce(max(code), 0) + 1 FROM %1").arg(table)).toInt();
+        std::vector<Shown> out;
+        for (const support::Message &m : prompts.messages())
+            out.push_back({m.text, m.title, m.buttons});
+        return out;
     }
 
-    int executor(const QString &name)
-    {
-        const int code = nextCode(QStringLiteral("executors"));
-        run(QStringLiteral("INSERT INTO executors (code, name) VALUES (?, ?)"), {code, name});
-        return code;
-    }
-    int procedure(
-        const QString &name, int peoples = 1, int nomoney = -1, const QString &frequency = QStringLiteral("неважно"))
-    {
-        const int code = nextCode(QStringLiteral("procedures"));
-        run(QStringLiteral("INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES (?, ?, ?, ?, ?)"),
-            {code, name, frequency, peoples, nomoney});
-        return code;
-    }
-    void pair(int exec, int proc) { run("INSERT INTO executors_procedures VALUES (?, ?)", {exec, proc}); }
-    void slot(int exec, int proc, const QString &time, int length, const QDate &from)
-    {
-        run("INSERT INTO graphics VALUES (?, ?, ?, ?, ?)",
-            {exec, proc, time, length, board::BoardDays::storedDay(from)});
-    }
-    int patient(const QString &name, const QDateTime &begin = QDateTime(day(1, 1), QTime(0, 0)),
-        const QDateTime &end = QDateTime(day(31, 12), QTime(23, 59)),
-        const QString &passtype = QStringLiteral("коммерческая"))
-    {
-        const int code = nextCode(QStringLiteral("patients"));
-        run(QStringLiteral("INSERT INTO patients VALUES (?, ?, ?, ?, ?)"),
-            {code, name, begin.toString("yyyy-MM-dd HH:mm:ss"), end.toString("yyyy-MM-dd HH:mm:ss"), passtype});
-        return code;
-    }
-    void prescribe(int pat, int proc, int count = 0, const QString &frequency = QStringLiteral("неважно"))
-    {
-        run("INSERT INTO patients_procedures VALUES (?, ?, ?, ?)", {pat, proc, count, frequency});
-    }
-    void book(const QDate &d, const QString &time, int proc, int exec, int pat, int length = 30, bool money = false)
-    {
-        run("INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)",
-            {board::BoardDays::storedAt(d, time), proc, exec, pat, length, money ? 1 : 0});
-    }
     int bookings(const QString &where = QStringLiteral("1"), const QVariantList &params = {})
     {
         return scalar(QStringLiteral("SELECT count(*) FROM schedule WHERE ") + where, params).toInt();
@@ -200,9 +136,7 @@ protected:
         return b->setka(page)->model()->index(row - 1, column - 1).data(Qt::BackgroundRole).value<QColor>();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
-    Prompts prompts;
+    support::ScriptedPrompter prompts;
     std::vector<std::unique_ptr<board::frmschedule>> boards;
 };
 

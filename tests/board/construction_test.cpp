@@ -128,7 +128,7 @@ TEST_F(Construction, APairWithoutTimetableOrAPeriodEndingBeforeItBeginsShowsAnEm
     EXPECT_EQ(b->session().cursor("curmainx2").recordCount(), 0);
     EXPECT_EQ(b->setka(1)->model()->rowCount(), 2);
     QTest::mouseClick(b->setka(2)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings(), 0);
 
     clinic::globals().statdate1 = day(1).addDays(-1);
@@ -328,9 +328,9 @@ TEST_F(Construction, AClickBelowSeveralRowsOfTabsFindsItsCell)
     QTest::mouseClick(f->tabButton(15), Qt::LeftButton);
     click(b, 3, 2, Qt::MiddleButton);
     click(b, 3, 1, Qt::MiddleButton);
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("Орлов Игорь Путевка до: ")));
-    EXPECT_TRUE(prompts.shown[1].text.isEmpty());
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_TRUE(shown()[0].text.startsWith(QStringLiteral("Орлов Игорь Путевка до: ")));
+    EXPECT_TRUE(shown()[1].text.isEmpty());
 }
 
 TEST_F(Construction, ScrollingTheGridMovesTheTimeColumnDownAndTheHeaderAcross)

@@ -96,10 +96,10 @@ TEST_P(Checking, AsksAndRefusesInOrder)
     if (c.action == QLatin1String("ctrl_add"))
         copy = std::make_unique<board::ScheduleCopy>(session, pat, exec, c.day, day(31));
     board::BookingRules rules(session.connection(), copy.get());
-    prompts.answers.assign(c.answers.begin(), c.answers.end());
+    prompts.script(c.answers);
     const int before = bookings();
     EXPECT_EQ(rules.checking(c.action, pat, exec, proc, c.day, c.slot, c.length), c.result);
-    EXPECT_EQ(prompts.shown, c.expected);
+    EXPECT_EQ(shown(), c.expected);
     EXPECT_EQ(bookings(), before) << "the rules change nothing";
 }
 
@@ -278,7 +278,7 @@ TEST_F(BoardTest, SeriesRulesSeeTheSeriesOwnDaysInTheWorkingCopy)
     EXPECT_FALSE(rules.checking("ctrl_add", other, exec, proc, day(5), "09:00", 30));
     const std::vector<Shown> expected {refusal(InCell), refusal(QStringLiteral("Нарушена частота процедур.")),
         refusal(QStringLiteral("Исчерпан лимит пациентов."))};
-    EXPECT_EQ(prompts.shown, expected);
+    EXPECT_EQ(shown(), expected);
     EXPECT_EQ(bookings(), 0) << "the working copy is not the stored table";
 }
 

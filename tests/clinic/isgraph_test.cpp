@@ -59,9 +59,8 @@ TEST_F(ClinicTest, IsgraphSeesStoredRowsAndClosesWhatItOpened)
     EXPECT_TRUE(clinic::computeIsgraph(session));
 
     // Another workstation removes the timetable: the next computation sees it.
-    store::Database other(path(), options());
-    clinic::defineTables(other);
-    QSqlQuery(other.connection()).exec(QStringLiteral("DELETE FROM graphics"));
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec(QStringLiteral("DELETE FROM graphics"));
     EXPECT_FALSE(clinic::computeIsgraph(session));
 }
 

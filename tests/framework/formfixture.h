@@ -10,7 +10,9 @@
 #include "framework/recordgrid.h"
 #include "store/database.h"
 #include "store/datasession.h"
+#include "support/bufferedrows.h"
 #include "support/scriptedprompter.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -146,10 +148,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store::DatabaseOptions options;
-        options.busyTimeoutMs = 100;
-        db = std::make_unique<store::Database>(dir.filePath("data/virando.db"), options);
-        define(*db);
         framework::app().database = db.get();
     }
 
@@ -171,45 +169,26 @@ protected:
     }
 
     // Another workstation: its own Database on the same file.
-    std::unique_ptr<store::Database> otherWorkstation()
-    {
-        store::DatabaseOptions options;
-        options.busyTimeoutMs = 100;
-        auto other = std::make_unique<store::Database>(dir.filePath("data/virando.db"), options);
-        define(*other);
-        return other;
-    }
+    std::unique_ptr<store::Database> otherWorkstation() { return db.otherWorkstation(); }
 
     void storeOwners(const QStringList &names)
     {
-        store::DataSession s(*db);
-        store::Cursor &c = s.open("owners");
-        c.setBuffering(store::Buffering::OptimisticTable);
+        QList<QVariantList> rows;
         int qty = 1;
-        for (const QString &n : names) {
-            c.append();
-            c.setValue("name", n);
-            c.setValue("qty", qty++);
-        }
-        ASSERT_TRUE(c.commit().ok());
+        for (const QString &n : names)
+            rows.append({n, qty++});
+        support::storeRows(*db, "owners", {"name", "qty"}, rows);
     }
 
     void storePets(const QList<std::tuple<int, QString, double>> &rows)
     {
-        store::DataSession s(*db);
-        store::Cursor &c = s.open("pets");
-        c.setBuffering(store::Buffering::OptimisticTable);
+        QList<QVariantList> values;
         for (const auto &[owner, name, weight] : rows)
-            c.appendRow({owner, name, weight});
-        ASSERT_TRUE(c.commit().ok());
+            values.append({owner, name, weight});
+        support::storeRows(*db, "pets", {"ownercode", "pname", "weight"}, values);
     }
 
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(db->connection());
-        q.exec(sql);
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant scalar(const QString &sql) { return db.scalar(sql); }
 
     QStringList storedNames()
     {
@@ -235,7 +214,7 @@ protected:
     QString currentName() { return owners().value("name").toString().trimmed(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
+    support::TestDatabase db {dir.filePath("data/virando.db"), define, 100};
     QPointer<TestForm> form;
 };
 

@@ -3,6 +3,8 @@
 
 #include "store/database.h"
 #include "store/datasession.h"
+#include "support/bufferedrows.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +16,10 @@
 class StoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store::DatabaseOptions options;
-        options.busyTimeoutMs = 200;
-        db = std::make_unique<store::Database>(dir.filePath("data/test.db"), options);
-        define(*db);
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     // Another workstation: its own Database object on the same file.
-    std::unique_ptr<store::Database> otherWorkstation()
-    {
-        store::DatabaseOptions options;
-        options.busyTimeoutMs = 200;
-        auto other = std::make_unique<store::Database>(dir.filePath("data/test.db"), options);
-        define(*other);
-        return other;
-    }
+    std::unique_ptr<store::Database> otherWorkstation() { return db.otherWorkstation(); }
 
     static void define(store::Database &database)
     {
@@ -55,32 +43,20 @@ protected:
     // Opens a table in the session under optimistic buffering of the whole table, as every form does.
     static store::Cursor &openBuffered(store::DataSession &session, const QString &table)
     {
-        store::Cursor &c = session.open(table);
-        c.setBuffering(store::Buffering::OptimisticTable);
-        return c;
+        return support::openBuffered(session, table);
     }
 
     // Stores rows directly, as another program would.
     void storeItems(const QList<std::pair<QString, int>> &rows)
     {
-        store::DataSession s(*db);
-        store::Cursor &c = s.open("items");
-        c.setBuffering(store::Buffering::OptimisticTable);
-        for (const auto &[name, qty] : rows) {
-            c.append();
-            c.setValue("name", name);
-            c.setValue("qty", qty);
-        }
-        ASSERT_TRUE(c.commit().ok());
+        QList<QVariantList> values;
+        for (const auto &[name, qty] : rows)
+            values.append({name, qty});
+        support::storeRows(*db, "items", {"name", "qty"}, values);
     }
 
-    QVariant storedScalar(const QString &sql)
-    {
-        QSqlQuery q(db->connection());
-        q.exec(sql);
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant storedScalar(const QString &sql) { return db.scalar(sql); }
 
     QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
+    support::TestDatabase db {dir.filePath("data/test.db"), define};
 };

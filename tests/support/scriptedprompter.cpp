@@ -75,6 +75,8 @@ framework::Answer ScriptedPrompter::ask(
     m_messages.push_back({text, title, buttons, icon, false});
     if (buttons == framework::Buttons::Ok)
         return framework::Answer::Ok;
+    if (m_answers.empty() && m_accept)
+        return buttons == framework::Buttons::OkCancel ? framework::Answer::Ok : framework::Answer::Yes;
     if (m_answers.empty()) {
         ADD_FAILURE() << "the script has run out at the message \"" << text.toStdString() << "\" ("
                       << buttonsName(buttons) << ")";
@@ -96,6 +98,11 @@ void ScriptedPrompter::notice(const QString &text, int)
 }
 
 void ScriptedPrompter::script(std::initializer_list<framework::Answer> answers)
+{
+    m_answers.insert(m_answers.end(), answers.begin(), answers.end());
+}
+
+void ScriptedPrompter::script(const std::vector<framework::Answer> &answers)
 {
     m_answers.insert(m_answers.end(), answers.begin(), answers.end());
 }

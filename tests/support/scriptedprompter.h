@@ -31,6 +31,7 @@ void PrintTo(const Message &message, std::ostream *os);
 // with a choice (OK and Cancel, Yes and No, ...) takes the next answer of the script; when the script has
 // run out, or the answer is not one of the box's buttons, the test fails at once, naming the message, and
 // the box is answered Cancel (or No). Answers left over when the prompter goes away fail the test too.
+// A prompter told to accept beyond its script answers OK (or Yes) once the script has run out instead.
 class ScriptedPrompter : public framework::Prompter
 {
 public:
@@ -46,7 +47,9 @@ public:
 
     // Appends answers to the script.
     void script(std::initializer_list<framework::Answer> answers);
+    void script(const std::vector<framework::Answer> &answers);
     std::size_t pending() const { return m_answers.size(); }
+    void acceptBeyondScript(bool accept = true) { m_accept = accept; }
 
     const std::vector<Message> &messages() const { return m_messages; }
     QStringList texts() const;
@@ -56,6 +59,7 @@ public:
 private:
     std::deque<framework::Answer> m_answers;
     std::vector<Message> m_messages;
+    bool m_accept = false;
 };
 
 } // namespace support

@@ -1,0 +1,50 @@
+// A database file for one test, defined by the test, and other workstations opening the same file.
+#pragma once
+
+#include "store/database.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace support {
+
+// Defines the tables of a database; run for every workstation that opens the file.
+using Definitions = std::function<void(store::Database &)>;
+
+// Opens (creating) the file at `path` with the given definitions. A short busy timeout keeps the tests of
+// locks held by another workstation quick.
+class TestDatabase
+{
+public:
+    TestDatabase(const QString &path, Definitions define, int busyTimeoutMs = 200);
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    store::Database &operator*() const { return *m_db; }
+    store::Database *operator->() const { return m_db.get(); }
+    store::Database *get() const { return m_db.get(); }
+
+    // Another workstation: a Database of its own on the same file, with the same definitions.
+    std::unique_ptr<store::Database> otherWorkstation() const;
+
+    // Runs SQL with bound parameters on the database's own connection, as another program would; a statement
+    // that fails fails the test.
+    QSqlQuery run(const QString &sql, const QVariantList &params = {}) const;
+    // The first column of the first row, or an invalid value when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+
+private:
+    store::Database *open() const;
+
+    QString m_path;
+    Definitions m_define;
+    int m_busyTimeoutMs;
+    std::unique_ptr<store::Database> m_db;
+};
+
+} // namespace support

@@ -10,6 +10,7 @@
 #include "clinic/tables.h"
 #include "forms/registration.h"
 #include "framework/appcontext.h"
+#include "framework/prompter.h"
 #include "store/database.h"
 #include "store/error.h"
 
@@ -67,14 +68,7 @@ bool Startup::start(const QDate &today, const QString &workDir)
 
     // The shared database, opened (and made, with its nine tables) before anything reads it. Without it
     // there is nothing to work on: the user is told why, and the run ends here.
-    try {
-        QDir(workDir).mkpath(QStringLiteral("data"));
-        m_database = std::make_unique<store::Database>(databasePath(workDir));
-        clinic::defineTables(*m_database);
-    } catch (const store::Error &error) {
-        m_database.reset();
-        framework::handleError(error.number(), error.message(), error.statement(), error.line(),
-            error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
+    if (!openDatabase(workDir)) {
         undoEnvironment();
         return false;
     }
@@ -105,6 +99,41 @@ bool Startup::start(const QDate &today, const QString &workDir)
     m_window->showMaximized();
     m_splash->raise();
     m_started = true;
+    return true;
+}
+
+bool Startup::openDatabase(const QString &workDir)
+{
+    const QString attention = QStringLiteral("Внимание!");
+    store::DatabaseOptions options = m_databaseOptions;
+    bool told = false;
+    options.waiting = [&told](int, int boundMs) {
+        if (!told) {
+            told = true;
+            framework::prompter().notice(QStringLiteral("Файл базы данных занят другой программой. Программа ждет, "
+                                                        "пока он освободится (не дольше %1 с)...")
+                                             .arg((boundMs + 999) / 1000),
+                1000);
+        }
+        QCoreApplication::processEvents();
+    };
+    try {
+        QDir(workDir).mkpath(QStringLiteral("data"));
+        m_database = std::make_unique<store::Database>(databasePath(workDir), std::move(options));
+        clinic::defineTables(*m_database);
+    } catch (const store::Error &error) {
+        m_database.reset();
+        // What the user can act on is said plainly; anything else in the error handler's own form.
+        if (error.number() == store::FileInUse || error.number() == store::FileReadOnly)
+            framework::prompter().ask(error.message(), attention, framework::Buttons::Ok, framework::Icon::Warning);
+        else
+            framework::handleError(error.number(), error.message(), error.statement(), error.line(),
+                error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
+        return false;
+    }
+    if (m_database->isReadOnly())
+        framework::prompter().ask(
+            m_database->readOnlyReason(), attention, framework::Buttons::Ok, framework::Icon::Warning);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/errlog.h"
+#include "store/database.h"
 
 #include <QDate>
 #include <QList>
@@ -12,10 +13,6 @@
 
 class QAction;
 class QTranslator;
-
-namespace store {
-class Database;
-}
 
 namespace app {
 
@@ -38,6 +35,9 @@ public:
     // with its folder, when missing). False when the database cannot be opened: the error has been
     // shown through the error handler and nothing of the start stays in place.
     bool start(const QDate &today, const QString &workDir);
+    // How the database is opened by the next start(): busy timeout and how long a held file is waited for.
+    void setDatabaseOptions(store::DatabaseOptions options) { m_databaseOptions = std::move(options); }
+
     // The event loop: returns when the exit pad has ended it.
     int run();
     // Everything start() did, undone in reverse order: open forms close, discarding what they have not saved.
@@ -53,7 +53,11 @@ private:
     // The environment and the error handler as they were before start().
     void undoEnvironment();
 
+    // The database: opened with the waiting said to the user; false when it cannot be (said already).
+    bool openDatabase(const QString &workDir);
+
     bool m_started = false;
+    store::DatabaseOptions m_databaseOptions;
     std::unique_ptr<QTranslator> m_translator;
     bool m_quitOnLastWindowClosed = true;
     framework::ErrorHandler m_previousHandler;

@@ -6,26 +6,141 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace store {
 
 namespace {
+
 QAtomicInt connectionCounter;
+
+// The file, or the folder where its journal is made, that the program cannot write; empty when both can be.
+QString unwritable(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("Файл базы данных %1 только для чтения: программа не может записывать в него. "
+                              "Данные можно смотреть, но изменения не будут сохранены.")
+            .arg(QDir::toNativeSeparators(file.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("Папка базы данных %1 только для чтения: программа не может записывать в нее. "
+                              "Данные можно смотреть, но изменения не будут сохранены.")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return {};
 }
 
-Database::Database(const QString &path, DatabaseOptions options) : m_path(path), m_options(options)
+} // namespace
+
+Database::Database(const QString &path, DatabaseOptions options) : m_path(path), m_options(std::move(options))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            open();
+            return;
+        } catch (const Error &error) {
+            if (!m_connectionName.isEmpty())
+                sql::closeConnection(m_connectionName);
+            m_connectionName.clear();
+            if (error.number() != RecordInUse)
+                throw;
+            const int ms = int(waited.elapsed());
+            if (ms >= m_options.openWaitMs) {
+                const QString file = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
+                const QString text = m_heldInWal
+                    ? QStringLiteral("Файл базы данных %1 открыт другой программой в режиме WAL, в котором с ним "
+                                     "нельзя работать с нескольких рабочих мест. Закройте ту программу и "
+                                     "запустите Вирандо снова.")
+                          .arg(file)
+                    : QStringLiteral("Файл базы данных %1 занят другой программой: она не отпустила его за %2 с. "
+                                     "Закройте ту программу или дождитесь конца ее работы и запустите Вирандо "
+                                     "снова.")
+                          .arg(file)
+                          .arg((m_options.openWaitMs + 999) / 1000);
+                throw Error(FileInUse, text, error.statement());
+            }
+            if (m_options.waiting)
+                m_options.waiting(ms, m_options.openWaitMs);
+            QThread::msleep(100);
+        }
+    }
+}
+
+void Database::open()
+{
+    m_heldInWal = false;
+    m_readOnlyReason = unwritable(m_path);
+    if (isReadOnly() && !QFileInfo::exists(m_path))
+        throw Error(FileReadOnly, m_readOnlyReason, QStringLiteral("open ") + m_path);
     QSqlDatabase db = openConnection(QStringLiteral("db"));
     m_connectionName = db.connectionName();
+
+    // Checked before anything is written, so that a damaged file keeps its bytes.
+    const QString problem = damage(db);
+    if (!problem.isEmpty()) {
+        db = QSqlDatabase();
+        sql::closeConnection(m_connectionName);
+        m_readOnlyReason = QStringLiteral("Файл базы данных %1 поврежден: проверка целостности нашла ошибки (%2). "
+                                          "Он открыт только для чтения: ничего не будет записано. "
+                                          "Восстановите файл из резервной копии.")
+                               .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), problem);
+        m_connectionName = openConnection(QStringLiteral("db")).connectionName();
+        return;
+    }
+    if (isReadOnly())
+        return;
+    // A rollback journal, not WAL: the file may lie on a share that several workstations open.
+    if (!leaveWal(db)) {
+        m_heldInWal = true;
+        throw Error(RecordInUse, {}, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
     // The store's own bookkeeping: one counter per register table.
     sql::exec(db,
         QStringLiteral("CREATE TABLE IF NOT EXISTS store_counters (tablename TEXT PRIMARY KEY, "
                        "next INTEGER NOT NULL)"));
+}
+
+bool Database::leaveWal(QSqlDatabase &db)
+{
+    QSqlQuery mode = sql::exec(db, QStringLiteral("PRAGMA journal_mode"));
+    const QString was = mode.next() ? mode.value(0).toString().toLower() : QString();
+    mode.finish();
+    if (was == QLatin1String("delete"))
+        return true;
+    QSqlQuery change(db);
+    change.setForwardOnly(true);
+    const Result r = sql::run(change, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (!r) {
+        // Leaving WAL needs the file to itself: another connection keeps it open.
+        if (r.number == RecordInUse && was == QLatin1String("wal"))
+            return false;
+        throw Error(r);
+    }
+    const QString now = change.next() ? change.value(0).toString().toLower() : QString();
+    return now == QLatin1String("delete");
+}
+
+QString Database::damage(QSqlDatabase &db)
+{
+    QSqlQuery check(db);
+    check.setForwardOnly(true);
+    const QString statement = QStringLiteral("PRAGMA quick_check(1)");
+    const Result r = sql::run(check, statement);
+    if (!r) {
+        if (r.number == FileDamaged)
+            return check.lastError().databaseText();
+        throw Error(r);
+    }
+    const QString first = check.next() ? check.value(0).toString() : QStringLiteral("no result");
+    return first == QLatin1String("ok") ? QString() : first;
 }
 
 Database::~Database()
@@ -43,16 +158,31 @@ QSqlDatabase Database::openConnection(const QString &purpose) const
     const QString name = QStringLiteral("virando-%1-%2").arg(purpose).arg(connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs));
-    if (!db.open())
-        throw Error(GeneralFailure, db.lastError().text(), QStringLiteral("open ") + m_path);
-    sql::configure(db);
+    QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs);
+    if (isReadOnly())
+        connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(connectOptions);
+    try {
+        if (!db.open())
+            throw Error(GeneralFailure, db.lastError().text(), QStringLiteral("open ") + m_path);
+        // Reads the schema, so a file that another program holds makes it fail like any read.
+        sql::configure(db);
+    } catch (const Error &) {
+        db = QSqlDatabase();
+        sql::closeConnection(name);
+        throw;
+    }
     return db;
 }
 
 void Database::defineTable(const TableDef &table)
 {
     QSqlDatabase db = connection();
+    if (isReadOnly()) {
+        // Nothing is created or added in a file that is not written: the catalog alone learns the table.
+        m_tables.insert(table.name.toLower(), table);
+        return;
+    }
     QSet<QString> existing;
     {
         QSqlQuery info = sql::exec(db, QStringLiteral("PRAGMA table_info(%1)").arg(sql::quoted(table.name)));

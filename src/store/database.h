@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace store {
@@ -15,12 +16,18 @@ struct DatabaseOptions
 {
     // How long a lock held by another user is waited for before it counts as "in use".
     int busyTimeoutMs = 1500;
+    // How long opening tries again while another program holds the whole file, before it gives up.
+    int openWaitMs = 15000;
+    // Told before each new try of the opening: how long it has waited so far and how long it will wait.
+    std::function<void(int waitedMs, int boundMs)> waiting;
 };
 
 class Database
 {
 public:
     // Opens (creating when missing) the SQLite file with a rollback journal and synchronous=FULL.
+    // A file that another program holds is tried again for options.openWaitMs, then fails with FileInUse.
+    // A file that cannot be written, or that the integrity check finds damaged, opens read-only.
     explicit Database(const QString &path, DatabaseOptions options = {});
     ~Database();
     Database(const Database &) = delete;
@@ -28,6 +35,11 @@ public:
 
     const QString &path() const { return m_path; }
     const DatabaseOptions &options() const { return m_options; }
+
+    // Nothing is written into a read-only database: the file or its folder cannot be written, or the file is
+    // damaged. The reason is the message for the user; empty when the database is writable.
+    bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
+    const QString &readOnlyReason() const { return m_readOnlyReason; }
 
     // Creates the table when missing; adds fields that an older file lacks; creates missing indexes.
     // The definition joins the catalog that sessions use to type the table's values.
@@ -46,7 +58,16 @@ public:
     QSqlDatabase connection() const;
 
 private:
+    // One try of the opening; throws store::Error, with RecordInUse while another program holds the file.
+    void open();
+    // Sets the file's journal mode to DELETE; false when another program keeps it in WAL mode.
+    bool leaveWal(QSqlDatabase &db);
+    // The first problem the quick integrity check finds; empty when there is none.
+    static QString damage(QSqlDatabase &db);
+
     QString m_path;
+    QString m_readOnlyReason;
+    bool m_heldInWal = false;
     DatabaseOptions m_options;
     QString m_connectionName;
     QHash<QString, TableDef> m_tables;

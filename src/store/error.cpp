@@ -24,6 +24,12 @@ QString errorMessage(int number)
         return QStringLiteral("Запись используется другим пользователем.");
     case UniqueIndexViolated:
         return QStringLiteral("Значение нарушает уникальность индекса.");
+    case FileInUse:
+        return QStringLiteral("Файл базы данных занят другой программой.");
+    case FileReadOnly:
+        return QStringLiteral("База данных открыта только для чтения: изменения не сохраняются.");
+    case FileDamaged:
+        return QStringLiteral("Файл базы данных поврежден.");
     case AliasNotFound:
         return QStringLiteral("Таблица с таким псевдонимом не открыта.");
     case NoCurrentRecord:

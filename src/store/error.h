@@ -19,6 +19,10 @@ enum ErrorNumber : int
     ChangedByOther = 1585,
     RecordInUse = 1700,
     UniqueIndexViolated = 1884,
+    // Opening the file.
+    FileInUse = 108, // another program holds the whole file
+    FileReadOnly = 111, // the file or its folder cannot be written
+    FileDamaged = 2091, // the integrity check found damage
     // Everything else the store can report.
     GeneralFailure = 1,
     AliasNotFound = 13,

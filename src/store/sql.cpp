@@ -39,6 +39,10 @@ Result resultOf(const QSqlError &error, const QString &statement)
     int number = GeneralFailure;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || text.contains(QLatin1String("database is locked")))
         number = RecordInUse;
+    else if (primary == SQLITE_READONLY)
+        number = FileReadOnly;
+    else if (primary == SQLITE_CORRUPT)
+        number = FileDamaged;
     else if (code == SQLITE_CONSTRAINT_PRIMARYKEY)
         number = PrimaryKeyNotUnique;
     else if (code == SQLITE_CONSTRAINT_UNIQUE || text.contains(QLatin1String("UNIQUE constraint failed")))
@@ -121,8 +125,7 @@ void closeConnection(const QString &name)
 
 void configure(QSqlDatabase &db)
 {
-    // A rollback journal, not WAL: the file may lie on a share that several workstations open.
-    exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // The journal mode belongs to the file and is set once when the database opens, not per connection.
     exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
     exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     if (sqlite3 *h = handleOf(db)) {

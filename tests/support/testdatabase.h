@@ -29,6 +29,9 @@ public:
     store::Database *operator->() const { return m_db.get(); }
     store::Database *get() const { return m_db.get(); }
 
+    // Closes the file, as a workstation that ends its run does; nothing of it stays open.
+    void close() { m_db.reset(); }
+
     // Another workstation: a Database of its own on the same file, with the same definitions.
     std::unique_ptr<store::Database> otherWorkstation() const;
 

@@ -1,0 +1,161 @@
+// Start-up with a database file that another program holds, that is damaged, or that cannot be written:
+// what the user is told, and whether the run goes on.
+#include "shellfixture.h"
+#include "support/otherprogram.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+
+namespace shelltest {
+namespace {
+
+class OpeningShellTest : public ShellTest
+{
+protected:
+    QString databaseFile() const { return app::Startup::databasePath(dir.path()); }
+    QString nativeFile() const { return QDir::toNativeSeparators(QFileInfo(databaseFile()).absoluteFilePath()); }
+
+    // A database made by a first run, with its nine tables.
+    void firstRun()
+    {
+        start();
+        ASSERT_TRUE(startup.isRunning());
+        startup.shutdown();
+        settle();
+        prompts.clear();
+    }
+
+    void waitAtMost(int ms)
+    {
+        store::DatabaseOptions options;
+        options.openWaitMs = ms;
+        options.busyTimeoutMs = 300;
+        startup.setDatabaseOptions(options);
+    }
+
+    static QByteArray digest(const QString &file)
+    {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+};
+
+TEST_F(OpeningShellTest, ALockHeldThreeSecondsIsWaitedForWithANoticeAndTheRunStarts)
+{
+    firstRun();
+    support::OtherProgram backup(databaseFile());
+    ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
+    backup.send(".shell sleep 3\nCOMMIT;");
+
+    start();
+    EXPECT_TRUE(startup.isRunning());
+    ASSERT_FALSE(prompts.messages().empty());
+    const support::Message &first = prompts.messages().front();
+    EXPECT_TRUE(first.notice);
+    EXPECT_EQ(first.text,
+        QStringLiteral("Файл базы данных занят другой программой. Программа ждет, пока он освободится (не дольше "
+                       "15 с)..."));
+    EXPECT_EQ(prompts.messages().size(), 1u) << "the notice is given once, however long the wait";
+    EXPECT_FALSE(startup.database()->isReadOnly());
+    EXPECT_TRUE(backup.finish());
+}
+
+TEST_F(OpeningShellTest, ALockHeldPastTheBoundIsSaidPlainlyAndTheRunDoesNotStart)
+{
+    firstRun();
+    support::OtherProgram backup(databaseFile());
+    ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
+    waitAtMost(2000);
+
+    EXPECT_FALSE(startup.start(Today, dir.path()));
+    ASSERT_EQ(prompts.messages().size(), 2u) << prompts.texts().join("\n").toStdString();
+    EXPECT_TRUE(prompts.messages().front().notice);
+    const support::Message expected {
+        QStringLiteral("Файл базы данных %1 занят другой программой: она не отпустила его за 2 с. Закройте ту "
+                       "программу или дождитесь конца ее работы и запустите Вирандо снова.")
+            .arg(nativeFile()),
+        QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
+    EXPECT_EQ(prompts.last(), expected);
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(startup.mainWindow(), nullptr);
+    EXPECT_FALSE(framework::hasErrorHandler());
+}
+
+TEST_F(OpeningShellTest, ADamagedFileStartsReadOnlyWithTheMessageAndKeepsItsBytes)
+{
+    firstRun();
+    {
+        // Enough rows for the doctors to take pages of their own.
+        store::Database filling(databaseFile());
+        QSqlQuery q(filling.connection());
+        ASSERT_TRUE(q.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                           "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n"));
+    }
+    {
+        QFile f(databaseFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 4096;
+        f.seek(4096 * (pages / 2) + 300);
+        f.write(QByteArray(1200, '\x7f'));
+    }
+    QProcess check;
+    check.start("sqlite3", {databaseFile(), "PRAGMA quick_check(1)"});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    const QString problem = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+    ASSERT_NE(problem, "ok");
+    const QByteArray before = digest(databaseFile());
+
+    start();
+    ASSERT_TRUE(startup.isRunning());
+    const support::Message expected {
+        QStringLiteral("Файл базы данных %1 поврежден: проверка целостности нашла ошибки (%2). Он открыт только "
+                       "для чтения: ничего не будет записано. Восстановите файл из резервной копии.")
+            .arg(nativeFile(), problem),
+        QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last(), expected);
+    EXPECT_TRUE(startup.database()->isReadOnly());
+
+    // A write refused in Russian, and the file as it was.
+    QSqlQuery write(startup.database()->connection());
+    EXPECT_FALSE(write.exec("INSERT INTO executors (code, name) VALUES (1, 'x')"));
+    startup.shutdown();
+    EXPECT_EQ(digest(databaseFile()), before);
+}
+
+TEST_F(OpeningShellTest, AReadOnlyFolderIsSaidInRussianAndTheRunStartsForReading)
+{
+    switch (support::permissionsApply()) {
+    case support::Permissions::Apply:
+        break;
+    case support::Permissions::CheckedInChild:
+        return;
+    case support::Permissions::Unavailable:
+        GTEST_SKIP() << "running as root without user namespaces: permissions cannot be shown";
+    }
+    firstRun();
+    const QString folder = QFileInfo(databaseFile()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    start();
+    EXPECT_TRUE(startup.isRunning());
+    const support::Message expected {
+        QStringLiteral("Папка базы данных %1 только для чтения: программа не может записывать в нее. Данные можно "
+                       "смотреть, но изменения не будут сохранены.")
+            .arg(QDir::toNativeSeparators(folder)),
+        QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last(), expected);
+    QSqlQuery read(startup.database()->connection());
+    EXPECT_TRUE(read.exec("SELECT count(*) FROM doctors") && read.next());
+    startup.shutdown();
+    ASSERT_TRUE(
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+} // namespace
+} // namespace shelltest

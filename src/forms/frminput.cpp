@@ -81,6 +81,14 @@ frminput::frminput(Binding<QDate> start, Binding<QDate> end, QWidget *parent)
     refresh();
 }
 
+frminput::~frminput()
+{
+    // The boxes are destroyed after this form's own parts, and a box that has the focus then reports that it
+    // was left: its handler must not run on what is gone.
+    txtDate0->disconnect(this);
+    txtDate1->disconnect(this);
+}
+
 void frminput::refresh()
 {
     for (const Row *row : {&m_start, &m_end}) {

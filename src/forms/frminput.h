@@ -19,6 +19,7 @@ public:
     // By default the boxes are bound to the run's global values.
     explicit frminput(QWidget *parent = nullptr);
     frminput(Binding<QDate> start, Binding<QDate> end, QWidget *parent = nullptr);
+    ~frminput() override;
 
     QLineEdit *txtDate0; // "Начальная дата:"
     QPushButton *cmdCalendar0; // "Календарь..."

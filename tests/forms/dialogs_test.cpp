@@ -270,6 +270,22 @@ TEST_F(DialogsTest, ADateBoxWritesItsValueWhenLeft)
     EXPECT_EQ(clinic::globals().statdate0, QDate(2012, 3, 5));
 }
 
+TEST_F(DialogsTest, ClosingWithABoxStillBeingTypedInWritesNothing)
+{
+    // The boxes lose their focus while the dialog is being destroyed: nothing may answer that.
+    for (QLineEdit *forms::frminput::*box : {&forms::frminput::txtDate0, &forms::frminput::txtDate1}) {
+        auto form = openInput();
+        (form.get()->*box)->setFocus();
+        (form.get()->*box)->selectAll();
+        QTest::keyClicks(form.get()->*box, QStringLiteral("3102"));
+        ASSERT_TRUE((form.get()->*box)->hasFocus());
+        form.reset();
+        EXPECT_EQ(clinic::globals().statdate0, QDate(2012, 3, 5));
+        EXPECT_EQ(clinic::globals().statdate1, QDate(2012, 4, 4));
+        EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
+    }
+}
+
 TEST_F(DialogsTest, ATextThatIsNoDayLeavesTheValueAndTheBoxShowsItAgain)
 {
     auto form = openInput();

@@ -20,6 +20,7 @@ ReportDesigner::ReportDesigner(const store::Cursor &cursor, const QString &path,
     setObjectName(QStringLiteral("reportdesigner"));
     setWindowTitle(QStringLiteral("Конструктор отчета: %1").arg(QFileInfo(path).fileName()));
     txtTitle = new QLineEdit(cursor.alias());
+    txtTitle->setMaxLength(ReportDefinition::MaxTitle);
     txtTitle->setObjectName(QStringLiteral("txtTitle"));
     lstFields = new QListWidget;
     lstFields->setObjectName(QStringLiteral("lstFields"));

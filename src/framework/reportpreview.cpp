@@ -45,7 +45,7 @@ QString ReportPreview::html() const
     out += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>");
     for (int i = 0; i < m_headers.size(); ++i) {
         out += QStringLiteral("<th width=\"%1\">%2</th>")
-                   .arg(m_definition.columns.at(i).width * 8)
+                   .arg(qBound(1, m_definition.columns.at(i).width, ReportDefinition::MaxWidth) * 8)
                    .arg(m_headers.at(i).toHtmlEscaped());
     }
     out += QStringLiteral("</tr>");

@@ -4,9 +4,14 @@
 
 #include "framework/dialogrunner.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -45,9 +50,9 @@ void insertLine(QTextCursor &cursor, const QString &text, const QTextCharFormat 
 QTextTableFormat tableFormat(const QList<SheetColumn> &columns)
 {
     QTextTableFormat format;
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorder(0.5);
-    format.setBorderCollapse(true);
+    // No grid: shaded heads and captions mark the rows. Collapsed borders would cost four times the painting.
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setBorder(0);
     format.setCellPadding(3);
     format.setCellSpacing(0);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
@@ -123,6 +128,9 @@ std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
     for (const SheetGroup &group : sheet.groups) {
         if (!group.caption.isEmpty()) {
             table->mergeCells(row, 0, 1, columns);
+            QTextTableCellFormat shade;
+            shade.setBackground(QColor(0xF2, 0xF2, 0xF2));
+            table->cellAt(row, 0).setFormat(shade);
             fillCell(table, row, 0, group.caption, bold, Qt::AlignLeft);
             ++row;
         }
@@ -135,11 +143,48 @@ std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
     return document;
 }
 
+void printDocument(const QTextDocument &source, QPagedPaintDevice *device)
+{
+    // Laid out at the screen's resolution, where the document's layout is quick, and painted scaled up to the
+    // device's: a layout at the device itself costs ten times as much for the same pages.
+    const std::unique_ptr<QTextDocument> document(source.clone());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal sourceDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const qreal scale = device->logicalDpiY() / sourceDpi;
+    const QRectF paint = device->pageLayout().paintRectPixels(device->logicalDpiX());
+    const QFontMetricsF footer(document->defaultFont());
+    const qreal footerHeight = footer.height() * 2;
+    const QSizeF page(paint.width() / scale, paint.height() / scale - footerHeight);
+    if (page.width() <= 0 || page.height() <= 0)
+        return;
+    document->setPageSize(page);
+    const int pages = document->pageCount();
+
+    QPainter painter(device);
+    painter.scale(scale, scale);
+    // The painter is scaled: the footer's font is sized in the layout's pixels, not in the device's points.
+    QFont footerFont = document->defaultFont();
+    footerFont.setPixelSize(qRound(footerFont.pointSizeF() * sourceDpi / 72.0));
+    painter.setFont(footerFont);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            device->newPage();
+        const QRectF view(0, i * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.drawText(QRectF(0, page.height(), page.width(), footerHeight), Qt::AlignHCenter | Qt::AlignBottom,
+            QStringLiteral("Страница %1 из %2").arg(i + 1).arg(pages));
+    }
+}
+
 void printSheet(const Sheet &sheet, QPagedPaintDevice *device)
 {
-    // A document without a page size of its own is paginated by print() at the device's page, with the page
-    // number at the foot of each page.
-    sheetDocument(sheet)->print(device);
+    printDocument(*sheetDocument(sheet), device);
 }
 
 SheetPreview::SheetPreview(const Sheet &sheet, QWidget *parent)
@@ -150,7 +195,7 @@ SheetPreview::SheetPreview(const Sheet &sheet, QWidget *parent)
     printer()->setPageSize(QPageSize(sheet.pageSize));
     printer()->setPageOrientation(sheet.orientation);
     printer()->setDocName(sheet.name);
-    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { m_document->print(p); });
+    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { printDocument(*m_document, p); });
 }
 
 SheetPreview::~SheetPreview() = default;

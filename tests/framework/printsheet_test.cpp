@@ -91,8 +91,10 @@ TEST(PrintSheetTest, LongListRunsOverPagesWithTheColumnHeadsRepeatedAndPageNumbe
     EXPECT_FALSE(second.contains("Медицинский отдел")) << "the heading is printed once";
     const QString last = printed.page(printed.pages());
     EXPECT_TRUE(last.contains("Процедура номер 80")) << last.toStdString();
-    EXPECT_EQ(first.trimmed().split(QLatin1Char('\n')).last().trimmed(), QStringLiteral("1"));
-    EXPECT_EQ(second.trimmed().split(QLatin1Char('\n')).last().trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(first.trimmed().split(QLatin1Char('\n')).last().trimmed(),
+        QStringLiteral("Страница 1 из %1").arg(printed.pages()));
+    EXPECT_EQ(second.trimmed().split(QLatin1Char('\n')).last().trimmed(),
+        QStringLiteral("Страница 2 из %1").arg(printed.pages()));
 }
 
 TEST(PrintSheetTest, ShortListFitsOnePageAndAnEmptySheetPrintsItsText)

@@ -37,6 +37,7 @@ framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const 
     sheet.name = QStringLiteral("Расписание процедур пациента");
     sheet.title = resortHeading(session.database().path());
     sheet.pageSize = QPageSize::A5;
+    sheet.pointSize = 9; // the five columns fit the narrow sheet without breaking their heads
     sheet.printed = today;
     const std::optional<store::GuestHeading> guest = store::sheets::guestHeading(session, patcode);
     sheet.heading
@@ -44,9 +45,9 @@ framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const 
     if (guest && (guest->begintime.isValid() || guest->endtime.isValid()))
         sheet.heading.append(
             QStringLiteral("Путевка: с %1 по %2").arg(dayText(guest->begintime), dayText(guest->endtime)));
-    sheet.columns = {{QStringLiteral("Время"), 11, Qt::AlignLeft}, {QStringLiteral("Процедура"), 37, Qt::AlignLeft},
-        {QStringLiteral("Исполнитель"), 30, Qt::AlignLeft}, {QStringLiteral("Минут"), 10, Qt::AlignRight},
-        {QStringLiteral("Платная"), 12, Qt::AlignLeft}};
+    sheet.columns = {{QStringLiteral("Время"), 10, Qt::AlignLeft}, {QStringLiteral("Процедура"), 33, Qt::AlignLeft},
+        {QStringLiteral("Исполнитель"), 32, Qt::AlignLeft}, {QStringLiteral("Минут"), 11, Qt::AlignRight},
+        {QStringLiteral("Платная"), 14, Qt::AlignLeft}};
     sheet.emptyText = QStringLiteral("С сегодняшнего дня записей на процедуры нет.");
 
     for (const store::GuestBooking &b : store::sheets::guestBookingsFrom(session, patcode, today)) {

@@ -23,8 +23,7 @@ namespace framework {
 
 namespace {
 
-constexpr qreal kBodyPointSize = 10;
-constexpr qreal kTitlePointSize = 14;
+constexpr qreal kTitleScale = 1.4;
 
 QTextCharFormat textFormat(qreal pointSize, bool bold)
 {
@@ -97,13 +96,13 @@ QString sheetDayText(const QDate &day)
 std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
 {
     auto document = std::make_unique<QTextDocument>();
-    const QTextCharFormat body = textFormat(kBodyPointSize, false);
-    const QTextCharFormat bold = textFormat(kBodyPointSize, true);
+    const QTextCharFormat body = textFormat(sheet.pointSize, false);
+    const QTextCharFormat bold = textFormat(sheet.pointSize, true);
     document->setDefaultFont(body.font());
     document->setDocumentMargin(0);
 
     QTextCursor cursor(document.get());
-    insertLine(cursor, sheet.title, textFormat(kTitlePointSize, true), true);
+    insertLine(cursor, sheet.title, textFormat(sheet.pointSize * kTitleScale, true), true);
     for (const QString &line : sheet.heading)
         insertLine(cursor, line, body, false);
     if (sheet.printed.isValid())
@@ -122,7 +121,7 @@ std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
         QTextTableCellFormat head;
         head.setBackground(QColor(0xE6, 0xE6, 0xE6));
         table->cellAt(0, c).setFormat(head);
-        fillCell(table, 0, c, sheet.columns[c].caption, bold, Qt::AlignLeft);
+        fillCell(table, 0, c, sheet.columns[c].caption, bold, sheet.columns[c].alignment);
     }
     int row = 1;
     for (const SheetGroup &group : sheet.groups) {
@@ -131,7 +130,8 @@ std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
             QTextTableCellFormat shade;
             shade.setBackground(QColor(0xF2, 0xF2, 0xF2));
             table->cellAt(row, 0).setFormat(shade);
-            fillCell(table, row, 0, group.caption, bold, Qt::AlignLeft);
+            // A caption over rows stands out; a caption alone (a slot nobody booked) reads as plain text.
+            fillCell(table, row, 0, group.caption, group.rows.isEmpty() ? body : bold, Qt::AlignLeft);
             ++row;
         }
         for (const QStringList &cells : group.rows) {

@@ -41,6 +41,7 @@ struct Sheet
     QString emptyText; // printed in place of the table when there are no groups
     QDate printed; // printed under the heading as the sheet's date
     QPageSize::PageSizeId pageSize = QPageSize::A4;
+    qreal pointSize = 10; // of the table's text; the title is larger
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 
     bool isEmpty() const { return groups.isEmpty(); }

@@ -1,0 +1,137 @@
+// The doctor's monthly report filled into the shipped template in a real headless LibreOffice Calc, read back
+// cell by cell through the spreadsheet operations: values, their types, and the template's content around them.
+#include "calcfixture.h"
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "reports/monthreport.h"
+#include "reports/spreadsheet.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using reports::Spreadsheet;
+
+QString padded(const QString &text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '));
+}
+
+class MonthReportCalcTest : public CalcFixture
+{
+protected:
+    void SetUp() override
+    {
+        CalcFixture::SetUp();
+        clinic::defineTables(*m_db);
+        clinic::globals().reset(QDate(2012, 10, 15));
+        run("INSERT INTO doctors (code, name) VALUES (1, 'Петрова Е.В.'), (2, 'Борисов Б.Б.')");
+        run("INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES"
+            " (7, 'Массаж', 'ежедневно', 2, 0), (3, 'Ванна жемчужная', 'через день', 1, 0),"
+            " (12, 'Душ Шарко', 'ежедневно', 1, 0)");
+    }
+
+    void run(const QString &sql, const QVariantList &params = {})
+    {
+        QSqlQuery q(m_db->connection());
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    void patient(qint64 code, const QString &name, const QString &begin, const QString &end, const QString &passtype,
+        qint64 doctor)
+    {
+        run("INSERT INTO patients (code, name, begintime, endtime, passtype) VALUES (?, ?, ?, ?, ?)",
+            {code, name, begin + " 14:00:00", end + " 11:00:00", passtype});
+        run("INSERT INTO patients_doctors (patcode, doctcode, doctdate) VALUES (?, ?, ?)", {code, doctor, begin});
+    }
+
+    void book(qint64 patcode, qint64 proccode, const QString &at)
+    {
+        run("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, 1, ?, 30, 0)",
+            {at, proccode, patcode});
+    }
+};
+
+TEST_F(MonthReportCalcTest, FillsTheTemplatesCellsWithTheirTypesAndKeepsItsContent)
+{
+    patient(21, "Сидоров Олег", "2012-09-25", "2012-10-03", "коммерческая", 1);
+    patient(22, "Абрамова Анна", "2012-10-05", "2012-11-02", "социальная", 1);
+    patient(23, "Чужой Пациент", "2012-10-05", "2012-10-20", "социальная", 2);
+    book(21, 7, "2012-10-01 09:00:00");
+    book(21, 7, "2012-10-02 09:00:00");
+    book(21, 12, "2012-09-30 09:00:00"); // before the month
+    book(22, 3, "2012-10-31 18:00:00");
+    Spreadsheet probe;
+    probe.attach();
+    const int before = probe.workbookCount();
+
+    ASSERT_TRUE(reports::monthReport(*m_db, 1, 201210));
+
+    EXPECT_EQ(probe.workbookCount(), before + 1);
+    auto sheet = current();
+    struct Expected
+    {
+        int row, col;
+        QVariant value;
+    };
+    const QList<Expected> cells = {
+        // The header: the doctor's name with the blanks of its field, the month, the vouchers ending in it.
+        {3, 1, padded("Петрова Е.В.", clinic::kDoctorNameWidth)},
+        {3, 7, QString("ОКТ 2012")},
+        {3, 12, qint64(1)},
+        // Every procedure a column, by code: Ванна (3), Массаж (7), Душ Шарко (12).
+        {5, 5, padded("Ванна жемчужная", clinic::kProcedureNameWidth)},
+        {5, 6, padded("Массаж", clinic::kProcedureNameWidth)},
+        {5, 7, padded("Душ Шарко", clinic::kProcedureNameWidth)},
+        {5, 8, QVariant()},
+        // The patients by name, numbered.
+        {6, 1, qint64(1)},
+        {6, 2, padded("Абрамова Анна", clinic::kPatientNameWidth)},
+        {6, 3, padded("социальная", clinic::kPasstypeWidth)},
+        {6, 4, QDate(2012, 11, 2)},
+        {6, 5, qint64(1)},
+        {6, 6, qint64(0)},
+        {6, 7, qint64(0)},
+        {7, 1, qint64(2)},
+        {7, 2, padded("Сидоров Олег", clinic::kPatientNameWidth)},
+        {7, 3, padded("коммерческая", clinic::kPasstypeWidth)},
+        {7, 4, QDate(2012, 10, 3)},
+        {7, 5, qint64(0)},
+        {7, 6, qint64(2)},
+        {7, 7, qint64(0)},
+        {7, 8, QVariant()},
+        {8, 1, QVariant()},
+        {8, 2, QVariant()},
+        // The template's own cells around them.
+        {1, 1, QString("Отчёт врача о процедурах за месяц")},
+        {2, 1, QString("Врач")},
+        {2, 7, QString("Месяц")},
+        {5, 1, QString("№")},
+        {5, 2, QString("Фамилия, имя, отчество")},
+        {5, 3, QString("Путёвка")},
+        {5, 4, QString("Окончание")},
+    };
+    for (const Expected &e : cells) {
+        const QVariant got = sheet->cell(e.row, e.col);
+        EXPECT_EQ(got.typeId(), e.value.typeId()) << e.row << "," << e.col << " " << got.toString().toStdString();
+        EXPECT_EQ(got, e.value) << e.row << "," << e.col << " \"" << got.toString().toStdString() << '"';
+    }
+}
+
+TEST_F(MonthReportCalcTest, NoPatientToReportOpensNoWorkbook)
+{
+    patient(23, "Чужой Пациент", "2012-10-05", "2012-10-20", "социальная", 2);
+    Spreadsheet probe;
+    probe.attach();
+    const int before = probe.workbookCount();
+
+    EXPECT_FALSE(reports::monthReport(*m_db, 1, 201210));
+    EXPECT_FALSE(reports::monthReport(*m_db, 2, 201211));
+
+    EXPECT_EQ(probe.workbookCount(), before);
+}
+
+} // namespace

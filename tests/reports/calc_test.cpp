@@ -171,7 +171,7 @@ TEST_F(CalcTest, WorkbookFromTheShippedTemplateCarriesItsContent)
     EXPECT_EQ(sheet.cell(3, 12), QVariant(qint64(2)));
     EXPECT_EQ(sheet.cell(6, 4), QVariant(QDate(2012, 10, 3)));
     EXPECT_EQ(sheet.cell(2, 1), QVariant("Врач"));
-    EXPECT_EQ(sheet.cell(5, 4), QVariant("Окончание"));
+    EXPECT_EQ(sheet.cell(5, 4), QVariant("Окончание путёвки"));
     sheet.release();
     EXPECT_FALSE(sheet.isAttached());
 }

@@ -5,6 +5,7 @@
 #include "clinic/tables.h"
 #include "reports/monthreport.h"
 #include "reports/spreadsheet.h"
+#include "reports/templatepath.h"
 
 #include <QSqlQuery>
 
@@ -112,13 +113,30 @@ TEST_F(MonthReportCalcTest, FillsTheTemplatesCellsWithTheirTypesAndKeepsItsConte
         {5, 1, QString("№")},
         {5, 2, QString("Фамилия, имя, отчество")},
         {5, 3, QString("Путёвка")},
-        {5, 4, QString("Окончание")},
+        {5, 4, QString("Окончание путёвки")},
+        {2, 12, QString("Путёвок заканчивается в месяце")},
+        {4, 5, QString("Число записей пациента на процедуру в месяце")},
     };
     for (const Expected &e : cells) {
         const QVariant got = sheet->cell(e.row, e.col);
         EXPECT_EQ(got.typeId(), e.value.typeId()) << e.row << "," << e.col << " " << got.toString().toStdString();
         EXPECT_EQ(got, e.value) << e.row << "," << e.col << " \"" << got.toString().toStdString() << '"';
     }
+}
+
+TEST_F(MonthReportCalcTest, TheShippedTemplateLeavesEveryCellTheReportWritesFree)
+{
+    Spreadsheet sheet;
+    sheet.attach();
+    sheet.addWorkbook(reports::templatePath());
+    QList<std::pair<int, int>> written {{3, 1}, {3, 7}, {3, 12}};
+    for (int col = 5; col <= 104; ++col)
+        written.append({5, col}); // a procedure's name over each column the template prepares
+    for (int row : {6, 7, 100, 2000})
+        for (int col = 1; col <= 104; col += (col < 12 ? 1 : 23))
+            written.append({row, col});
+    for (auto [row, col] : written)
+        EXPECT_FALSE(sheet.cell(row, col).isValid()) << row << "," << col;
 }
 
 TEST_F(MonthReportCalcTest, NoPatientToReportOpensNoWorkbook)

@@ -1,10 +1,12 @@
-// How the menu opens the registers and the working period dialog: their entries in the registry of forms.
+// How the menu opens the registers, the timetables form and the working period dialog: their entries in the registry of
+// forms.
 #include "forms/registration.h"
 
 #include "board/daylist.h"
 #include "forms/calendar.h"
 #include "forms/frmdoct.h"
 #include "forms/frmexec.h"
+#include "forms/frmexecproc.h"
 #include "forms/frminput.h"
 #include "forms/frmproc.h"
 #include "framework/appcontext.h"
@@ -16,6 +18,7 @@ void registerForms(framework::FormRegistry &registry)
     registry.add(QStringLiteral("frmdoct"), [] { return new frmdoct(); });
     registry.add(QStringLiteral("frmproc"), [] { return new frmproc(); });
     registry.add(QStringLiteral("frmexec"), [] { return new frmexec(); });
+    registry.add(QStringLiteral("frmexecproc"), [] { return new frmexecproc(); });
     registry.add(QStringLiteral("frminput"), [] { return new frminput(); });
 
     // The board asks for the day of its printed list with the day picker.

@@ -1,4 +1,5 @@
-// How the menu opens the registers and the working period dialog: their entries in the registry of forms.
+// How the menu opens the registers, the timetables form and the working period dialog: their entries in the registry of
+// forms.
 #pragma once
 
 namespace framework {
@@ -7,7 +8,7 @@ class FormRegistry;
 
 namespace forms {
 
-// Registers "frmdoct", "frmproc", "frmexec" and "frminput".
+// Registers "frmdoct", "frmproc", "frmexec", "frmexecproc" and "frminput".
 void registerForms(framework::FormRegistry &registry);
 
 } // namespace forms

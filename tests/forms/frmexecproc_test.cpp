@@ -1,0 +1,780 @@
+// The timetables form, driven as a person drives it: the enabling in its three modes, adding pairs and timetable
+// rows, lengths from start times, carrying a changed code over, copying a version, the two views, saving with rows
+// marked deleted, another workstation at work under it, the patients list and `isgraph` on closing.
+#include "clinic/globals.h"
+#include "forms/execprocbtns.h"
+#include "forms/execprocdata.h"
+#include "forms/frmexecproc.h"
+#include "formsfixture.h"
+#include "framework/addoptionform.h"
+#include "framework/cursortablemodel.h"
+#include "framework/listwindow.h"
+#include "framework/recordgrid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace formstest {
+namespace {
+
+using forms::frmexecproc;
+using framework::Answer;
+using framework::Buttons;
+
+const QDate Today(2012, 3, 5); // a Monday
+
+// Codes of the registers as the fixture stores them.
+struct Registers
+{
+    qint64 petrov, ivanov, sidorov; // executors
+    qint64 massage, bath; // procedures
+};
+
+class ExecProcTest : public FormsTest
+{
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        clinic::globals().reset(Today);
+        clinic::globals().statdate0 = QDate(2012, 3, 1);
+        clinic::globals().statdate1 = QDate(2012, 3, 7);
+    }
+
+    // Executors and procedures stored out of alphabetical order.
+    Registers registers()
+    {
+        const QList<qint64> e = addRows(clinic::table::executors,
+            {{QStringLiteral("Сидоров С.С.")}, {QStringLiteral("Петров П.П.")}, {QStringLiteral("Иванов И.И.")}});
+        const QList<qint64> p = addRows(clinic::table::procedures,
+            {{QStringLiteral("Массаж"), QStringLiteral("каждый день"), 1, 0},
+                {QStringLiteral("Ванна"), QStringLiteral("неважно"), 2, -1}});
+        return {e.at(1), e.at(2), e.at(0), p.at(0), p.at(1)};
+    }
+
+    void pair(qint64 execcode, qint64 proccode)
+    {
+        addRows(clinic::table::executors_procedures, {{execcode, proccode}});
+    }
+
+    void timetable(qint64 execcode, qint64 proccode, const QList<std::tuple<QString, int, QDate>> &rows)
+    {
+        QList<QVariantList> values;
+        for (const auto &[begin, length, from] : rows)
+            values.append({execcode, proccode, begin, length, from});
+        addRows(clinic::table::graphics, values);
+    }
+
+    std::unique_ptr<frmexecproc> open()
+    {
+        auto form = std::make_unique<frmexecproc>(nullptr, Today);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->load();
+        activate(form.get());
+        return form;
+    }
+
+    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The add dialog answered with the given option ("Добавить").
+    void expectAddOption(int option)
+    {
+        expectDialog([option](QDialog &d) {
+            auto *options = qobject_cast<framework::addoptionform *>(&d);
+            EXPECT_NE(options, nullptr) << "the add dialog";
+            if (!options)
+                return int(QDialog::Rejected);
+            click(option == 1 ? options->opt1 : options->opt2);
+            click(options->cmdAdd);
+            return d.result();
+        });
+    }
+
+    // What the grid shows, a row a text: "09:00 30 01.03.2012".
+    static QStringList shown(const frmexecproc &form)
+    {
+        QStringList out;
+        const QAbstractItemModel *m = form.grdGraphics->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            out << cells.join(QLatin1Char(' '));
+        }
+        return out;
+    }
+
+    // The stored timetable rows of a pair, in the order of storage, as the grid writes them.
+    QStringList stored(qint64 execcode, qint64 proccode) const
+    {
+        QSqlQuery q(db->connection());
+        q.prepare(QStringLiteral("SELECT begintime, length, fromdate FROM graphics WHERE execcode = ? AND proccode = ? "
+                                 "ORDER BY rowid"));
+        q.addBindValue(execcode);
+        q.addBindValue(proccode);
+        EXPECT_TRUE(q.exec());
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(q.value(0).toString(), q.value(1).toString(),
+                           QDate::fromString(q.value(2).toString(), Qt::ISODate)
+                               .toString(QStringLiteral("dd.MM.yyyy")));
+        return out;
+    }
+
+    int count(const QString &sql) const
+    {
+        QSqlQuery q(db->connection());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // Goes to a cell with the arrow keys and types into it, as a person does (the first key opens the cell), then
+    // presses Enter.
+    static void typeInto(frmexecproc &form, int row, int gridColumn, const QString &keys)
+    {
+        framework::RecordGrid *grid = form.grdGraphics;
+        const int column = framework::CursorTableModel::viewColumn(gridColumn);
+        grid->setFocus();
+        for (int guard = 0; guard < 50 && grid->currentIndex().row() != row; ++guard) {
+            QTest::keyClick(grid, grid->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+            settle();
+        }
+        for (int guard = 0; guard < 50 && grid->currentIndex().column() != column; ++guard) {
+            QTest::keyClick(grid, grid->currentIndex().column() < column ? Qt::Key_Right : Qt::Key_Left);
+            settle();
+        }
+        ASSERT_EQ(grid->currentIndex(), grid->model()->index(row, column));
+        QTest::keyClicks(grid, keys.left(1));
+        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr) << "no cell editor open";
+        QTest::keyClicks(box, keys.mid(1));
+        QTest::keyClick(box, Qt::Key_Return);
+        settle(); // the cell is written once the key has been handled, the grid's work after it done
+    }
+
+    // Lets queued work and deferred deletions run, as the event loop does between two keys of a person.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    framework::picbtns &bar(frmexecproc &form) { return *form.Picbtns1; }
+};
+
+// ---- controls -------------------------------------------------------------------------------------------
+
+TEST_F(ExecProcTest, ShowsThePairWithNamedListsInAlphabeticalOrderAndTheGridOfItsRows)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}, {"09:30", 30, QDate(2012, 3, 1)}});
+    clinic::globals().fromdate = QDate(2000, 1, 1);
+    auto form = open();
+
+    EXPECT_EQ(form->objectName(), QStringLiteral("frmexecproc"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Исполнители и процедуры"));
+    EXPECT_TRUE(form->Picbtns1->usercontrolmode);
+    QStringList executors;
+    for (int i = 0; i < form->cboExecutor->count(); ++i)
+        executors << form->cboExecutor->itemText(i);
+    EXPECT_EQ(executors, (QStringList {"Иванов И.И.", "Петров П.П.", "Сидоров С.С."}));
+    EXPECT_EQ(form->cboProcedure->itemText(0), QStringLiteral("Ванна"));
+    EXPECT_EQ(form->cboExecutor->currentText(), QStringLiteral("Петров П.П."));
+    EXPECT_EQ(form->cboExecutor->currentData().toLongLong(), r.petrov);
+    EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Массаж"));
+    EXPECT_FALSE(form->cboExecutor->isEditable());
+
+    QStringList headers;
+    for (int c = 1; c < form->grdGraphics->model()->columnCount(); ++c)
+        headers << form->grdGraphics->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList {"Начало", "Время (мин)", "С даты"}));
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 01.03.2012", "09:30 30 01.03.2012"}));
+    EXPECT_EQ(form->graphics().visibleOrdinal(), 1) << "the last row of the pair is current";
+
+    // Opening sets the working date to today.
+    EXPECT_EQ(clinic::globals().fromdate, Today);
+    EXPECT_EQ(form->txtNewDate->text(), QStringLiteral("05.03.2012"));
+    EXPECT_EQ(form->tagfromdate, QStringLiteral("01.03.2012"));
+    EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Свежее время"));
+    EXPECT_EQ(form->cmdCopy->text(), QStringLiteral("Копировать расписание с выбранной датой"));
+    EXPECT_EQ(form->cmdPatients->text(), QStringLiteral("Пациенты"));
+    EXPECT_EQ(form->cmdCalendar->text(), QStringLiteral("Календарь..."));
+    QStringList labels;
+    for (const QLabel *l : form->findChildren<QLabel *>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Исполнитель")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Процедура")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Новая дата:")));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+// ---- enabling -------------------------------------------------------------------------------------------
+
+enum class Mode
+{
+    Viewing,
+    AfterEdit,
+    AfterAdd
+};
+
+struct EnablingCase
+{
+    const char *name;
+    Mode mode;
+    bool lists, gridEditing, dateReadOnly, calendar;
+};
+
+void PrintTo(const EnablingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EnablingTest : public ExecProcTest, public ::testing::WithParamInterface<EnablingCase>
+{
+};
+
+TEST_P(EnablingTest, FollowsTheFormsTableInEachMode)
+{
+    const EnablingCase &c = GetParam();
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    if (c.mode == Mode::AfterEdit)
+        click(bar(*form).cmdEdit);
+    if (c.mode == Mode::AfterAdd) {
+        expectAddOption(2);
+        click(bar(*form).cmdAdd);
+    }
+    ASSERT_EQ(bar(*form).EditMode, c.mode != Mode::Viewing);
+    ASSERT_EQ(bar(*form).AddMode, c.mode == Mode::AfterAdd);
+
+    EXPECT_EQ(form->cboExecutor->isEnabled(), c.lists);
+    EXPECT_EQ(form->cboProcedure->isEnabled(), c.lists);
+    EXPECT_EQ(form->grdGraphics->isEditing(), c.gridEditing);
+    EXPECT_EQ(form->grdGraphics->isDeleteMarkShown(), c.gridEditing);
+    EXPECT_EQ(form->txtNewDate->isReadOnly(), c.dateReadOnly);
+    EXPECT_EQ(form->cmdCalendar->isEnabled(), c.calendar);
+    for (QPushButton *b : {form->cmdCopy, form->cmdPatients, form->cmdTime})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+
+    if (c.mode != Mode::Viewing) {
+        // Enabled, and doing nothing: no question, no list, no other view.
+        click(form->cmdCopy);
+        click(form->cmdPatients);
+        click(form->cmdTime);
+        EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Свежее время"));
+        EXPECT_TRUE(prompts.messages().empty());
+        EXPECT_EQ(dialogsShown, c.mode == Mode::AfterAdd ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EnablingTest,
+    ::testing::Values(EnablingCase {"Viewing", Mode::Viewing, false, false, false, true},
+        EnablingCase {"AfterEdit", Mode::AfterEdit, false, true, true, false},
+        EnablingCase {"AfterAdd", Mode::AfterAdd, true, true, true, false}),
+    [](const ::testing::TestParamInfo<EnablingCase> &info) { return std::string(info.param.name); });
+
+// ---- adding ---------------------------------------------------------------------------------------------
+
+TEST_F(ExecProcTest, AddedPairIsBlankWithTheFocusOnTheExecutorListAndIsSavedWithTheChosenCodes)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+
+    expectAddOption(1);
+    click(bar(*form).cmdAdd);
+    ASSERT_TRUE(bar(*form).AddMode);
+    EXPECT_TRUE(form->cboExecutor->hasFocus());
+    EXPECT_TRUE(form->Tag.isEmpty());
+    EXPECT_EQ(form->pairs().rowState(), store::RowState::Appended);
+    EXPECT_EQ(form->cboExecutor->currentIndex(), -1) << "a blank pair names nobody";
+    EXPECT_EQ(form->cboProcedure->currentIndex(), -1);
+    EXPECT_TRUE(shown(*form).isEmpty());
+
+    // Chosen from the keyboard: the first name is Иванов, the first procedure Ванна.
+    QTest::keyClick(form->cboExecutor, Qt::Key_Home);
+    form->cboProcedure->setFocus();
+    QTest::keyClick(form->cboProcedure, Qt::Key_Home);
+    EXPECT_EQ(form->pairs().value("execcode").toLongLong(), r.ivanov);
+    EXPECT_EQ(form->pairs().value("proccode").toLongLong(), r.bath);
+    click(bar(*form).cmdAdd);
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM executors_procedures WHERE execcode = %1 AND proccode = %2")
+                        .arg(r.ivanov)
+                        .arg(r.bath)),
+        1);
+    EXPECT_EQ(stored(r.petrov, r.massage), QStringList {"09:00 30 01.03.2012"}) << "the other pair keeps its rows";
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(ExecProcTest, AddedTimetableRowCarriesThePairAndTheWorkingDateWithTheFocusOnItsStart)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    clinic::globals().fromdate = QDate(2012, 3, 12);
+
+    expectAddOption(2);
+    click(bar(*form).cmdAdd);
+    ASSERT_TRUE(bar(*form).AddMode);
+    EXPECT_TRUE(form->Tag.isEmpty());
+    store::Cursor &rows = form->graphics();
+    EXPECT_EQ(rows.rowState(), store::RowState::Appended);
+    EXPECT_EQ(rows.value("execcode").toLongLong(), r.petrov);
+    EXPECT_EQ(rows.value("proccode").toLongLong(), r.massage);
+    EXPECT_EQ(rows.value("fromdate").toDate(), QDate(2012, 3, 12));
+    EXPECT_TRUE(form->grdGraphics->hasFocus());
+    EXPECT_EQ(form->grdGraphics->currentIndex().row(), 1);
+    EXPECT_EQ(form->grdGraphics->currentIndex().column(), framework::CursorTableModel::viewColumn(0));
+    settle(); // the add dialog's going reaches the window
+    activate(form.get());
+
+    // The start typed as four digits, the length as two.
+    typeInto(*form, 1, 0, QStringLiteral("1000"));
+    typeInto(*form, 1, 1, QStringLiteral("45"));
+    click(bar(*form).cmdAdd);
+    EXPECT_EQ(stored(r.petrov, r.massage), (QStringList {"09:00 30 01.03.2012", "10:00 45 12.03.2012"}));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(ExecProcTest, TimetableRowNeedsAPairToBelongTo)
+{
+    registers();
+    auto form = open();
+    expectAddOption(2);
+    click(bar(*form).cmdAdd);
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(form->graphics().recordCount(), 0);
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+}
+
+struct RefusedPairCase
+{
+    const char *name;
+    bool chooseExecutor;
+    bool duplicate;
+    QString message;
+};
+
+void PrintTo(const RefusedPairCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefusedPairTest : public ExecProcTest, public ::testing::WithParamInterface<RefusedPairCase>
+{
+};
+
+TEST_P(RefusedPairTest, PairThatCannotBeSavedStaysInTheEditWithAMessage)
+{
+    const RefusedPairCase &c = GetParam();
+    const Registers r = registers();
+    pair(r.ivanov, r.bath);
+    auto form = open();
+    expectAddOption(1);
+    click(bar(*form).cmdAdd);
+    if (c.chooseExecutor)
+        QTest::keyClick(form->cboExecutor, Qt::Key_Home); // Иванов
+    if (c.duplicate) {
+        form->cboProcedure->setFocus();
+        QTest::keyClick(form->cboProcedure, Qt::Key_Home); // Ванна: the pair there is
+    }
+    click(bar(*form).cmdAdd);
+    ASSERT_EQ(prompts.texts(), QStringList {c.message});
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Внимание!"));
+    EXPECT_TRUE(bar(*form).EditMode) << "the pair can still be put right";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM executors_procedures")), 1);
+
+    // Put right, it is saved.
+    form->cboProcedure->setFocus();
+    QTest::keyClick(form->cboProcedure, Qt::Key_End); // Массаж
+    if (!c.chooseExecutor)
+        QTest::keyClick(form->cboExecutor, Qt::Key_Home);
+    click(bar(*form).cmdAdd);
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM executors_procedures")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, RefusedPairTest,
+    ::testing::Values(RefusedPairCase {"NoProcedure", true, false, QStringLiteral("Выберите исполнителя и процедуру.")},
+        RefusedPairCase {"SecondRowOfAPair", true, true, QStringLiteral("Этот исполнитель уже дает эту процедуру.")}),
+    [](const ::testing::TestParamInfo<RefusedPairCase> &info) { return std::string(info.param.name); });
+
+// ---- lengths ----------------------------------------------------------------------------------------------
+
+struct LengthCase
+{
+    const char *name;
+    QDate previousFrom; // the version of the row before
+    QString start; // typed into the second row
+    int previousLength; // the first row's length afterwards
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LengthTest : public ExecProcTest, public ::testing::WithParamInterface<LengthCase>
+{
+};
+
+TEST_P(LengthTest, LeavingAStartSetsThePreviousRowsLengthWithinOneVersion)
+{
+    const LengthCase &c = GetParam();
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 20, c.previousFrom}, {"09:20", 15, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(bar(*form).cmdEdit);
+    typeInto(*form, 1, 0, c.start);
+    store::Cursor &rows = form->graphics();
+    EXPECT_EQ(rows.valueAt(0, rows.fieldIndex("length")).toInt(), c.previousLength);
+    EXPECT_EQ(rows.valueAt(1, rows.fieldIndex("length")).toInt(), 15) << "the row's own length is not touched";
+    EXPECT_EQ(rows.visibleOrdinal(), 1) << "the row stays current";
+    click(bar(*form).cmdAdd);
+    EXPECT_EQ(stored(r.petrov, r.massage).first(),
+        QStringLiteral("09:00 %1 %2").arg(c.previousLength).arg(c.previousFrom.toString("dd.MM.yyyy")));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LengthTest,
+    ::testing::Values(LengthCase {"OneVersion", QDate(2012, 3, 1), QStringLiteral("1030"), 90},
+        LengthCase {"AnotherVersion", QDate(2012, 2, 1), QStringLiteral("1030"), 20},
+        LengthCase {"StartBeforeThePrevious", QDate(2012, 3, 1), QStringLiteral("0830"), 20}),
+    [](const ::testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ExecProcTest, StartThatIsNoTimeOfDayIsRefusedAndTheCellKeepsItsValue)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 20, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(bar(*form).cmdEdit);
+    typeInto(*form, 0, 0, QStringLiteral("2599"));
+    EXPECT_EQ(prompts.texts(), QStringList {"Неверное время. Введите его как ЧЧ:ММ."});
+    EXPECT_EQ(form->graphics().value("begintime").toString(), QStringLiteral("09:00"));
+}
+
+// ---- carrying a code over ---------------------------------------------------------------------------------
+
+TEST_F(ExecProcTest, ExecutorChangedInAddModeMovesOnlyThatPairsRowsPendingUntilSaved)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    pair(r.sidorov, r.massage);
+    pair(r.petrov, r.bath);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}, {"09:00", 40, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.massage, {{"11:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.petrov, r.bath, {{"12:00", 30, QDate(2012, 3, 1)}});
+    auto form = open(); // on the first pair: Петров, Массаж
+    click(form->cmdTime); // only the latest version shows; the carry-over reaches every version all the same
+
+    expectAddOption(2);
+    click(bar(*form).cmdAdd);
+    ASSERT_TRUE(form->cboExecutor->isEnabled());
+    // Иванов is first in the list.
+    QTest::keyClick(form->cboExecutor, Qt::Key_Home);
+    EXPECT_EQ(form->pairs().value("execcode").toLongLong(), r.ivanov);
+    EXPECT_EQ(stored(r.petrov, r.massage).size(), 2) << "pending until saved";
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 40 01.03.2012", " 0 05.03.2012"}));
+
+    click(bar(*form).cmdAdd); // saves; the new row has no start, but belongs to the pair all the same
+    EXPECT_TRUE(stored(r.petrov, r.massage).isEmpty());
+    EXPECT_EQ(
+        stored(r.ivanov, r.massage), (QStringList {"09:00 30 01.02.2012", "09:00 40 01.03.2012", " 0 05.03.2012"}));
+    EXPECT_EQ(stored(r.sidorov, r.massage), QStringList {"11:00 30 01.03.2012"});
+    EXPECT_EQ(stored(r.petrov, r.bath), QStringList {"12:00 30 01.03.2012"});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM executors_procedures WHERE execcode = %1").arg(r.ivanov)), 1);
+}
+
+TEST_F(ExecProcTest, CodeChangeRevertedLeavesEveryRowAsStored)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    expectAddOption(2);
+    click(bar(*form).cmdAdd);
+    form->cboProcedure->setFocus();
+    QTest::keyClick(form->cboProcedure, Qt::Key_Home); // Ванна
+    click(bar(*form).cmdEdit); // revert
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Массаж"));
+    EXPECT_EQ(shown(*form), QStringList {"09:00 30 01.03.2012"});
+    EXPECT_EQ(stored(r.petrov, r.massage), QStringList {"09:00 30 01.03.2012"});
+}
+
+// ---- views and copies ----------------------------------------------------------------------------------
+
+TEST_F(ExecProcTest, ToggleSwitchesBetweenAllVersionsAndTheLatestOnly)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage,
+        {{"09:00", 30, QDate(2012, 2, 1)}, {"10:00", 30, QDate(2012, 3, 1)}, {"11:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    EXPECT_EQ(shown(*form).size(), 3);
+    click(form->cmdTime);
+    EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Общее время"));
+    EXPECT_EQ(shown(*form), (QStringList {"10:00 30 01.03.2012", "11:00 30 01.03.2012"}));
+    EXPECT_EQ(form->graphics().visibleOrdinal(), 1);
+
+    // While editing the toggle does nothing and the view stays.
+    click(bar(*form).cmdEdit);
+    click(form->cmdTime);
+    EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Общее время"));
+    EXPECT_EQ(shown(*form).size(), 2);
+    click(bar(*form).cmdEdit);
+
+    click(form->cmdTime);
+    EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Свежее время"));
+    EXPECT_EQ(shown(*form).size(), 3);
+    EXPECT_EQ(form->graphics().visibleOrdinal(), 2);
+}
+
+TEST_F(ExecProcTest, PairWithoutRowsShowsAnEmptyGridInBothViewsAndCopiesNothing)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    auto form = open();
+    EXPECT_TRUE(shown(*form).isEmpty());
+    EXPECT_TRUE(form->tagfromdate.isEmpty());
+    click(form->cmdCopy);
+    click(form->cmdTime);
+    EXPECT_TRUE(shown(*form).isEmpty());
+    click(form->cmdCopy);
+    EXPECT_TRUE(prompts.messages().empty()) << "no question without a selected row";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM graphics")), 0);
+}
+
+TEST_F(ExecProcTest, CopyCancelledAddsNothing)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    prompts.script({Answer::Cancel});
+    click(form->cmdCopy);
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Вы уверены?"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Внимание!"));
+    EXPECT_EQ(prompts.last().buttons, Buttons::OkCancel);
+    EXPECT_EQ(stored(r.petrov, r.massage).size(), 1);
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+}
+
+TEST_F(ExecProcTest, CopyToALaterDateBecomesTheLatestVersionAndLeavesOnlyItsRowsInTheLatestView)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    pair(r.sidorov, r.massage);
+    timetable(r.petrov, r.massage,
+        {{"09:00", 30, QDate(2012, 2, 1)}, {"09:30", 45, QDate(2012, 2, 1)}, {"12:00", 10, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}});
+    auto form = open();
+    click(form->cmdTime); // the latest version: 01.03.2012
+    click(form->cmdTime);
+    form->graphics().goToVisible(0); // a row of the version of 01.02.2012
+    form->txtNewDate->setFocus();
+    form->txtNewDate->selectAll();
+    typeText(form->txtNewDate, QStringLiteral("12032012"));
+    click(form->cmdTime); // "Общее время": the box is left, the working date written
+    ASSERT_EQ(clinic::globals().fromdate, QDate(2012, 3, 12));
+    click(form->cmdTime);
+    form->graphics().goToVisible(0);
+
+    prompts.script({Answer::Ok});
+    click(form->cmdCopy);
+    EXPECT_EQ(stored(r.petrov, r.massage),
+        (QStringList {"09:00 30 01.02.2012", "09:30 45 01.02.2012", "12:00 10 01.03.2012", "09:00 30 12.03.2012",
+            "09:30 45 12.03.2012"}));
+    EXPECT_EQ(stored(r.sidorov, r.massage).size(), 1);
+    EXPECT_EQ(form->tagfromdate, QStringLiteral("12.03.2012"));
+    click(form->cmdTime);
+    EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Общее время"));
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 12.03.2012", "09:30 45 12.03.2012"}));
+    EXPECT_EQ(prompts.texts(), QStringList {"Вы уверены?"});
+}
+
+TEST_F(ExecProcTest, CopyOntoAnExistingVersionAddsItsRowsThere)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}, {"12:00", 10, QDate(2012, 3, 5)}});
+    auto form = open(); // the working date is today, 05.03.2012: the latest version's date
+    form->graphics().goToVisible(0);
+    prompts.script({Answer::Ok});
+    click(form->cmdCopy);
+    EXPECT_EQ(stored(r.petrov, r.massage),
+        (QStringList {"09:00 30 01.02.2012", "12:00 10 05.03.2012", "09:00 30 05.03.2012"}));
+    EXPECT_EQ(form->graphics().visibleOrdinal(), 2) << "the last row of the pair is current";
+}
+
+TEST_F(ExecProcTest, CopyWhoseCommitFailsIsRolledBackSilentlyAndShowsTheSavedData)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}});
+    auto form = open();
+    // Another workstation holds the database for writing while the copy commits.
+    store::Database other(db->path());
+    QSqlQuery lock(other.connection());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    prompts.script({Answer::Ok});
+    click(form->cmdCopy);
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+
+    EXPECT_EQ(prompts.texts(), QStringList {"Вы уверены?"}) << "no message of the failure";
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+    EXPECT_EQ(shown(*form), QStringList {"09:00 30 01.02.2012"});
+    EXPECT_EQ(stored(r.petrov, r.massage), QStringList {"09:00 30 01.02.2012"});
+}
+
+// ---- saving ---------------------------------------------------------------------------------------------
+
+TEST_F(ExecProcTest, SaveWithACurrentRowMarkedDeletedCommitsEveryChangeOfTheTableOverwriting)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage,
+        {{"09:00", 30, QDate(2012, 3, 1)}, {"09:30", 30, QDate(2012, 3, 1)}, {"10:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(bar(*form).cmdEdit);
+    typeInto(*form, 0, 1, QStringLiteral("25"));
+    // Another workstation changes that row meanwhile.
+    store::Database other(db->path());
+    ASSERT_TRUE(QSqlQuery(other.connection())
+                    .exec(QStringLiteral("UPDATE graphics SET length = 99 WHERE begintime = '09:00'")));
+    // The last row marked deleted in the grid stays current.
+    framework::RecordGrid *grid = form->grdGraphics;
+    const QModelIndex mark = grid->model()->index(2, framework::CursorTableModel::DeleteMarkColumn);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(mark).center());
+    ASSERT_TRUE(form->graphics().isCurrentDeleted());
+
+    click(bar(*form).cmdAdd);
+    EXPECT_EQ(stored(r.petrov, r.massage), (QStringList {"09:00 25 01.03.2012", "09:30 30 01.03.2012"}));
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+    EXPECT_TRUE(prompts.messages().empty()) << "overwritten without a question";
+}
+
+TEST_F(ExecProcTest, RowsChangedAndDeletedByAnotherWorkstationShowAfterAMoveWithTheLatestView)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    pair(r.sidorov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}, {"10:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.massage, {{"11:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(form->cmdTime);
+    EXPECT_EQ(shown(*form), QStringList {"10:00 30 01.03.2012"});
+
+    store::Database other(db->path());
+    QSqlQuery q(other.connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '10:00'")));
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '11:00'")));
+    click(bar(*form).cmdNext);
+    EXPECT_EQ(shown(*form), QStringList {"11:00 50 01.03.2012"});
+    click(bar(*form).cmdPrev);
+    EXPECT_EQ(form->tagfromdate, QStringLiteral("01.02.2012")) << "the latest saved version now";
+    EXPECT_EQ(shown(*form), QStringList {"09:00 30 01.02.2012"});
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+// ---- patients -----------------------------------------------------------------------------------------
+
+TEST_F(ExecProcTest, PatientsListWithoutAVersionInForceOnTheLastDayExportsNothingAndSaysWhy)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    // The pair's only version begins after the period: the bookings were made under one removed since.
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 10)}});
+    const QList<qint64> pats = addRows(clinic::table::patients,
+        {{QStringLiteral("Яковлев Я.Я."), QDateTime(), QDateTime(), QString()},
+            {QStringLiteral("Ёлкина Е.Е."), QDateTime(), QDateTime(), QString()},
+            {QStringLiteral("Андреев А.А."), QDateTime(), QDateTime(), QString()}});
+    auto at = [](int day, int h, int m) { return QDateTime(QDate(2012, 3, day), QTime(h, m)); };
+    addRows(clinic::table::schedule,
+        {{at(3, 9, 30), r.massage, r.petrov, pats.at(0), 30, false},
+            {at(2, 9, 0), r.massage, r.petrov, pats.at(0), 30, false},
+            {at(2, 9, 30), r.massage, r.petrov, pats.at(1), 30, false},
+            {at(8, 9, 0), r.massage, r.petrov, pats.at(2), 30, false}, // after the period
+            {at(2, 9, 0), r.bath, r.petrov, pats.at(2), 30, false}}); // another procedure
+    auto form = open();
+
+    QStringList rows;
+    expectDialog([&](QDialog &d) {
+        auto *list = qobject_cast<framework::ListWindow *>(&d);
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Пациенты"));
+        const QAbstractItemModel *m = list->grid()->model();
+        EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ФИО пациента"));
+        EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Время процедуры"));
+        for (int i = 0; i < m->rowCount(); ++i)
+            rows << m->index(i, 1).data().toString() + QLatin1Char('|') + m->index(i, 2).data().toString();
+        EXPECT_FALSE(list->grid()->isEditing());
+        d.close();
+        return int(QDialog::Rejected);
+    });
+    click(form->cmdPatients);
+    EXPECT_EQ(rows,
+        (QStringList {"Ёлкина Е.Е.|02.03.2012 09:30:00", "Яковлев Я.Я.|02.03.2012 09:00:00", "|03.03.2012 09:30:00"}));
+    EXPECT_EQ(prompts.texts(), QStringList {"Нет расписания, действующего на 07.03.2012."});
+    EXPECT_EQ(form->session().currentAlias(), QStringLiteral("executors_procedures"));
+}
+
+// ---- the export's tables, without the spreadsheet -----------------------------------------------------
+
+TEST_F(ExecProcTest, ExportGridHasEveryDayAndTheSlotsInForceOnTheLastDayWithTheNamesInTheCells)
+{
+    store::DataSession s(*db);
+    // 09:00 and 10:00 from the 1st, 08:00 and 10:00 from the 4th: the last day's version counts for every day.
+    const QList<clinic::TimetableRow> timetable {{"09:00", 30, QDate(2012, 3, 1)}, {"10:00", 30, QDate(2012, 3, 1)},
+        {"10:00", 30, QDate(2012, 3, 4)}, {"08:00", 30, QDate(2012, 3, 4)}};
+    const QStringList times = forms::execproc::exportSlots(timetable, QDate(2012, 3, 5));
+    EXPECT_EQ(times, (QStringList {"08:00", "10:00"}));
+    auto at = [](int day, int h, int m) { return QDateTime(QDate(2012, 3, day), QTime(h, m, 15)); };
+    const QList<forms::execproc::Booking> bookings {{1, "Борисов", at(2, 10, 0)}, {2, "Волков", at(2, 10, 0)},
+        {3, "Гусев", at(3, 9, 0)}, // a slot of the earlier version: not exported
+        {1, "Борисов", at(5, 8, 0)}};
+    store::Cursor &grid = forms::execproc::bookedSlots(s, bookings, times, QDate(2012, 3, 1), QDate(2012, 3, 5));
+    EXPECT_EQ(grid.alias(), QStringLiteral("curpatxls"));
+    EXPECT_EQ(grid.recordCount(), 11) << "5 days of 2 slots, one of them with two patients";
+
+    store::Cursor &pivot = forms::execproc::bookedTimetable(s);
+    EXPECT_EQ(pivot.alias(), QStringLiteral("curxpatxls"));
+    QStringList names;
+    for (int f = 0; f < pivot.fieldCount(); ++f)
+        names << pivot.fieldName(f);
+    EXPECT_EQ(names,
+        (QStringList {"ВРЕМЯ", "01.03.2012 ЧТ", "02.03.2012 ПТ", "03.03.2012 СБ", "04.03.2012 ВС", "05.03.2012 ПН"}));
+    const QList<QVariantList> rows = pivot.visibleRows();
+    ASSERT_EQ(rows.size(), 2);
+    auto trimmed = [](const QVariantList &row) {
+        QStringList out;
+        for (const QVariant &v : row)
+            out << v.toString().trimmed();
+        return out;
+    };
+    EXPECT_EQ(trimmed(rows.at(0)), (QStringList {"08:00", "", "", "", "", "Борисов"}));
+    EXPECT_EQ(trimmed(rows.at(1)), (QStringList {"10:00", "", "Борисов, Волков", "", "", ""}));
+}
+
+} // namespace
+} // namespace formstest

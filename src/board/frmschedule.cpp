@@ -624,9 +624,9 @@ bool frmschedule::commitAll(store::Cursor &schedule, store::Cursor &counts)
     store::Transaction transaction(session());
     store::Result result = transaction.result();
     if (result)
-        result = counts.commit(true);
+        result = counts.commit(store::Overwrite::Yes);
     if (result)
-        result = schedule.commit(false);
+        result = schedule.commit(store::Overwrite::No);
     if (result)
         result = transaction.end();
     if (result)

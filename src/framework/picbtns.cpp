@@ -702,7 +702,7 @@ bool picbtns::UpdateRows()
         store::Result r;
         if (c.isCurrentDeleted()) {
             // The deleted current record alone, overwriting: the table's other changes stay pending.
-            r = c.commitCurrent(true);
+            r = c.commitCurrent(store::Overwrite::Yes);
             if (r) {
                 result = true;
                 continue;
@@ -712,10 +712,10 @@ bool picbtns::UpdateRows()
             if (r) {
                 if (parentFirst && s.isOpen(ParentAlias)) {
                     // Its outcome is not examined: a parent row that fails stays pending for its own turn.
-                    (void)s.cursor(ParentAlias).commit(false);
+                    (void)s.cursor(ParentAlias).commit(store::Overwrite::No);
                 }
                 parentFirst = false;
-                r = c.commit(false);
+                r = c.commit(store::Overwrite::No);
                 if (r)
                     r = s.end();
                 if (r) {
@@ -735,7 +735,7 @@ bool picbtns::UpdateRows()
             if (answer == Answer::Yes) {
                 store::Result f = s.begin();
                 if (f) {
-                    f = c.commit(true);
+                    f = c.commit(store::Overwrite::Yes);
                     if (f)
                         f = s.end();
                     if (!f)

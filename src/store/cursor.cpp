@@ -1,6 +1,7 @@
 // One open table: the buffer of its rows, the record pointer over the visible ones, commit and revert.
 #include "store/cursor.h"
 
+#include "store/changelog.h"
 #include "store/datasession.h"
 #include "store/sql.h"
 
@@ -77,8 +78,8 @@ Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kin
 
 struct Cursor::Statements
 {
-    QSqlQuery fetch, insert, update, remove;
-    QString fetchSql, insertSql, updateSql, removeSql;
+    QSqlQuery insert, update, remove;
+    QString insertSql, updateSql, removeSql;
 };
 
 Cursor::~Cursor() = default;
@@ -94,13 +95,12 @@ Cursor::Statements &Cursor::statements() const
         cols << sql::quoted(f.name);
         sets << sql::quoted(f.name) + QStringLiteral(" = ?");
     }
-    s->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), m_sqlTable);
     s->insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(m_sqlTable, cols.join(", "), QStringList(fieldCount(), QStringLiteral("?")).join(", "));
     s->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(", "));
     s->removeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_sqlTable);
-    for (auto [query, text] : {std::pair {&s->fetch, &s->fetchSql}, {&s->insert, &s->insertSql},
-             {&s->update, &s->updateSql}, {&s->remove, &s->removeSql}}) {
+    for (auto [query, text] :
+        {std::pair {&s->insert, &s->insertSql}, {&s->update, &s->updateSql}, {&s->remove, &s->removeSql}}) {
         *query = QSqlQuery(db);
         query->setForwardOnly(true);
         if (!query->prepare(*text))
@@ -390,6 +390,43 @@ int Cursor::visibleOrdinal() const
     return m_pos < m_visible.size() ? m_pos : -1;
 }
 
+Bookmark Cursor::bookmark() const
+{
+    const int row = currentRow();
+    return row >= 0 ? Bookmark(m_rows.at(row).uid) : Bookmark();
+}
+
+Bookmark Cursor::bookmarkAt(int ordinal) const
+{
+    return ordinal >= 0 && ordinal < m_visible.size() ? Bookmark(m_rows.at(m_visible.at(ordinal)).uid) : Bookmark();
+}
+
+Result Cursor::goTo(const Bookmark &bookmark)
+{
+    checkStored(false);
+    settle();
+    const int row = rowOfUid(bookmark.m_id);
+    if (row < 0 || m_rows.at(row).purged || m_rows.at(row).state == RowState::Deleted) {
+        Result r = Result::failure(ChangedByOther, QStringLiteral("Запись удалена другим пользователем."),
+            QStringLiteral("GO BOOKMARK %1").arg(m_alias));
+        r.row = bookmark;
+        return r;
+    }
+    int at = int(m_visible.indexOf(row));
+    if (at < 0) {
+        Anchor a;
+        a.current = bookmark.m_id;
+        relist(a, true);
+        emit rowsReset();
+        at = int(m_visible.indexOf(row));
+    }
+    m_ghost = -1;
+    m_pos = at;
+    m_bof = false;
+    afterMove();
+    return Result::success();
+}
+
 // ---- values ----------------------------------------------------------------------------------------
 
 QVariant Cursor::value(int field) const
@@ -478,7 +515,8 @@ void Cursor::writeThroughIfUnbuffered(int row)
 {
     if (m_buffering != Buffering::None)
         return;
-    const Result r = commitRows({row}, true);
+    // Written at once, never over another workstation's change.
+    const Result r = commitRows({row}, Overwrite::No);
     if (!r)
         throw Error(r);
 }
@@ -630,20 +668,108 @@ void Cursor::deleteCurrent()
 
 // ---- storage ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The one decoder of stored values: reading a table, reading rows again and the conflict check all see a
+// stored form through it, so a form that the field's type does not allow reads alike everywhere.
+// Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
+QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByteArray, QVariant> *dateTimes)
+{
+    const int type = sqlite3_column_type(stmt, col);
+    switch (f.type) {
+    case FieldType::Integer:
+        return type == SQLITE_NULL ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+    case FieldType::Real:
+        return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_double(stmt, col));
+    case FieldType::Logical:
+        return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_int64(stmt, col) != 0);
+    case FieldType::DateTime: {
+        if (type == SQLITE_NULL)
+            return QVariant(QDateTime());
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        const QByteArray bytes(text, sqlite3_column_bytes(stmt, col));
+        if (!dateTimes)
+            return fromStored(f, QString::fromUtf8(bytes));
+        auto it = dateTimes->constFind(bytes);
+        if (it == dateTimes->constEnd())
+            it = dateTimes->insert(bytes, fromStored(f, QString::fromUtf8(bytes)));
+        return *it;
+    }
+    case FieldType::Text:
+    case FieldType::Date:
+        if (type == SQLITE_NULL)
+            return fromStored(f, QVariant());
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        return fromStored(f, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+    }
+    return {};
+}
+
+// A prepared statement of the engine's own, finalized on every way out.
+struct Prepared
+{
+    sqlite3_stmt *stmt = nullptr;
+    Prepared() = default;
+    Prepared(const Prepared &) = delete;
+    Prepared &operator=(const Prepared &) = delete;
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+void prepare(sqlite3 *handle, const QString &statement, Prepared &out)
+{
+    const QByteArray utf8 = statement.toUtf8();
+    if (!handle || sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &out.stmt, nullptr) != SQLITE_OK)
+        throw Error(GeneralFailure, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString(), statement);
+}
+
+[[noreturn]] void stepFailed(int step, const QString &statement)
+{
+    throw Error(step == SQLITE_BUSY ? RecordInUse : GeneralFailure, QString::fromUtf8(sqlite3_errstr(step)), statement);
+}
+
+} // namespace
+
+QString Cursor::columnList() const
+{
+    QStringList cols;
+    for (const FieldDef &f : m_def.fields)
+        cols << sql::quoted(f.name);
+    return cols.join(QStringLiteral(", "));
+}
+
 QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found) const
 {
-    Statements &s = statements();
-    s.fetch.bindValue(0, rowid);
-    if (!s.fetch.exec())
-        throw Error(sql::resultOf(s.fetch.lastError(), s.fetchSql));
+    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), m_sqlTable);
+    Prepared p;
+    prepare(sql::handleOf(m_session.connection()), statement, p);
+    sqlite3_bind_int64(p.stmt, 1, rowid);
     QVector<QVariant> values;
-    *found = s.fetch.next();
+    const int step = sqlite3_step(p.stmt);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        stepFailed(step, statement);
+    *found = step == SQLITE_ROW;
     if (*found) {
+        values.reserve(fieldCount());
         for (int i = 0; i < fieldCount(); ++i)
-            values.append(fromStored(m_def.fields.at(i), s.fetch.value(i)));
+            values.append(decodeStored(m_def.fields.at(i), p.stmt, i, nullptr));
     }
-    s.fetch.finish();
     return values;
+}
+
+int Cursor::rowOfRowid(qint64 rowid) const
+{
+    // Rows read in storage order come first; rows kept or appended since follow them.
+    const auto begin = m_rows.cbegin(), sortedEnd = m_rows.cbegin() + m_sorted;
+    auto it = std::lower_bound(begin, sortedEnd, rowid, [](const Row &r, qint64 id) { return r.rowid < id; });
+    for (; it != sortedEnd && it->rowid == rowid; ++it) {
+        if (!it->purged)
+            return int(it - begin);
+    }
+    for (int i = m_sorted; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).rowid == rowid && !m_rows.at(i).purged)
+            return i;
+    }
+    return -1;
 }
 
 void Cursor::loadAll()
@@ -651,7 +777,7 @@ void Cursor::loadAll()
     // Rows with pending changes keep their buffer and the values they were read with.
     QHash<qint64, int> oldByRowid;
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).rowid != 0)
+        if (m_rows.at(i).rowid != 0 && !m_rows.at(i).purged)
             oldByRowid.insert(m_rows.at(i).rowid, i);
     }
     // The pointer is kept by identity: the rows are swapped first, then the visible rows are listed
@@ -660,56 +786,23 @@ void Cursor::loadAll()
     const quint64 ghostUid = keep.ghost;
 
     // Taken before the read: a commit that lands during it is seen as a change at the next check.
+    const QSqlDatabase db = m_session.connection();
+    const bool tracked = m_kind == CursorKind::DatabaseTable;
     const qint64 seenForeign = m_session.foreignChanges(false);
     const qint64 seenLocal = m_session.localCommits(m_def.name);
+    const qint64 seenVersion = tracked ? changelog::version(db, m_def.name) : 0;
 
-    QStringList cols;
-    for (const FieldDef &f : m_def.fields)
-        cols << sql::quoted(f.name);
-    const QString statement
-        = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(", "), m_sqlTable);
+    const QString statement = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(columnList(), m_sqlTable);
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
     const int n = fieldCount();
-    // Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
     QHash<QByteArray, QVariant> dateTimes;
-    auto convert = [&](const FieldDef &f, sqlite3_stmt *stmt, int col) -> QVariant {
-        const int type = sqlite3_column_type(stmt, col);
-        switch (f.type) {
-        case FieldType::Integer:
-            return type == SQLITE_NULL ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
-        case FieldType::Real:
-            return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_double(stmt, col));
-        case FieldType::Logical:
-            return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_int64(stmt, col) != 0);
-        case FieldType::DateTime: {
-            if (type == SQLITE_NULL)
-                return QVariant(QDateTime());
-            const QByteArray text(
-                reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
-            auto it = dateTimes.constFind(text);
-            if (it == dateTimes.constEnd())
-                it = dateTimes.insert(text, fromStored(f, QString::fromLatin1(text)));
-            return *it;
-        }
-        case FieldType::Text:
-        case FieldType::Date:
-            if (type == SQLITE_NULL)
-                return fromStored(f, QVariant());
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-            return fromStored(f, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
-        }
-        return {};
-    };
-    sqlite3 *handle = sql::handleOf(m_session.connection());
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = statement.toUtf8();
-    if (!handle || sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-        throw Error(GeneralFailure, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString(), statement);
+    Prepared p;
+    prepare(sql::handleOf(db), statement, p);
     int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 rowid = sqlite3_column_int64(stmt, 0);
+    while ((step = sqlite3_step(p.stmt)) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(p.stmt, 0);
         const auto old = oldByRowid.constFind(rowid);
         if (old != oldByRowid.constEnd() && isPending(m_rows.at(*old))) {
             rows.append(m_rows.at(*old));
@@ -721,16 +814,15 @@ void Cursor::loadAll()
         r.uid = old != oldByRowid.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
         r.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            r.values.append(convert(m_def.fields.at(i), stmt, i + 1));
+            r.values.append(decodeStored(m_def.fields.at(i), p.stmt, i + 1, &dateTimes));
         r.read = r.values;
         rows.append(std::move(r));
         if (old != oldByRowid.constEnd())
             kept[*old] = true;
     }
-    sqlite3_finalize(stmt);
     if (step != SQLITE_DONE)
-        throw Error(
-            step == SQLITE_BUSY ? RecordInUse : GeneralFailure, QString::fromUtf8(sqlite3_errstr(step)), statement);
+        stepFailed(step, statement);
+    const int sorted = int(rows.size());
     // Pending rows that another user removed meanwhile stay, so that their commit reports the conflict;
     // appended rows come last.
     for (int i = 0; i < m_rows.size(); ++i) {
@@ -742,9 +834,74 @@ void Cursor::loadAll()
             rows.append(r);
     }
     m_rows = std::move(rows);
+    m_sorted = sorted;
     m_seenForeign = seenForeign;
     m_seenLocal = seenLocal;
-    m_reread = false;
+    m_seenVersion = tracked ? seenVersion : 0;
+    m_refetch.clear();
+    relist(keep, true);
+    emit rowsReset();
+}
+
+void Cursor::loadChanged(const QVector<qint64> &rowids)
+{
+    const Anchor keep = anchor();
+    QVector<Row> added;
+    QVector<bool> gone;
+    bool changed = false;
+    for (qint64 rowid : rowids) {
+        const int at = rowOfRowid(rowid);
+        if (at >= 0 && isPending(m_rows.at(at)))
+            continue; // its commit compares with what is stored then
+        bool found = false;
+        QVector<QVariant> values = fetchStored(rowid, &found);
+        if (at >= 0) {
+            Row &r = m_rows[at];
+            if (found) {
+                r.read = values;
+                r.values = std::move(values);
+                r.state = RowState::Unchanged;
+                r.changed.clear();
+            } else if (at != m_ghost) {
+                if (gone.isEmpty())
+                    gone = QVector<bool>(m_rows.size(), false);
+                gone[at] = true;
+            }
+            changed = true;
+        } else if (found) {
+            Row r;
+            r.rowid = rowid;
+            r.uid = m_nextUid++;
+            r.read = values;
+            r.values = std::move(values);
+            added.append(std::move(r));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    if (!gone.isEmpty() || !added.isEmpty()) {
+        // Rows come and go in storage order; rows kept or appended since stay behind them.
+        QVector<Row> rows;
+        rows.reserve(m_rows.size() + added.size());
+        auto next = added.begin();
+        for (int i = 0; i < m_sorted; ++i) {
+            for (; next != added.end() && next->rowid < m_rows.at(i).rowid; ++next)
+                rows.append(std::move(*next));
+            if (gone.isEmpty() || !gone.at(i))
+                rows.append(std::move(m_rows[i]));
+        }
+        for (; next != added.end(); ++next)
+            rows.append(std::move(*next));
+        const int sorted = int(rows.size());
+        for (int i = m_sorted; i < m_rows.size(); ++i) {
+            if (gone.isEmpty() || !gone.at(i))
+                rows.append(std::move(m_rows[i]));
+        }
+        m_rows = std::move(rows);
+        m_sorted = sorted;
+        m_ghost = -1; // found again by its identity
+    }
     relist(keep, true);
     emit rowsReset();
 }
@@ -753,9 +910,34 @@ void Cursor::checkStored(bool throttled)
 {
     if (m_kind != CursorKind::DatabaseTable)
         return;
-    if (m_reread || m_session.foreignChanges(throttled) != m_seenForeign
-        || m_session.localCommits(m_def.name) != m_seenLocal)
-        loadAll();
+    const qint64 foreign = m_session.foreignChanges(throttled);
+    const qint64 local = m_session.localCommits(m_def.name);
+    if (m_seenVersion >= 0 && m_refetch.isEmpty() && foreign == m_seenForeign && local == m_seenLocal)
+        return;
+    if (m_seenVersion < 0)
+        return loadAll();
+    m_seenForeign = foreign;
+    m_seenLocal = local;
+    // Something was committed somewhere: the table's own version says whether it was this table, and
+    // the log which of its rows to read again.
+    const changelog::Changes changes = changelog::since(m_session.connection(), m_def.name, m_seenVersion);
+    if (!changes.complete || changes.rowids.size() > std::max<qsizetype>(1000, m_rows.size() / 4))
+        return loadAll();
+    QVector<qint64> rowids = changes.rowids;
+    if (!m_refetch.isEmpty()) {
+        rowids += m_refetch.values();
+        std::sort(rowids.begin(), rowids.end());
+        rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+        m_refetch.clear();
+    }
+    m_seenVersion = changes.version;
+    if (!rowids.isEmpty())
+        loadChanged(rowids);
+}
+
+void Cursor::forgetVersion()
+{
+    m_seenVersion = -1;
 }
 
 void Cursor::refresh()
@@ -764,7 +946,18 @@ void Cursor::refresh()
     emit rowsReset();
 }
 
-Result Cursor::writeRow(Row &row, bool force)
+namespace {
+
+CommitStage stageOf(const auto &row)
+{
+    if (row.state == RowState::Deleted)
+        return CommitStage::Deletion;
+    return row.rowid == 0 ? CommitStage::Insertion : CommitStage::Update;
+}
+
+} // namespace
+
+Result Cursor::writeRow(Row &row, Overwrite overwrite)
 {
     Statements &s = statements();
     QVariantList values;
@@ -787,7 +980,8 @@ Result Cursor::writeRow(Row &row, bool force)
 
     bool found = false;
     const QVector<QVariant> stored = fetchStored(row.rowid, &found);
-    if (!force) {
+    if (overwrite == Overwrite::No) {
+        // A row removed elsewhere is a conflict too; NULL equals only NULL.
         bool same = found;
         for (int i = 0; same && i < fieldCount(); ++i)
             same = sameValue(stored.at(i), row.read.at(i));
@@ -802,19 +996,24 @@ Result Cursor::writeRow(Row &row, bool force)
     return runPrepared(s.update, s.updateSql, values);
 }
 
-Result Cursor::commitRows(const QVector<int> &rows, bool force)
+Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
 {
+    // Deletions first, then updates, then insertions: a name freed by a deletion or a rename can be taken
+    // by another row of the same commit.
     QVector<int> pending;
-    for (int i : rows) {
-        if (i >= 0 && i < m_rows.size() && isPending(m_rows.at(i)))
-            pending.append(i);
+    for (CommitStage stage : {CommitStage::Deletion, CommitStage::Update, CommitStage::Insertion}) {
+        for (int i : rows) {
+            if (i >= 0 && i < m_rows.size() && isPending(m_rows.at(i)) && stageOf(m_rows.at(i)) == stage)
+                pending.append(i);
+        }
     }
     if (pending.isEmpty())
         return Result::success();
 
     const QSqlDatabase db = m_session.connection();
     // Work tables live in the session's temporary schema: a savepoint keeps them apart from the file's locks.
-    const bool ownTransaction = m_kind == CursorKind::DatabaseTable && m_session.transactionLevel() == 0;
+    const bool tracked = m_kind == CursorKind::DatabaseTable;
+    const bool ownTransaction = tracked && m_session.transactionLevel() == 0;
     const QString begin
         = ownTransaction ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT cursor_commit");
     QSqlQuery control(db);
@@ -838,13 +1037,23 @@ Result Cursor::commitRows(const QVector<int> &rows, bool force)
             m_rows[pending.at(k)] = saved.at(k);
     };
 
+    qint64 versionBefore = 0, versionAfter = 0;
     try {
+        if (tracked)
+            versionBefore = changelog::version(db, m_def.name);
         for (int i : std::as_const(pending)) {
-            Result r = writeRow(m_rows[i], force);
+            const CommitStage stage = stageOf(m_rows.at(i));
+            Result r = writeRow(m_rows[i], overwrite);
             if (!r) {
+                r.stage = stage;
+                r.row = Bookmark(m_rows.at(i).uid);
                 undo();
                 return r;
             }
+        }
+        if (tracked) {
+            versionAfter = changelog::version(db, m_def.name);
+            changelog::prune(db);
         }
     } catch (...) {
         // An unexpected failure goes to the error handler, but the lock and the half-written rows go first.
@@ -867,27 +1076,30 @@ Result Cursor::commitRows(const QVector<int> &rows, bool force)
     }
     if (m_session.transactionLevel() > 0)
         m_session.journal(this, saved);
-    if (m_kind == CursorKind::DatabaseTable) {
+    if (tracked) {
         m_session.noteLocalCommit(m_def.name);
         m_seenLocal = m_session.localCommits(m_def.name);
+        // Nobody else wrote the table since it was last read: what this commit logged is in the buffer.
+        if (m_seenVersion >= 0 && versionBefore == m_seenVersion)
+            m_seenVersion = versionAfter;
     }
     return Result::success();
 }
 
-Result Cursor::commit(bool force)
+Result Cursor::commit(Overwrite overwrite)
 {
     QVector<int> rows;
     for (int i = 0; i < m_rows.size(); ++i)
         rows.append(i);
-    return commitRows(rows, force);
+    return commitRows(rows, overwrite);
 }
 
-Result Cursor::commitCurrent(bool force)
+Result Cursor::commitCurrent(Overwrite overwrite)
 {
     const int row = currentRow();
     if (row < 0)
         return Result::success();
-    return commitRows({row}, force);
+    return commitRows({row}, overwrite);
 }
 
 void Cursor::restoreRows(const QVector<Row> &saved)
@@ -919,7 +1131,7 @@ void Cursor::revert()
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
-        m_reread = true;
+        m_refetch.insert(r.rowid);
     }
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
         m_ghost = -1;
@@ -940,7 +1152,7 @@ void Cursor::revertCurrent()
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
-        m_reread = true;
+        m_refetch.insert(r.rowid);
     }
     reset();
 }

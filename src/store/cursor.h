@@ -5,6 +5,7 @@
 #include "store/schema.h"
 
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QVariant>
 #include <QVector>
@@ -53,6 +54,13 @@ enum class RowState
     Changed,
     Appended,
     Deleted
+};
+
+// Whether a commit may replace what another workstation stored since the rows were read.
+enum class Overwrite
+{
+    No,
+    Yes
 };
 
 // Per field: 1 unchanged, 2 changed, 3 appended and unchanged since, 4 appended and changed since.
@@ -104,6 +112,13 @@ public:
     QVariant oldValue(const QString &field) const; // as read (or as committed last by this session)
     QVariant storedValue(const QString &field) const; // as stored now in the database
 
+    // Rows by identity. A bookmark names its row across re-reads; going to a row that is gone (deleted
+    // here or elsewhere) fails with ChangedByOther and leaves the pointer where it was. A row that the
+    // filter hides becomes current and is shown until the pointer moves.
+    Bookmark bookmark() const; // the current row's; invalid at EOF
+    Bookmark bookmarkAt(int ordinal) const; // a visible row's, as shown now
+    Result goTo(const Bookmark &bookmark);
+
     // Visible rows by position, for grids.
     QVariant valueAt(int ordinal, int field) const;
     void setValueAt(int ordinal, int field, const QVariant &value);
@@ -124,10 +139,12 @@ public:
     // Marks the current row deleted; it is hidden at once, but stays current until the pointer moves.
     void deleteCurrent();
 
-    // Writes every pending row. Without force, a row whose stored values differ from those read fails with
-    // ChangedByOther and nothing of the commit is kept; with force it is overwritten.
-    Result commit(bool force = false);
-    Result commitCurrent(bool force = false); // the current row alone
+    // Writes every pending row in one transaction: deletions, then updates, then insertions. Without
+    // overwrite, a row whose stored values differ from those read, or that is no longer stored, fails with
+    // ChangedByOther and nothing of the commit is kept; with it the row is overwritten. A failure names
+    // its stage and its row.
+    Result commit(Overwrite overwrite = Overwrite::No);
+    Result commitCurrent(Overwrite overwrite = Overwrite::No); // the current row alone
     void revert(); // discards every pending row
     void revertCurrent();
 
@@ -192,11 +209,15 @@ private:
 
     // Buffer and storage.
     void loadAll();
+    void loadChanged(const QVector<qint64> &rowids); // ascending
     void checkStored(bool throttled);
+    void forgetVersion(); // the next check reads the table whole
+    QString columnList() const;
+    int rowOfRowid(qint64 rowid) const; // -1 when not buffered
     void writeField(int row, int field, const QVariant &value);
     void writeThroughIfUnbuffered(int row);
-    Result commitRows(const QVector<int> &rows, bool force);
-    Result writeRow(Row &row, bool force);
+    Result commitRows(const QVector<int> &rows, Overwrite overwrite);
+    Result writeRow(Row &row, Overwrite overwrite);
     QVector<QVariant> fetchStored(qint64 rowid, bool *found) const;
     void restoreRows(const QVector<Row> &saved);
     int rowOfRecNo(int recNo) const;
@@ -216,7 +237,9 @@ private:
     quint64 m_nextUid = 1;
     qint64 m_seenForeign = 0; // the session's count of foreign changes when the rows were read
     qint64 m_seenLocal = 0; // the session's count of its own commits to this table then
-    bool m_reread = false; // reverted rows hold values read before a re-read: the next check reads them again
+    qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
+    int m_sorted = 0; // the leading rows, in storage order
+    QSet<qint64> m_refetch; // reverted rows hold values read before a re-read: the next check reads them again
 
     RowPredicate m_filter;
     QList<Tag> m_tags;

@@ -1,6 +1,7 @@
 // The shared database file: connections configured alike, the catalog of tables and their tags.
 #include "store/database.h"
 
+#include "store/changelog.h"
 #include "store/error.h"
 #include "store/sql.h"
 
@@ -225,6 +226,7 @@ void Database::defineTable(const TableDef &table)
                 .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), sql::quoted(index.name),
                     sql::quoted(table.name), cols.join(", ")));
     }
+    changelog::install(db, table.name);
     m_tables.insert(table.name.toLower(), table);
 }
 

@@ -414,6 +414,11 @@ void DataSession::rollback()
         }
     }
     std::erase_if(m_journal, [&](const Journal &j) { return j.level == m_level; });
+    // The change log went back with the transaction: versions read inside it may be given again.
+    for (const auto &c : m_cursors) {
+        if (c->kind() == CursorKind::DatabaseTable)
+            c->forgetVersion();
+    }
     --m_level;
 }
 

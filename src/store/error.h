@@ -35,12 +35,38 @@ enum ErrorNumber : int
 // The store's own message for an error number.
 QString errorMessage(int number);
 
+// An opaque identity of one row of a cursor: it survives re-reads and other workstations' changes, and
+// names no other row once its own is gone.
+class Bookmark
+{
+public:
+    Bookmark() = default;
+    bool isValid() const { return m_id != 0; }
+    bool operator==(const Bookmark &) const = default;
+
+private:
+    friend class Cursor;
+    explicit Bookmark(quint64 id) : m_id(id) { }
+    quint64 m_id = 0;
+};
+
+// The stage of a commit: deletions first, then updates, then insertions, in one transaction.
+enum class CommitStage
+{
+    None,
+    Deletion,
+    Update,
+    Insertion
+};
+
 // Outcome of a store operation that may fail in an expected way (a commit, a lock).
 struct Result
 {
     int number = NoError;
     QString message; // the store's or the engine's text
     QString statement; // the SQL or operation that failed, for the error handler
+    CommitStage stage = CommitStage::None; // of a failed commit: the stage and the row that failed
+    Bookmark row;
 
     bool ok() const { return number == NoError; }
     explicit operator bool() const { return ok(); }

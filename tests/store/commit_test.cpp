@@ -32,7 +32,7 @@ TEST_F(StoreTest, ChangedByAnotherWorkstationFailsWithoutForceAndOverwritesWithI
     EXPECT_TRUE(c.hasPendingChanges());
     EXPECT_EQ(c.value("qty").toInt(), 5);
     EXPECT_EQ(c.storedValue("qty").toInt(), 7);
-    ASSERT_TRUE(c.commit(true).ok());
+    ASSERT_TRUE(c.commit(store::Overwrite::Yes).ok());
     EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 5);
 }
 
@@ -80,7 +80,7 @@ TEST_F(StoreTest, ADeletionOfARowChangedElsewhereConflictsUnlessForced)
     auto other = otherWorkstation();
     QSqlQuery(other->connection()).exec("UPDATE items SET qty = 9 WHERE name = 'a'");
     EXPECT_EQ(c.commitCurrent().number, store::ChangedByOther);
-    ASSERT_TRUE(c.commitCurrent(true).ok());
+    ASSERT_TRUE(c.commitCurrent(store::Overwrite::Yes).ok());
     EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 1);
 }
 
@@ -113,15 +113,22 @@ TEST_F(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
     c.setValue("qty", 4);
     c.append();
     c.setValue("name", "a");
+    const store::Bookmark appended = c.bookmark();
     const store::Result r = c.commit();
     EXPECT_EQ(r.number, store::UniqueIndexViolated);
     EXPECT_FALSE(r.message.isEmpty());
+    EXPECT_EQ(r.stage, store::CommitStage::Insertion);
+    EXPECT_TRUE(r.row == appended);
     // All or nothing: the other change of the commit was not kept either.
     EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 1);
     EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 1);
     EXPECT_TRUE(c.hasPendingChanges());
-    c.revert();
-    EXPECT_EQ(c.recordCount(), 1);
+    // The insertion that was rolled back left no rowid behind: the row is still an append.
+    EXPECT_EQ(c.rowState(), store::RowState::Appended);
+    c.setValue("name", "b");
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2);
+    EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'a'").toInt(), 4);
     EXPECT_FALSE(c.hasPendingChanges());
 }
 

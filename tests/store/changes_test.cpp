@@ -1,0 +1,154 @@
+// Reading what others stored: per-table change detection, rows read again by identity, bookmarks, and
+// the staged commit.
+#include "storefixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+TEST_F(StoreTest, ARenameAndTheDeletionOfTheOldHolderOfTheNameCommitTogether)
+{
+    storeItems({{"a", 1}, {"c", 3}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.setValue("name", "c");
+    c.skip(1);
+    c.deleteCurrent();
+    c.append();
+    c.setValue("name", "a");
+    c.setValue("qty", 9);
+    // Deletions, then updates, then insertions: every name is free when it is taken.
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'c'").toInt(), 1);
+    EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'a'").toInt(), 9);
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2);
+}
+
+TEST_F(StoreTest, AFailedUpdateNamesItsStageAndRow)
+{
+    storeItems({{"a", 1}, {"b", 2}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.deleteCurrent();
+    c.skip(1);
+    c.setValue("name", "x");
+    const store::Bookmark renamed = c.bookmark();
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 20 WHERE name = 'b'");
+    const store::Result r = c.commit();
+    EXPECT_EQ(r.number, store::ChangedByOther);
+    EXPECT_EQ(r.stage, store::CommitStage::Update);
+    EXPECT_TRUE(r.row == renamed);
+    // The deletion staged before it was rolled back with it.
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2);
+}
+
+TEST_F(StoreTest, ACommitToAnotherTableReadsNothingAgain)
+{
+    storeItems({{"a", 1}, {"b", 2}});
+    store::DataSession s(*db);
+    s.settings().refreshIntervalMs = 0;
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    QSignalSpy resets(&c, &store::Cursor::rowsReset);
+    auto other = otherWorkstation();
+    {
+        store::DataSession theirs(*other);
+        store::Cursor &parts = openBuffered(theirs, "parts");
+        parts.appendRow({1, "label"});
+        ASSERT_TRUE(parts.commit().ok());
+    }
+    c.skip(1);
+    c.skip(-1);
+    EXPECT_EQ(resets.count(), 0);
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 10 WHERE name = 'a'");
+    c.skip(0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(c.value("qty").toInt(), 10);
+}
+
+TEST_F(StoreTest, RowsChangedElsewhereAreReadAgainInStorageOrder)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+    store::DataSession s(*db);
+    s.settings().refreshIntervalMs = 0;
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.skip(2); // c
+    c.setValue("qty", 30); // pending here: kept as typed, compared at commit
+    auto other = otherWorkstation();
+    QSqlQuery q(other->connection());
+    ASSERT_TRUE(q.exec("DELETE FROM items WHERE name = 'b'"));
+    ASSERT_TRUE(q.exec("UPDATE items SET qty = 40 WHERE name = 'd'"));
+    ASSERT_TRUE(q.exec("INSERT INTO items (code, name, qty) VALUES (99, 'e', 5)"));
+    c.skip(0);
+    EXPECT_EQ(c.value("name").toString().trimmed(), "c");
+    EXPECT_EQ(c.value("qty").toInt(), 30);
+    QStringList names;
+    QList<int> qty;
+    for (const QVariantList &row : c.visibleRows()) {
+        names << row.at(1).toString().trimmed();
+        qty << row.at(2).toInt();
+    }
+    EXPECT_EQ(names, QStringList({"a", "c", "d", "e"}));
+    EXPECT_EQ(qty, QList<int>({1, 30, 40, 5}));
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'c'").toInt(), 30);
+}
+
+TEST_F(StoreTest, ABookmarkFindsItsRowAfterAnotherWorkstationDeletedOneBeforeIt)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.skip(2);
+    const store::Bookmark third = c.bookmark();
+    const int recNo = c.recNo();
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("DELETE FROM items WHERE name = 'a'");
+    c.goTop();
+    ASSERT_TRUE(c.goTo(third).ok());
+    EXPECT_EQ(c.value("name").toString().trimmed(), "c");
+    EXPECT_NE(c.recNo(), recNo); // a record number is a place, not a row
+    // A row that is gone is a conflict, never its neighbour.
+    QSqlQuery(other->connection()).exec("DELETE FROM items WHERE name = 'c'");
+    c.goTop();
+    const store::Result r = c.goTo(third);
+    EXPECT_EQ(r.number, store::ChangedByOther);
+    EXPECT_EQ(c.value("name").toString().trimmed(), "b");
+}
+
+TEST_F(StoreTest, ABookmarkOfARowTheFilterHidesShowsItUntilThePointerMoves)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goBottom();
+    const store::Bookmark last = c.bookmark();
+    c.setFilter([](const store::RowView &row) { return row.value("qty").toInt() < 3; });
+    c.goTop();
+    ASSERT_EQ(c.recordCount(), 2);
+    ASSERT_TRUE(c.goTo(last).ok());
+    EXPECT_EQ(c.value("qty").toInt(), 3);
+    EXPECT_EQ(c.recordCount(), 3);
+    c.goTop();
+    EXPECT_EQ(c.recordCount(), 2);
+}
+
+TEST_F(StoreTest, AWriteThroughNeverOverwritesAnotherWorkstationsChange)
+{
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("items");
+    ASSERT_EQ(c.buffering(), store::Buffering::None);
+    c.goTop();
+    auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 7");
+    EXPECT_THROW(c.setValue("qty", 5), store::Error);
+    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 7);
+}
+
+} // namespace

@@ -70,7 +70,7 @@ bool execprocbtns::UpdateRows()
         store::Cursor &c = s.cursor(alias);
         if (c.buffering() == store::Buffering::None || !c.isCurrentDeleted() || !c.hasPendingChanges())
             continue;
-        if (!c.commit(true))
+        if (!c.commit(store::Overwrite::Yes))
             c.goTop();
     }
     return picbtns::UpdateRows();

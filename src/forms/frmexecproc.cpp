@@ -380,7 +380,7 @@ void frmexecproc::copyVersion()
     store::Transaction transaction(s);
     store::Result done = transaction.result();
     if (done)
-        done = rows.commit(false);
+        done = rows.commit(store::Overwrite::No);
     if (done)
         done = transaction.end();
     if (!done) {

@@ -162,7 +162,7 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
     connect(cmdCopy, &QPushButton::clicked, this, &frmexecproc::copyVersion);
     connect(cmdPatients, &QPushButton::clicked, this, &frmexecproc::showPatients);
     connect(cmdTime, &QPushButton::clicked, this, &frmexecproc::toggleView);
-    resize(760, 440);
+    resize(800, 520);
 }
 
 frmexecproc::~frmexecproc()
@@ -219,16 +219,9 @@ void frmexecproc::Load()
         grdGraphics->setItemDelegateForColumn(framework::CursorTableModel::viewColumn(gridColumn), delegate);
         m_delegates.append(delegate);
     }
-    // Once the grid has done with the cell that was left: the editor gone, the new cell current.
+    // A "Начало" cell is left when its editor closes; a cell only passed over with the keys or the mouse was never
+    // entered, and changes no length. Run once the grid has done with the editor.
     connect(m_delegates.at(BeginColumn), &TimetableDelegate::editorLeft, this, &frmexecproc::beginTimeLeft,
-        Qt::QueuedConnection);
-    connect(
-        grdGraphics->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex &now, const QModelIndex &before) {
-            if (before.isValid() && before != now
-                && before.column() == framework::CursorTableModel::viewColumn(BeginColumn))
-                beginTimeLeft(before.row());
-        },
         Qt::QueuedConnection);
 
     session().select(executors_procedures);

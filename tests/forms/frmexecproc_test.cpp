@@ -10,6 +10,8 @@
 #include "framework/cursortablemodel.h"
 #include "framework/listwindow.h"
 #include "framework/recordgrid.h"
+#include "reports/calcfixture.h"
+#include "reports/spreadsheet.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -458,6 +460,43 @@ INSTANTIATE_TEST_SUITE_P(Starts, LengthTest,
         LengthCase {"StartBeforeThePrevious", QDate(2012, 3, 1), QStringLiteral("0830"), 20}),
     [](const ::testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
 
+TEST_F(ExecProcTest, StartsPassedOverWithTheKeysChangeNoLength)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage,
+        {{"09:00", 20, QDate(2012, 3, 1)}, {"09:30", 15, QDate(2012, 3, 1)}, {"10:30", 5, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(bar(*form).cmdEdit);
+    framework::RecordGrid *grid = form->grdGraphics;
+    grid->setFocus();
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right}) {
+        QTest::keyClick(grid, key);
+        settle();
+    }
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 20 01.03.2012", "09:30 15 01.03.2012", "10:30 5 01.03.2012"}));
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+}
+
+TEST_F(ExecProcTest, RowEditedHereAndDeletedByAnotherWorkstationAsksBeforeOverwritingAndNoKeepsTheirs)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    timetable(r.petrov, r.massage, {{"09:00", 20, QDate(2012, 3, 1)}, {"09:30", 15, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(bar(*form).cmdEdit);
+    typeInto(*form, 0, 1, QStringLiteral("30"));
+    store::Database other(db->path());
+    ASSERT_TRUE(QSqlQuery(other.connection()).exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '09:00'")));
+    prompts.script({Answer::No});
+    click(bar(*form).cmdAdd);
+    EXPECT_EQ(
+        prompts.texts(), QStringList {"Данные были изменены другим пользователем. Перезаписать эти изменения вашими?"});
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(stored(r.petrov, r.massage), QStringList {"09:30 15 01.03.2012"});
+    EXPECT_EQ(shown(*form), QStringList {"09:30 15 01.03.2012"});
+}
+
 TEST_F(ExecProcTest, StartThatIsNoTimeOfDayIsRefusedAndTheCellKeepsItsValue)
 {
     const Registers r = registers();
@@ -774,6 +813,110 @@ TEST_F(ExecProcTest, ExportGridHasEveryDayAndTheSlotsInForceOnTheLastDayWithTheN
     };
     EXPECT_EQ(trimmed(rows.at(0)), (QStringList {"08:00", "", "", "", "", "Борисов"}));
     EXPECT_EQ(trimmed(rows.at(1)), (QStringList {"10:00", "", "Борисов, Волков", "", "", ""}));
+}
+
+// ---- the export against the real spreadsheet application ---------------------------------------------
+
+class ExecProcExportTest : public CalcFixture
+{
+protected:
+    void SetUp() override
+    {
+        CalcFixture::SetUp();
+        clinic::defineTables(*m_db);
+        framework::app().database = m_db.get();
+        saved = clinic::globals();
+        clinic::globals().reset(Today);
+        clinic::globals().statdate0 = QDate(2012, 3, 1);
+        clinic::globals().statdate1 = QDate(2012, 3, 7);
+        framework::DialogRunner::setHandler([this](QDialog &d) {
+            auto *list = qobject_cast<framework::ListWindow *>(&d);
+            EXPECT_NE(list, nullptr) << "only the patients list is shown";
+            if (list) {
+                const QAbstractItemModel *m = list->grid()->model();
+                for (int i = 0; i < m->rowCount(); ++i)
+                    listed << m->index(i, 1).data().toString() + QLatin1Char('|') + m->index(i, 2).data().toString();
+            }
+            d.close();
+            return int(QDialog::Rejected);
+        });
+    }
+
+    void TearDown() override
+    {
+        framework::DialogRunner::setHandler({});
+        clinic::globals() = saved;
+        framework::app().database = nullptr;
+        CalcFixture::TearDown();
+    }
+
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(m_db->connection());
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    clinic::Globals saved;
+    support::ScriptedPrompter prompts;
+    QStringList listed;
+};
+
+TEST_F(ExecProcExportTest, EveryDayIsAColumnAndEverySlotInForceOnTheLastDayARowWithTheNamesBooked)
+{
+    exec("INSERT INTO executors (code, name) VALUES (5, 'Петров П.П.')");
+    exec("INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES (12, 'Массаж', 'неважно', 2, -1)");
+    exec("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)");
+    // In force on the 1st: 09:00 and 09:30; from the 4th to the period's end: 10:00 and 08:00.
+    for (const auto &[begin, from] :
+        {std::pair {"09:00", "2012-02-01"}, {"09:30", "2012-02-01"}, {"10:00", "2012-03-04"}, {"08:00", "2012-03-04"}})
+        exec("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) VALUES (5, 12, ?, 30, ?)",
+            {QString::fromLatin1(begin), QString::fromLatin1(from)});
+    for (const auto &[code, name] : {std::pair {1, "Борисов Б.Б."}, {2, "Волков В.В."}, {3, "Гусев Г.Г."}})
+        exec("INSERT INTO patients (code, name) VALUES (?, ?)", {code, QString::fromUtf8(name)});
+    for (const auto &[dt, patcode] : {std::pair {"2012-03-02 10:00:00", 2}, {"2012-03-02 10:00:00", 1},
+             {"2012-03-03 09:00:00", 3}, {"2012-03-05 08:00:00", 1}, {"2012-03-08 08:00:00", 3}})
+        exec("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, 12, 5, ?, 30, 0)",
+            {QString::fromLatin1(dt), patcode});
+
+    auto form = std::make_unique<frmexecproc>(nullptr, Today);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->load();
+    form->show();
+    reports::Spreadsheet probe;
+    probe.attach();
+    const int before = probe.workbookCount();
+    QTest::mouseClick(form->cmdPatients, Qt::LeftButton);
+
+    EXPECT_EQ(listed,
+        (QStringList {"Борисов Б.Б.|02.03.2012 10:00:00", "|05.03.2012 08:00:00", "Волков В.В.|02.03.2012 10:00:00",
+            "Гусев Г.Г.|03.03.2012 09:00:00"}));
+    EXPECT_TRUE(prompts.messages().empty());
+    ASSERT_EQ(probe.workbookCount(), before + 1);
+    auto sheet = current();
+    const QStringList header {"ВРЕМЯ", "01.03.2012 ЧТ", "02.03.2012 ПТ", "03.03.2012 СБ", "04.03.2012 ВС",
+        "05.03.2012 ПН", "06.03.2012 ВТ", "07.03.2012 СР"};
+    for (int col = 1; col <= header.size(); ++col)
+        EXPECT_EQ(sheet->cell(1, col), QVariant(header.at(col - 1))) << col;
+    EXPECT_FALSE(sheet->cell(1, header.size() + 1).isValid());
+    EXPECT_EQ(sheet->cell(2, 1), QVariant("08:00"));
+    EXPECT_EQ(sheet->cell(3, 1), QVariant("10:00"));
+    EXPECT_FALSE(sheet->cell(4, 1).isValid()) << "the slots of the earlier version are not rows";
+    EXPECT_EQ(sheet->cell(2, 6), QVariant("Борисов Б.Б."));
+    EXPECT_EQ(sheet->cell(3, 3), QVariant("Борисов Б.Б., Волков В.В."));
+    for (int row = 2; row <= 3; ++row) {
+        for (int col = 2; col <= header.size(); ++col) {
+            if ((row == 2 && col == 6) || (row == 3 && col == 3))
+                continue;
+            const QVariant v = sheet->cell(row, col);
+            EXPECT_TRUE(!v.isValid() || v.toString().isEmpty())
+                << row << "," << col << " " << v.toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(sheet->rowBold(1));
+    EXPECT_EQ(form->session().currentAlias(), QStringLiteral("executors_procedures"));
 }
 
 } // namespace

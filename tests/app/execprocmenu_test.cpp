@@ -30,6 +30,18 @@ protected:
         ASSERT_TRUE(QSqlQuery(startup.database()->connection()).exec(sql)) << sql.toStdString();
     }
 
+    // Adds through the toolbar, answering the add dialog with the option: 1 a pair, 2 a timetable row.
+    static void add(forms::frmexecproc *form, int option)
+    {
+        framework::DialogRunner::setHandler([option](QDialog &d) {
+            auto &options = dynamic_cast<framework::addoptionform &>(d);
+            QTest::mouseClick(option == 1 ? options.opt1 : options.opt2, Qt::LeftButton);
+            QTest::mouseClick(options.cmdAdd, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseClick(form->Picbtns1->cmdAdd, Qt::LeftButton);
+    }
+
     forms::frmexecproc *openForm()
     {
         clickPad(QStringLiteral("execproc"));
@@ -49,13 +61,7 @@ TEST_F(ExecProcMenuTest, PairAddedWithoutATimetableMakesTheBoardPadUnavailableWh
     forms::frmexecproc *form = openForm();
     ASSERT_NE(form, nullptr) << "the pad opens the timetables form";
     EXPECT_FALSE(pad(QStringLiteral("execproc"))->isEnabled());
-    framework::DialogRunner::setHandler([](QDialog &d) {
-        auto &options = dynamic_cast<framework::addoptionform &>(d);
-        QTest::mouseClick(options.opt1, Qt::LeftButton);
-        QTest::mouseClick(options.cmdAdd, Qt::LeftButton);
-        return d.result();
-    });
-    QTest::mouseClick(form->Picbtns1->cmdAdd, Qt::LeftButton);
+    add(form, 1);
     ASSERT_TRUE(form->Picbtns1->AddMode);
     QTest::keyClick(form->cboExecutor, Qt::Key_Home);
     QTest::keyClick(form->cboProcedure, Qt::Key_Home);
@@ -73,13 +79,7 @@ TEST_F(ExecProcMenuTest, PairAddedWithoutATimetableMakesTheBoardPadUnavailableWh
     // The pair's first timetable row, then the form closed again: the board can be opened.
     form = openForm();
     ASSERT_NE(form, nullptr);
-    framework::DialogRunner::setHandler([](QDialog &d) {
-        auto &options = dynamic_cast<framework::addoptionform &>(d);
-        QTest::mouseClick(options.opt2, Qt::LeftButton);
-        QTest::mouseClick(options.cmdAdd, Qt::LeftButton);
-        return d.result();
-    });
-    QTest::mouseClick(form->Picbtns1->cmdAdd, Qt::LeftButton);
+    add(form, 2);
     form->graphics().setValue(QStringLiteral("begintime"), QStringLiteral("09:00"));
     QTest::mouseClick(form->Picbtns1->cmdAdd, Qt::LeftButton);
     subWindow(QStringLiteral("frmexecproc"))->close();

@@ -38,6 +38,19 @@ struct Registers
     qint64 massage, bath; // procedures
 };
 
+// The cases of a table of cases are named by their `name`, in messages and in the tests' names.
+template<typename Case>
+requires requires(const Case &c)
+{
+    c.name;
+}
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const auto byName = [](const auto &info) { return std::string(info.param.name); };
+
 class ExecProcTest : public FormsTest
 {
 protected:
@@ -71,6 +84,15 @@ protected:
         for (const auto &[begin, length, from] : rows)
             values.append({execcode, proccode, begin, length, from});
         addRows(clinic::table::graphics, values);
+    }
+
+    // Петров's Массаж, the only pair, with its timetable rows, open in the form.
+    std::unique_ptr<frmexecproc> openWithRows(const QList<std::tuple<QString, int, QDate>> &rows)
+    {
+        r = registers();
+        pair(r.petrov, r.massage);
+        timetable(r.petrov, r.massage, rows);
+        return open();
     }
 
     std::unique_ptr<frmexecproc> open()
@@ -171,6 +193,8 @@ protected:
     }
 
     framework::picbtns &bar(frmexecproc &form) { return *form.Picbtns1; }
+
+    Registers r;
 };
 
 // ---- controls -------------------------------------------------------------------------------------------
@@ -236,11 +260,6 @@ struct EnablingCase
     bool lists, gridEditing, dateReadOnly, calendar;
 };
 
-void PrintTo(const EnablingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class EnablingTest : public ExecProcTest, public ::testing::WithParamInterface<EnablingCase>
 {
 };
@@ -248,10 +267,7 @@ class EnablingTest : public ExecProcTest, public ::testing::WithParamInterface<E
 TEST_P(EnablingTest, FollowsTheFormsTableInEachMode)
 {
     const EnablingCase &c = GetParam();
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
     if (c.mode == Mode::AfterEdit)
         click(bar(*form).cmdEdit);
     if (c.mode == Mode::AfterAdd) {
@@ -285,16 +301,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, EnablingTest,
     ::testing::Values(EnablingCase {"Viewing", Mode::Viewing, false, false, false, true},
         EnablingCase {"AfterEdit", Mode::AfterEdit, false, true, true, false},
         EnablingCase {"AfterAdd", Mode::AfterAdd, true, true, true, false}),
-    [](const ::testing::TestParamInfo<EnablingCase> &info) { return std::string(info.param.name); });
+    byName);
 
 // ---- adding ---------------------------------------------------------------------------------------------
 
 TEST_F(ExecProcTest, AddedPairIsBlankWithTheFocusOnTheExecutorListAndIsSavedWithTheChosenCodes)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
 
     expectAddOption(1);
     click(bar(*form).cmdAdd);
@@ -324,10 +337,7 @@ TEST_F(ExecProcTest, AddedPairIsBlankWithTheFocusOnTheExecutorListAndIsSavedWith
 
 TEST_F(ExecProcTest, AddedTimetableRowCarriesThePairAndTheWorkingDateWithTheFocusOnItsStart)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
     clinic::globals().fromdate = QDate(2012, 3, 12);
 
     expectAddOption(2);
@@ -372,11 +382,6 @@ struct RefusedPairCase
     QString message;
 };
 
-void PrintTo(const RefusedPairCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RefusedPairTest : public ExecProcTest, public ::testing::WithParamInterface<RefusedPairCase>
 {
 };
@@ -414,7 +419,7 @@ TEST_P(RefusedPairTest, PairThatCannotBeSavedStaysInTheEditWithAMessage)
 INSTANTIATE_TEST_SUITE_P(Pairs, RefusedPairTest,
     ::testing::Values(RefusedPairCase {"NoProcedure", true, false, QStringLiteral("Выберите исполнителя и процедуру.")},
         RefusedPairCase {"SecondRowOfAPair", true, true, QStringLiteral("Этот исполнитель уже дает эту процедуру.")}),
-    [](const ::testing::TestParamInfo<RefusedPairCase> &info) { return std::string(info.param.name); });
+    byName);
 
 // ---- lengths ----------------------------------------------------------------------------------------------
 
@@ -426,11 +431,6 @@ struct LengthCase
     int previousLength; // the first row's length afterwards
 };
 
-void PrintTo(const LengthCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LengthTest : public ExecProcTest, public ::testing::WithParamInterface<LengthCase>
 {
 };
@@ -438,10 +438,7 @@ class LengthTest : public ExecProcTest, public ::testing::WithParamInterface<Len
 TEST_P(LengthTest, LeavingAStartSetsThePreviousRowsLengthWithinOneVersion)
 {
     const LengthCase &c = GetParam();
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 20, c.previousFrom}, {"09:20", 15, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 20, c.previousFrom}, {"09:20", 15, QDate(2012, 3, 1)}});
     click(bar(*form).cmdEdit);
     typeInto(*form, 1, 0, c.start);
     store::Cursor &rows = form->graphics();
@@ -458,15 +455,12 @@ INSTANTIATE_TEST_SUITE_P(Starts, LengthTest,
     ::testing::Values(LengthCase {"OneVersion", QDate(2012, 3, 1), QStringLiteral("1030"), 90},
         LengthCase {"AnotherVersion", QDate(2012, 2, 1), QStringLiteral("1030"), 20},
         LengthCase {"StartBeforeThePrevious", QDate(2012, 3, 1), QStringLiteral("0830"), 20}),
-    [](const ::testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
+    byName);
 
 TEST_F(ExecProcTest, StartsPassedOverWithTheKeysChangeNoLength)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage,
+    auto form = openWithRows(
         {{"09:00", 20, QDate(2012, 3, 1)}, {"09:30", 15, QDate(2012, 3, 1)}, {"10:30", 5, QDate(2012, 3, 1)}});
-    auto form = open();
     click(bar(*form).cmdEdit);
     framework::RecordGrid *grid = form->grdGraphics;
     grid->setFocus();
@@ -480,10 +474,7 @@ TEST_F(ExecProcTest, StartsPassedOverWithTheKeysChangeNoLength)
 
 TEST_F(ExecProcTest, RowEditedHereAndDeletedByAnotherWorkstationAsksBeforeOverwritingAndNoKeepsTheirs)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 20, QDate(2012, 3, 1)}, {"09:30", 15, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 20, QDate(2012, 3, 1)}, {"09:30", 15, QDate(2012, 3, 1)}});
     click(bar(*form).cmdEdit);
     typeInto(*form, 0, 1, QStringLiteral("30"));
     store::Database other(db->path());
@@ -499,10 +490,7 @@ TEST_F(ExecProcTest, RowEditedHereAndDeletedByAnotherWorkstationAsksBeforeOverwr
 
 TEST_F(ExecProcTest, StartThatIsNoTimeOfDayIsRefusedAndTheCellKeepsItsValue)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 20, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 20, QDate(2012, 3, 1)}});
     click(bar(*form).cmdEdit);
     typeInto(*form, 0, 0, QStringLiteral("2599"));
     EXPECT_EQ(prompts.texts(), QStringList {"Неверное время. Введите его как ЧЧ:ММ."});
@@ -543,10 +531,7 @@ TEST_F(ExecProcTest, ExecutorChangedInAddModeMovesOnlyThatPairsRowsPendingUntilS
 
 TEST_F(ExecProcTest, CodeChangeRevertedLeavesEveryRowAsStored)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
     expectAddOption(2);
     click(bar(*form).cmdAdd);
     form->cboProcedure->setFocus();
@@ -562,11 +547,8 @@ TEST_F(ExecProcTest, CodeChangeRevertedLeavesEveryRowAsStored)
 
 TEST_F(ExecProcTest, ToggleSwitchesBetweenAllVersionsAndTheLatestOnly)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage,
+    auto form = openWithRows(
         {{"09:00", 30, QDate(2012, 2, 1)}, {"10:00", 30, QDate(2012, 3, 1)}, {"11:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
     EXPECT_EQ(shown(*form).size(), 3);
     click(form->cmdTime);
     EXPECT_EQ(form->cmdTime->text(), QStringLiteral("Общее время"));
@@ -603,10 +585,7 @@ TEST_F(ExecProcTest, PairWithoutRowsShowsAnEmptyGridInBothViewsAndCopiesNothing)
 
 TEST_F(ExecProcTest, CopyCancelledAddsNothing)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
     prompts.script({Answer::Cancel});
     click(form->cmdCopy);
     ASSERT_EQ(prompts.messages().size(), 1u);
@@ -652,10 +631,8 @@ TEST_F(ExecProcTest, CopyToALaterDateBecomesTheLatestVersionAndLeavesOnlyItsRows
 
 TEST_F(ExecProcTest, CopyOntoAnExistingVersionAddsItsRowsThere)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}, {"12:00", 10, QDate(2012, 3, 5)}});
-    auto form = open(); // the working date is today, 05.03.2012: the latest version's date
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 2, 1)},
+        {"12:00", 10, QDate(2012, 3, 5)}}); // the working date is today, 05.03.2012: the latest version's date
     form->graphics().goToVisible(0);
     prompts.script({Answer::Ok});
     click(form->cmdCopy);
@@ -666,10 +643,7 @@ TEST_F(ExecProcTest, CopyOntoAnExistingVersionAddsItsRowsThere)
 
 TEST_F(ExecProcTest, CopyWhoseCommitFailsIsRolledBackSilentlyAndShowsTheSavedData)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}});
-    auto form = open();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 2, 1)}});
     // Another workstation holds the database for writing while the copy commits.
     store::Database other(db->path());
     QSqlQuery lock(other.connection());
@@ -688,11 +662,8 @@ TEST_F(ExecProcTest, CopyWhoseCommitFailsIsRolledBackSilentlyAndShowsTheSavedDat
 
 TEST_F(ExecProcTest, SaveWithACurrentRowMarkedDeletedCommitsEveryChangeOfTheTableOverwriting)
 {
-    const Registers r = registers();
-    pair(r.petrov, r.massage);
-    timetable(r.petrov, r.massage,
+    auto form = openWithRows(
         {{"09:00", 30, QDate(2012, 3, 1)}, {"09:30", 30, QDate(2012, 3, 1)}, {"10:00", 30, QDate(2012, 3, 1)}});
-    auto form = open();
     click(bar(*form).cmdEdit);
     typeInto(*form, 0, 1, QStringLiteral("25"));
     // Another workstation changes that row meanwhile.

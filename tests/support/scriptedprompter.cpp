@@ -82,8 +82,11 @@ framework::Answer ScriptedPrompter::ask(
                       << buttonsName(buttons) << ")";
         return refusal(buttons);
     }
-    const framework::Answer answer = m_answers.front();
+    const std::optional<framework::Answer> step = m_answers.front();
     m_answers.pop_front();
+    if (!step)
+        return framework::Answer::Cancel;
+    const framework::Answer answer = *step;
     if (!offers(buttons, answer)) {
         ADD_FAILURE() << "scripted answer " << int(answer) << " is not a button of \"" << text.toStdString() << "\" ("
                       << buttonsName(buttons) << ")";
@@ -105,6 +108,11 @@ void ScriptedPrompter::script(std::initializer_list<framework::Answer> answers)
 void ScriptedPrompter::script(const std::vector<framework::Answer> &answers)
 {
     m_answers.insert(m_answers.end(), answers.begin(), answers.end());
+}
+
+void ScriptedPrompter::scriptClosing()
+{
+    m_answers.push_back(std::nullopt);
 }
 
 QStringList ScriptedPrompter::texts() const

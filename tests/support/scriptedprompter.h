@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     // Appends answers to the script.
     void script(std::initializer_list<framework::Answer> answers);
     void script(const std::vector<framework::Answer> &answers);
+    // Appends the closing of the next box with a choice through its window, whatever its buttons: the box
+    // answers Cancel, as any prompter may.
+    void scriptClosing();
     std::size_t pending() const { return m_answers.size(); }
     void acceptBeyondScript(bool accept = true) { m_accept = accept; }
 
@@ -57,7 +61,7 @@ public:
     void clear(); // forgets the messages, keeps the script
 
 private:
-    std::deque<framework::Answer> m_answers;
+    std::deque<std::optional<framework::Answer>> m_answers; // nullopt: the box is closed
     std::vector<Message> m_messages;
     bool m_accept = false;
 };

@@ -8,6 +8,7 @@
 #include "framework/kurform.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
+#include "framework/recordsaver.h"
 #include "framework/reportdefinition.h"
 #include "framework/reportdesigner.h"
 #include "framework/reportpreview.h"
@@ -52,29 +53,6 @@ QToolButton *makeButton(QWidget *bar, const QString &name, const QString &tip, c
     b->setFocusPolicy(Qt::NoFocus);
     bar->layout()->addWidget(b);
     return b;
-}
-
-// The text that follows "Ошибка при обновлении таблицы: " for an error of a commit.
-QString saveFailureText(const store::Result &r)
-{
-    switch (r.number) {
-    case store::PrimaryKeyNotUnique:
-        return QStringLiteral("Нарушение уникальности первичного ключа.");
-    case store::TriggerFailed:
-        return QStringLiteral("Ошибка триггера.");
-    case store::NullNotAllowed:
-        return QStringLiteral("Поле не поддерживает значения NULL");
-    case store::FieldRuleViolated:
-        return QStringLiteral("Нарушение правила поля");
-    case store::RecordInUse:
-        return QStringLiteral("Запись уже используется в сети");
-    case store::RecordRuleViolated:
-        return QStringLiteral("Нарушение правила записи");
-    case store::UniqueIndexViolated:
-        return QStringLiteral("Нарушение уникальности индекса");
-    default:
-        return QStringLiteral("Ошибка: ") + r.message;
-    }
 }
 
 // Kinds of values for telling whether two linking keys agree in type.
@@ -676,91 +654,7 @@ void picbtns::cmdExit_Click()
 
 bool picbtns::UpdateRows()
 {
-    store::DataSession &s = session();
-    const QString entry = s.currentAlias();
-    bool result = true;
-
-    bool parentFirst = false;
-    if (!ParentAlias.isEmpty() && !ChildAlias.isEmpty()) {
-        for (const QString &alias : s.aliases()) {
-            if (alias.compare(ChildAlias, Qt::CaseInsensitive) == 0) {
-                parentFirst = true;
-                break;
-            }
-            if (alias.compare(ParentAlias, Qt::CaseInsensitive) == 0)
-                break;
-        }
-    }
-
-    for (const QString &alias : s.aliases()) {
-        store::Cursor &c = s.cursor(alias);
-        s.select(alias);
-        if (c.buffering() == store::Buffering::None)
-            continue;
-
-        QString message;
-        store::Result r;
-        if (c.isCurrentDeleted()) {
-            // The deleted current record alone, overwriting: the table's other changes stay pending.
-            r = c.commitCurrent(store::Overwrite::Yes);
-            if (r) {
-                result = true;
-                continue;
-            }
-        } else {
-            r = s.begin();
-            if (r) {
-                if (parentFirst && s.isOpen(ParentAlias)) {
-                    // Its outcome is not examined: a parent row that fails stays pending for its own turn.
-                    (void)s.cursor(ParentAlias).commit(store::Overwrite::No);
-                }
-                parentFirst = false;
-                r = c.commit(store::Overwrite::No);
-                if (r)
-                    r = s.end();
-                if (r) {
-                    result = true;
-                    continue;
-                }
-                s.rollback();
-            }
-        }
-
-        // Failure handling of the table.
-        bool saved = false;
-        if (r.number == store::ChangedByOther) {
-            const Answer answer = prompter().ask(
-                QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?"),
-                attention, Buttons::YesNo, Icon::Exclamation);
-            if (answer == Answer::Yes) {
-                store::Result f = s.begin();
-                if (f) {
-                    f = c.commit(store::Overwrite::Yes);
-                    if (f)
-                        f = s.end();
-                    if (!f)
-                        s.rollback();
-                }
-                if (f)
-                    saved = true;
-                else
-                    prompter().ask(QStringLiteral("Невозможно применить изменения."), attention);
-            }
-        } else {
-            message = saveFailureText(r);
-        }
-        if (saved) {
-            result = true;
-            continue;
-        }
-        c.revert();
-        result = false;
-        if (!message.isEmpty())
-            prompter().ask(QStringLiteral("Ошибка при обновлении таблицы: ") + message, attention);
-    }
-    if (!entry.isEmpty() && s.isOpen(entry))
-        s.select(entry);
-    return result;
+    return RecordSaver(session(), prompter()).save(ParentAlias, ChildAlias);
 }
 
 // ---- adding ----------------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core qt6-translations-l10n
   # running under a virtual display, screenshots
   xvfb xauth imagemagick xdotool
+  # checking the menu entry of the package
+  desktop-file-utils
   # reading printed sheets back in the tests
   poppler-utils
   # spreadsheet application and its automation SDK

@@ -6,6 +6,11 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
 
 namespace app {
 
@@ -19,8 +24,40 @@ std::vector<StartOption> startOptions()
     };
 }
 
+namespace {
+
+// Qt's own words of the help and of the parser's errors ("Использование:", "Неизвестный параметр") in Russian
+// while the line is read, when Qt's translations are installed.
+class RussianParserTexts
+{
+public:
+    RussianParserTexts()
+    {
+        if (!QCoreApplication::instance())
+            return;
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+            && QCoreApplication::installTranslator(translator.get()))
+            m_translator = std::move(translator);
+    }
+    ~RussianParserTexts()
+    {
+        if (m_translator)
+            QCoreApplication::removeTranslator(m_translator.get());
+    }
+    RussianParserTexts(const RussianParserTexts &) = delete;
+    RussianParserTexts &operator=(const RussianParserTexts &) = delete;
+
+private:
+    std::unique_ptr<QTranslator> m_translator;
+};
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList &arguments, const std::vector<StartOption> &options)
 {
+    const RussianParserTexts russian;
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Вирандо: процедуры, расписание и пациенты медицинского отделения.\n"

@@ -34,7 +34,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndEndsTheRun)
         = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--help")}, twoRoutines(ran));
     EXPECT_EQ(line.outcome, CommandLine::Outcome::Exit);
     EXPECT_EQ(line.exitCode, 0);
-    for (const char *text : {"--help", "--version", "--first", "--second", "Первая.", "data/virando.db"})
+    for (const char *text :
+        {"Использование: ", "Параметры:", "--help", "--version", "--first", "--second", "Первая.", "data/virando.db"})
         EXPECT_TRUE(line.output.contains(QString::fromUtf8(text))) << text << "\n" << line.output.toStdString();
     EXPECT_TRUE(ran.isEmpty());
 }
@@ -63,12 +64,14 @@ TEST(CommandLine, RoutinesRunInTheOrderTheProgramKnowsThem)
 
 TEST(CommandLine, UnknownOptionAndStrayArgumentAreErrors)
 {
-    for (const QStringList &arguments : {QStringList {QStringLiteral("virando"), QStringLiteral("--nonsense")},
-             QStringList {QStringLiteral("virando"), QStringLiteral("file.db")}}) {
+    const QList<std::pair<QStringList, QString>> cases = {{{QStringLiteral("virando"), QStringLiteral("--nonsense")},
+                                                              QStringLiteral("Неизвестный параметр «nonsense».\n")},
+        {{QStringLiteral("virando"), QStringLiteral("file.db")}, QStringLiteral("Лишний аргумент: file.db\n")}};
+    for (const auto &[arguments, message] : cases) {
         const CommandLine line = app::parseCommandLine(arguments, {});
         EXPECT_EQ(line.outcome, CommandLine::Outcome::Error) << arguments.join(' ').toStdString();
         EXPECT_EQ(line.exitCode, 2);
-        EXPECT_FALSE(line.output.isEmpty());
+        EXPECT_EQ(line.output, message);
     }
 }
 

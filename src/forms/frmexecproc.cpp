@@ -404,18 +404,20 @@ void frmexecproc::showPatients()
         framework::ListWindow::browse(
             execproc::patientsList(s, bookings), {name, at}, QStringLiteral("Пациенты"), this);
         s.close(QStringLiteral("curpatients"));
+        s.select(selected);
     }
     const QList<clinic::TimetableRow> timetable = execproc::savedTimetable(s, execcode, proccode);
     if (!clinic::versionInForce(timetable, g.statdate1).isValid()) {
         // Nothing to lay the bookings on: no workbook, and the person is told why.
         framework::prompter().ask(
             QStringLiteral("Нет расписания, действующего на %1.").arg(clinic::dateText(g.statdate1)), kAttention);
-    } else {
-        execproc::bookedSlots(s, bookings, execproc::exportSlots(timetable, g.statdate1), g.statdate0, g.statdate1);
-        reports::xlstable(execproc::bookedTimetable(s));
+        return;
     }
-    if (s.isOpen(selected))
-        s.select(selected);
+    execproc::bookedSlots(s, bookings, execproc::exportSlots(timetable, g.statdate1), g.statdate0, g.statdate1);
+    store::Cursor &table = execproc::bookedTimetable(s);
+    // The table selected before is selected again, also when the spreadsheet application fails.
+    s.select(selected);
+    reports::xlstable(table);
 }
 
 // ---- editing -------------------------------------------------------------------------------------------------

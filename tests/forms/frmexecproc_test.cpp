@@ -2,6 +2,7 @@
 // rows, lengths from start times, carrying a changed code over, copying a version, the two views, saving with rows
 // marked deleted, another workstation at work under it, the patients list and `isgraph` on closing.
 #include "clinic/globals.h"
+#include "forms/calendar.h"
 #include "forms/execprocbtns.h"
 #include "forms/execprocdata.h"
 #include "forms/frmexecproc.h"
@@ -13,6 +14,7 @@
 #include "reports/calcfixture.h"
 #include "reports/spreadsheet.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QToolButton>
 
 namespace formstest {
@@ -243,6 +246,56 @@ TEST_F(ExecProcTest, ShowsThePairWithNamedListsInAlphabeticalOrderAndTheGridOfIt
     EXPECT_TRUE(labels.contains(QStringLiteral("Новая дата:")));
     EXPECT_TRUE(prompts.messages().empty());
 }
+
+struct NewDateCase
+{
+    const char *name;
+    QString typed; // into "Новая дата:", key by key
+    QDate fromdate; // the working date afterwards
+    QStringList messages;
+    bool calendarOpens;
+};
+
+class NewDateTest : public ExecProcTest, public ::testing::WithParamInterface<NewDateCase>
+{
+};
+
+TEST_P(NewDateTest, TheBoxWritesTheWorkingDateAndTheCalendarOpensOnItUnlessEmpty)
+{
+    const NewDateCase &c = GetParam();
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
+    form->txtNewDate->setFocus();
+    form->txtNewDate->selectAll();
+    QTest::keyClick(form->txtNewDate, Qt::Key_Delete);
+    typeText(form->txtNewDate, c.typed);
+    if (c.calendarOpens) {
+        expectDialog([&](QDialog &dialog) {
+            auto *picker = qobject_cast<forms::calendar *>(&dialog);
+            EXPECT_NE(picker, nullptr);
+            if (!picker)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Календарь"));
+            EXPECT_EQ(picker->selectedDay(), c.fromdate) << "opened on the working date";
+            auto *days = picker->monthCalendar()->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            EXPECT_NE(days, nullptr);
+            if (days)
+                QTest::keyClick(days, Qt::Key_Right); // the next day
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        });
+    }
+    click(form->cmdCalendar); // leaving the box writes it first
+    EXPECT_EQ(prompts.texts(), c.messages);
+    const QDate picked = c.calendarOpens ? c.fromdate.addDays(1) : c.fromdate;
+    EXPECT_EQ(clinic::globals().fromdate, picked);
+    EXPECT_EQ(form->txtNewDate->text(), picked.isValid() ? picked.toString("dd.MM.yyyy") : QStringLiteral(".."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, NewDateTest,
+    ::testing::Values(NewDateCase {"ADay", QStringLiteral("12032012"), QDate(2012, 3, 12), {}, true},
+        NewDateCase {"Emptied", QString(), QDate(), {}, false},
+        NewDateCase {"NoDay", QStringLiteral("31022012"), Today, {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}, true}),
+    byName);
 
 // ---- enabling -------------------------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/frmexecproc.h"
+#include "framework/prompter.h"
+#include "framework/recordsaver.h"
 #include "store/datasession.h"
 
 #include <QComboBox>
@@ -15,6 +17,7 @@ namespace forms {
 namespace {
 const QString kParent = QStringLiteral("parent");
 const QString kChild = QStringLiteral("child");
+const QString kAttention = QStringLiteral("Внимание!");
 } // namespace
 
 execprocbtns::execprocbtns(frmexecproc *form) : picbtns(form), m_execproc(form)
@@ -63,17 +66,29 @@ bool execprocbtns::AddRec()
 bool execprocbtns::UpdateRows()
 {
     // A table whose current row is a pending deletion is committed whole, overwriting: deletions marked in the grid
-    // go together with the grid's other changes. When that fails, the pointer leaves the deleted row, so that the
-    // framework saves the table by its general rule, which reports the failure and reverts the table.
+    // go together with the grid's other changes. A failure is reported as every failed save is, and reverts the
+    // table; the framework then finds nothing pending there.
     store::DataSession &s = session();
+    QString lastFailed;
+    QString lastBuffered;
     for (const QString &alias : s.aliases()) {
         store::Cursor &c = s.cursor(alias);
-        if (c.buffering() == store::Buffering::None || !c.isCurrentDeleted() || !c.hasPendingChanges())
+        if (c.buffering() == store::Buffering::None)
             continue;
-        if (!c.commit(store::Overwrite::Yes))
-            c.goTop();
+        lastBuffered = alias;
+        if (!c.isCurrentDeleted() || !c.hasPendingChanges())
+            continue;
+        const store::Result r = c.commit(store::Overwrite::Yes);
+        if (r)
+            continue;
+        c.revert();
+        lastFailed = alias;
+        const QString text = framework::RecordSaver::failureText(r);
+        if (!text.isEmpty())
+            framework::prompter().ask(QStringLiteral("Ошибка при обновлении таблицы: ") + text, kAttention);
     }
-    return picbtns::UpdateRows();
+    const bool saved = picbtns::UpdateRows();
+    return saved && lastFailed != lastBuffered;
 }
 
 void execprocbtns::cmdTop_Click()

@@ -735,6 +735,34 @@ TEST_F(ExecProcTest, SaveWithACurrentRowMarkedDeletedCommitsEveryChangeOfTheTabl
     EXPECT_TRUE(prompts.messages().empty()) << "overwritten without a question";
 }
 
+TEST_F(ExecProcTest, SaveWithADeletedCurrentRowThatFailsSaysSoAndRevertsTheTable)
+{
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}, {"09:30", 30, QDate(2012, 3, 1)}});
+    click(bar(*form).cmdEdit);
+    typeInto(*form, 0, 1, QStringLiteral("25"));
+    framework::RecordGrid *grid = form->grdGraphics;
+    const QModelIndex mark = grid->model()->index(1, framework::CursorTableModel::DeleteMarkColumn);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(mark).center());
+    ASSERT_TRUE(form->graphics().isCurrentDeleted());
+    // Another workstation holds the database for writing while the form saves.
+    store::Database other(db->path());
+    QSqlQuery lock(other.connection());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    click(bar(*form).cmdAdd);
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+
+    // Said for the timetable first; the framework then says it of every table it cannot save under the lock.
+    ASSERT_FALSE(prompts.messages().empty());
+    for (const support::Message &m : prompts.messages()) {
+        EXPECT_EQ(m.text, QStringLiteral("Ошибка при обновлении таблицы: Запись уже используется в сети"));
+        EXPECT_EQ(m.title, QStringLiteral("Внимание!"));
+    }
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 01.03.2012", "09:30 30 01.03.2012"}));
+    EXPECT_EQ(stored(r.petrov, r.massage), (QStringList {"09:00 30 01.03.2012", "09:30 30 01.03.2012"}));
+}
+
 TEST_F(ExecProcTest, RowsChangedAndDeletedByAnotherWorkstationShowAfterAMoveWithTheLatestView)
 {
     const Registers r = registers();

@@ -2,11 +2,11 @@
 // the save with its conflict handling, the add with its dialogs, print and the error handler.
 #include "framework/picbtns.h"
 
-#include "framework/addkeyform.h"
 #include "framework/addoptionrunner.h"
 #include "framework/dialogrunner.h"
 #include "framework/kurform.h"
 #include "framework/prompter.h"
+#include "framework/recordadder.h"
 #include "framework/recordgrid.h"
 #include "framework/recordsaver.h"
 #include "framework/reportdefinition.h"
@@ -53,94 +53,6 @@ QToolButton *makeButton(QWidget *bar, const QString &name, const QString &tip, c
     b->setFocusPolicy(Qt::NoFocus);
     bar->layout()->addWidget(b);
     return b;
-}
-
-// Kinds of values for telling whether two linking keys agree in type.
-enum class KeyType
-{
-    Undefined,
-    Number,
-    Text,
-    Date,
-    DateTime,
-    Logical
-};
-
-KeyType keyTypeOf(store::FieldType t)
-{
-    switch (t) {
-    case store::FieldType::Integer:
-    case store::FieldType::Real:
-        return KeyType::Number;
-    case store::FieldType::Text:
-        return KeyType::Text;
-    case store::FieldType::Date:
-        return KeyType::Date;
-    case store::FieldType::DateTime:
-        return KeyType::DateTime;
-    case store::FieldType::Logical:
-        return KeyType::Logical;
-    }
-    return KeyType::Undefined;
-}
-
-KeyType keyTypeOf(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return KeyType::Number;
-    case QMetaType::QString:
-        return KeyType::Text;
-    case QMetaType::QDate:
-        return KeyType::Date;
-    case QMetaType::QDateTime:
-        return KeyType::DateTime;
-    case QMetaType::Bool:
-        return KeyType::Logical;
-    default:
-        return KeyType::Undefined;
-    }
-}
-
-// The primary index of a table: its first unique index.
-const store::IndexDef *primaryIndex(const store::TableDef &def)
-{
-    for (const store::IndexDef &i : def.indexes) {
-        if (i.unique)
-            return &i;
-    }
-    return nullptr;
-}
-
-bool hasTag(store::DataSession &s, const store::Cursor &c, const QString &name)
-{
-    for (const store::Tag &t : s.database().tags(c.tableName())) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The key expression of a tag: the fields of the index of that name, or the field the tag is named after.
-QString tagExpression(const store::Cursor &c, const QString &tag)
-{
-    for (const store::IndexDef &i : c.definition().indexes) {
-        if (i.name.compare(tag, Qt::CaseInsensitive) == 0)
-            return i.fields.join(QLatin1Char('+'));
-    }
-    if (c.fieldIndex(tag) >= 0)
-        return c.field(c.fieldIndex(tag)).name;
-    return QStringLiteral("(") + tag + QStringLiteral(")");
-}
-
-bool isExpression(const QString &key)
-{
-    return key.contains(QLatin1Char('(')) || key.contains(QLatin1Char('+'));
 }
 
 // Option groups and command groups: a group box, or a widget marked as a group, that holds buttons only.
@@ -666,13 +578,7 @@ std::unique_ptr<addoptionrunner> picbtns::makeAddOptionRunner()
 
 void picbtns::insertRecord(store::Cursor &cursor, const QString &keyField, const QVariant &keyValue)
 {
-    cursor.append();
-    // A register's code is the store's to give: a key value is never written over it.
-    if (keyField.isEmpty() || cursor.fieldIndex(keyField) < 0)
-        return;
-    if (cursor.definition().assignsCode && keyField.compare(QLatin1String("code"), Qt::CaseInsensitive) == 0)
-        return;
-    cursor.setValue(keyField, keyValue);
+    RecordAdder::insertRecord(cursor, keyField, keyValue);
 }
 
 void picbtns::returnToOld()
@@ -696,10 +602,16 @@ bool picbtns::AddRec()
     OldAlias = c.alias();
     OldRec = c.recNo();
     try {
+        RecordAdder adder(session(), prompter(), m_form);
         if (GridRef.isEmpty()) {
-            addWithoutGrid(c);
-        } else if (!addWithGrid(c)) {
-            return false;
+            if (!adder.addWithoutGrid(c, lPromptKey))
+                HadError = true;
+        } else {
+            const RecordAdder::GridLink link = gridLink(c);
+            ChildAlias = link.childAlias;
+            ParentAlias = link.parentAlias;
+            if (!adder.addWithGrid(c, link, [this] { return makeAddOptionRunner(); }))
+                return false;
         }
     } catch (const store::Error &e) {
         Error(e.number(), QStringLiteral("AddRec"), __LINE__, &e);
@@ -712,179 +624,22 @@ bool picbtns::AddRec()
     return true;
 }
 
-void picbtns::addWithoutGrid(store::Cursor &c)
+RecordAdder::GridLink picbtns::gridLink(const store::Cursor &current) const
 {
-    if (c.buffering() != store::Buffering::None && !lPromptKey) {
-        insertRecord(c, {}, {});
-        return;
-    }
-    const store::IndexDef *primary = primaryIndex(c.definition());
-    if (!primary || !hasTag(session(), c, primary->name)) {
-        insertRecord(c, {}, {});
-        return;
-    }
-    const QString key = tagExpression(c, primary->name);
-    const QVariant current = isExpression(key) ? QVariant(QString()) : c.value(key);
-    addkeyform::RetValue ret;
-    {
-        addkeyform dialog(key, current, &ret, m_form);
-        DialogRunner::run(dialog);
-    }
-    if (ret.nBtnAction != 1) {
-        HadError = true;
-        return;
-    }
-    insertRecord(c, isExpression(key) ? QString() : key, ret.cKeyValue);
-}
-
-void picbtns::checkUnique(store::Cursor &c) const
-{
-    c.recordCount(); // settles the visible rows, the new row among them
-    const int self = c.visibleOrdinal();
-    if (self < 0)
-        return;
-    for (const store::IndexDef &index : c.definition().indexes) {
-        if (!index.unique)
-            continue;
-        QList<int> fields;
-        for (const QString &f : index.fields)
-            fields.append(c.fieldIndex(f));
-        for (int row = 0; row < c.recordCount(); ++row) {
-            if (row == self)
-                continue;
-            bool same = true;
-            for (int f : std::as_const(fields))
-                same = same && c.valueAt(row, f) == c.valueAt(self, f);
-            if (same)
-                throw store::Error(store::UniqueIndexViolated, store::errorMessage(store::UniqueIndexViolated),
-                    QStringLiteral("INDEX %1").arg(index.name));
-        }
-    }
-}
-
-bool picbtns::addWithGrid(store::Cursor &current)
-{
-    store::DataSession &s = session();
-    QString parentAlias = current.alias();
-    QString parentKeyField;
-    store::RowKey parentKey;
-    QString childAlias = GridAlias;
-    QString childTag;
+    RecordAdder::GridLink link;
+    link.parentAlias = current.alias();
+    link.childAlias = GridAlias;
     if (UseDataEnv && m_form->hasRelations()) {
         const kurform::RelationInfo r = m_form->firstRelation();
-        parentAlias = r.parentAlias;
-        parentKeyField = r.parentKeyField;
-        parentKey = r.parentKey;
-        childAlias = r.childAlias;
-        childTag = r.childTag;
-    } else if (!childAlias.isEmpty() && s.isOpen(childAlias)) {
-        childTag = s.cursor(childAlias).order();
+        link.parentAlias = r.parentAlias;
+        link.parentKeyField = r.parentKeyField;
+        link.parentKey = r.parentKey;
+        link.childAlias = r.childAlias;
+        link.childTag = r.childTag;
+    } else if (!link.childAlias.isEmpty() && session().isOpen(link.childAlias)) {
+        link.childTag = session().cursor(link.childAlias).order();
     }
-    ChildAlias = childAlias;
-    ParentAlias = parentAlias;
-    if (!s.isOpen(parentAlias) || !s.isOpen(childAlias))
-        return false;
-    store::Cursor &parent = s.cursor(parentAlias);
-    store::Cursor &child = s.cursor(childAlias);
-
-    // The child's key: the field of its linking tag, unless that is an expression.
-    QString childKey;
-    bool childPrimary = false;
-    KeyType childType = KeyType::Undefined;
-    bool childTypeTaken = false;
-    if (childTag.isEmpty()) {
-        // No child tag is known: no type is taken, so the keys cannot disagree.
-    } else if (hasTag(s, child, childTag)) {
-        const QString expression = tagExpression(child, childTag);
-        const store::IndexDef *primary = primaryIndex(child.definition());
-        childPrimary = primary && primary->name.compare(childTag, Qt::CaseInsensitive) == 0;
-        if (!isExpression(expression)) {
-            childKey = expression;
-            childType = keyTypeOf(child.field(child.fieldIndex(childKey)).type);
-            childTypeTaken = true;
-        }
-    } else {
-        childTypeTaken = true; // no tag of that name: the type counts as undefined
-    }
-
-    s.select(current.alias());
-    KeyType parentType = KeyType::Undefined;
-    QVariant parentKeyValue;
-    if (!parentKeyField.isEmpty() && parent.fieldIndex(parentKeyField) >= 0) {
-        parentType = keyTypeOf(parent.field(parent.fieldIndex(parentKeyField)).type);
-        parentKeyValue = parent.value(parentKeyField);
-    } else if (parentKey && parent.visibleOrdinal() >= 0) {
-        parentKeyValue = parentKey(store::RowView(parent, parent.recNo() - 1));
-        parentType = keyTypeOf(parentKeyValue);
-    }
-    const bool disagree = childTypeTaken && childType != parentType;
-
-    const QString questionEnd = QStringLiteral(" Хотите ли вы добавить новую запись в родительскую таблицу?");
-    if (disagree) {
-        const Answer a = prompter().ask(
-            QStringLiteral("Поля, связывающие родительскую и дочернюю таблицы, имеют разный тип данных.") + questionEnd,
-            attention, Buttons::YesNo, Icon::Question);
-        if (a != Answer::Yes)
-            return false;
-        s.select(parent.alias());
-        insertRecord(parent, {}, {});
-        return true;
-    }
-
-    // A parent key that is an expression gives the new parent no key value.
-    const QString keyField = isExpression(parentKeyField) ? QString() : parentKeyField;
-    std::unique_ptr<addoptionrunner> runner = makeAddOptionRunner();
-    if (!runner) {
-        prompter().ask(QStringLiteral("Невозможно создать класс формы 'Добавить запись'. Проверьте библиотеку классов "
-                                      "программы или переустановите ее."),
-            attention);
-        return false;
-    }
-    runner->ChildPrimaryKey = childPrimary;
-    runner->UpdatableParentKey = true;
-    runner->NoSendUpdates = false;
-    runner->KeyField = keyField;
-    runner->KeyValue = keyField.isEmpty() ? QVariant(QString()) : parentKeyValue;
-    runner->RunAddForm();
-    if (runner->AddOption == 0)
-        return false;
-    s.select(parent.alias());
-    QVariant keyValue = runner->KeyValue;
-    if (keyValue.typeId() == QMetaType::QString) {
-        QString t = keyValue.toString();
-        while (t.endsWith(QLatin1Char(' ')))
-            t.chop(1);
-        keyValue = t;
-    }
-
-    const int firstRec = parent.recNo();
-    const int option = runner->AddOption;
-    if (option == 1 || option == 3)
-        insertRecord(parent, keyField, keyValue);
-    const int secondRec = parent.recNo();
-    if (option == 2 || option == 3) {
-        try {
-            if (option == 3)
-                checkUnique(parent); // leaving the new parent checks its unique keys
-            try {
-                parent.goToRecord(firstRec);
-            } catch (const store::Error &) {
-                parent.goTop();
-            }
-        } catch (const store::Error &e) {
-            Error(e.number(), QStringLiteral("AddRec"), __LINE__, &e);
-            if (e.number() == store::UniqueIndexViolated)
-                parent.revert();
-        }
-        if (!HadError) {
-            parent.goToRecord(secondRec);
-            s.select(child.alias());
-            const bool typed = !childKey.isEmpty() && keyTypeOf(keyValue) == childType;
-            insertRecord(child, typed ? childKey : QString(), keyValue);
-            s.select(parent.alias());
-        }
-    }
-    return true;
+    return link;
 }
 
 // ---- print -------------------------------------------------------------------------------------------------

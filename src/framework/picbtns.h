@@ -3,6 +3,7 @@
 // operations by deriving its own toolbar and overriding them; each override may call the default.
 #pragma once
 
+#include "framework/recordadder.h"
 #include "store/cursor.h"
 
 #include <QString>
@@ -112,9 +113,7 @@ private:
     void selectDriven();
     void finishEditing();
     void returnToOld();
-    void addWithoutGrid(store::Cursor &cursor);
-    bool addWithGrid(store::Cursor &cursor);
-    void checkUnique(store::Cursor &cursor) const;
+    RecordAdder::GridLink gridLink(const store::Cursor &current) const;
     void previewReport(const QString &path, const QString &alias, const QString &table);
     void editError(const store::Error &e, const QString &method);
     void setPicture(QToolButton *button, int kind, const QString &name);

@@ -9,9 +9,7 @@
 #include "framework/recordadder.h"
 #include "framework/recordgrid.h"
 #include "framework/recordsaver.h"
-#include "framework/reportdefinition.h"
-#include "framework/reportdesigner.h"
-#include "framework/reportpreview.h"
+#include "framework/reportprinter.h"
 #include "framework/searchform.h"
 #include "framework/toolbaricons.h"
 #include "store/datasession.h"
@@ -21,9 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -646,75 +641,20 @@ RecordAdder::GridLink picbtns::gridLink(const store::Cursor &current) const
 
 QString picbtns::reportPath(const QString &name) const
 {
-    const QDir dir = QFileInfo(session().database().path()).dir();
-    return dir.filePath(name + QStringLiteral(".rpt"));
-}
-
-void picbtns::previewReport(const QString &path, const QString &alias, const QString &table)
-{
-    ReportDefinition definition;
-    QString error;
-    // The report reads what is stored, in a set of open tables of its own; the form's stays as it is.
-    std::unique_ptr<store::DataSession> shared;
-    store::Cursor *cursor = nullptr;
-    try {
-        shared = std::make_unique<store::DataSession>(session().database(), QStringLiteral("report"));
-        cursor = &shared->open(table, alias);
-    } catch (const store::Error &) {
-        prompter().ask(QStringLiteral("Error opening table. Unable to print report."));
-        return;
-    }
-    if (!definition.load(path, &error)) {
-        prompter().ask(
-            QStringLiteral("Не удалось прочитать отчет %1: %2").arg(QFileInfo(path).fileName(), error), attention);
-        return;
-    }
-    ReportPreview(definition, *cursor).exec(m_form);
+    return ReportPrinter::reportPath(session().database(), name);
 }
 
 void picbtns::cmdPrint_Click()
 {
-    store::Cursor *c = hasCurrentTable() ? &session().current() : nullptr;
-    const QString name = c ? reportPath(c->tableName()) : QString();
-    if (!name.isEmpty() && QFileInfo::exists(name)) {
-        previewReport(name, c->alias(), c->tableName());
+    if (hasCurrentTable() && ReportPrinter(session(), m_form).previewTableReport(session().current()))
         return;
-    }
     PrintRpt();
 }
 
 void picbtns::PrintRpt()
 {
-    if (!hasCurrentTable())
-        return;
-    store::Cursor &c = session().current();
-    const QString alias = c.alias();
-    const QString own = reportPath(alias.left(8));
-    if (QFileInfo::exists(own)) {
-        previewReport(own, alias, c.tableName());
-        return;
-    }
-    QFileDialog dialog(
-        m_form, QStringLiteral("Pick report:"), QFileInfo(own).absolutePath(), QStringLiteral("Отчеты (*.rpt)"));
-    dialog.setObjectName(QStringLiteral("pickreport"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Открыть"));
-    if (DialogRunner::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString chosen = dialog.selectedFiles().constFirst();
-    if (chosen.isEmpty())
-        return;
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += QStringLiteral(".rpt");
-    if (QFileInfo::exists(chosen)) {
-        previewReport(chosen, alias, c.tableName());
-        return;
-    }
-    ReportDesigner designer(c, chosen, m_form);
-    DialogRunner::run(designer);
-    session().select(alias);
+    if (hasCurrentTable())
+        ReportPrinter(session(), m_form).pickAndPreview(session().current());
 }
 
 // ---- errors and the end --------------------------------------------------------------------------------------

@@ -114,7 +114,6 @@ private:
     void finishEditing();
     void returnToOld();
     RecordAdder::GridLink gridLink(const store::Cursor &current) const;
-    void previewReport(const QString &path, const QString &alias, const QString &table);
     void editError(const store::Error &e, const QString &method);
     void setPicture(QToolButton *button, int kind, const QString &name);
 

@@ -4,6 +4,7 @@
 
 #include "framework/addoptionrunner.h"
 #include "framework/dialogrunner.h"
+#include "framework/editmodewidgets.h"
 #include "framework/kurform.h"
 #include "framework/prompter.h"
 #include "framework/recordadder.h"
@@ -14,21 +15,13 @@
 #include "framework/toolbaricons.h"
 #include "store/datasession.h"
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QToolButton>
 
 namespace framework {
@@ -49,43 +42,6 @@ QToolButton *makeButton(QWidget *bar, const QString &name, const QString &tip, c
     bar->layout()->addWidget(b);
     return b;
 }
-
-// Option groups and command groups: a group box, or a widget marked as a group, that holds buttons only.
-bool isButtonGroup(QWidget *w)
-{
-    if (!w->property("buttonGroup").toBool() && !qobject_cast<QGroupBox *>(w))
-        return false;
-    const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    if (children.isEmpty())
-        return false;
-    for (QWidget *c : children) {
-        if (!qobject_cast<QAbstractButton *>(c) || qobject_cast<QCheckBox *>(c))
-            return false;
-    }
-    return true;
-}
-
-// Keeps a check box that is read-only from taking clicks and keys.
-class ReadOnlyCheckGuard : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!watched->property("readOnly").toBool())
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
 
 } // namespace
 
@@ -333,39 +289,8 @@ void picbtns::SetAllProp(QWidget *container)
     for (QWidget *w : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (w == this || w->isWindow())
             continue;
-        if (auto *grid = qobject_cast<RecordGrid *>(w)) {
-            grid->setEditing(EditMode);
-        } else if (qobject_cast<QTabWidget *>(w) || qobject_cast<QStackedWidget *>(w)) {
-            SetAllProp(w);
-        } else if (isButtonGroup(w)) {
-            if (usercontrolmode)
-                SetAllProp(w);
-        } else if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-            || qobject_cast<QAbstractItemView *>(w)) {
-            if (usercontrolmode)
-                w->setEnabled(EditMode);
-        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
-            // A check box has no read-only state of its own: it stops taking clicks and keys.
-            if (!check->property("readOnlyGuarded").toBool()) {
-                check->installEventFilter(new ReadOnlyCheckGuard(check));
-                check->setProperty("readOnlyGuarded", true);
-            }
-            check->setFocusPolicy(EditMode ? Qt::StrongFocus : Qt::NoFocus);
-            check->setProperty("readOnly", !EditMode);
-        } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
-            line->setReadOnly(!EditMode);
-        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
-            plain->setReadOnly(!EditMode);
-        } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
-            text->setReadOnly(!EditMode);
-        } else if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-            if (scroll->widget())
-                SetAllProp(scroll->widget());
-        } else if (qobject_cast<QAbstractButton *>(w)) {
-            // command buttons are not touched
-        } else if (!w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-            SetAllProp(w); // a container or a page
-        }
+        if (QWidget *next = applyEditMode(w, EditMode, usercontrolmode))
+            SetAllProp(next);
     }
 }
 

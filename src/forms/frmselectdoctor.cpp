@@ -2,17 +2,14 @@
 #include "forms/frmselectdoctor.h"
 
 #include "clinic/tables.h"
+#include "forms/picklist.h"
 #include "framework/dialogrunner.h"
 #include "store/datasession.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace forms {
 
@@ -32,23 +29,8 @@ frmselectdoctor::frmselectdoctor(store::Database &database, Binding<qint64> doct
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setDefault(true);
 
-    store::Cursor &doctors = m_session->open(clinic::table::doctors);
-    const int codeField = doctors.fieldIndex(QStringLiteral("code"));
-    const int nameField = doctors.fieldIndex(QStringLiteral("name"));
-    struct Doctor
-    {
-        QString name;
-        qint64 code;
-    };
-    QList<Doctor> list;
-    for (int i = 0; i < doctors.recordCount(); ++i)
-        list.push_back(
-            {doctors.valueAt(i, nameField).toString().trimmed(), doctors.valueAt(i, codeField).toLongLong()});
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    std::stable_sort(list.begin(), list.end(),
-        [&collator](const Doctor &a, const Doctor &b) { return collator.compare(a.name, b.name) < 0; });
-    for (const Doctor &d : list)
-        cboDoctor->addItem(d.name, d.code);
+    for (const auto &[name, code] : alphabeticalNames(m_session->open(clinic::table::doctors)))
+        cboDoctor->addItem(name, code);
 
     // The doctor of the opener's code, or no name when there is none.
     cboDoctor->setCurrentIndex(cboDoctor->findData(m_doctorcode.read()));

@@ -1,0 +1,31 @@
+// The pick list of a register, sorted as a Russian reader expects (ё beside е, case aside).
+#include "forms/picklist.h"
+
+#include "store/cursor.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace forms {
+
+NameList alphabeticalNames(const store::Cursor &table)
+{
+    const int codeField = table.fieldIndex(QStringLiteral("code"));
+    const int nameField = table.fieldIndex(QStringLiteral("name"));
+    NameList list;
+    for (int i = 0; i < table.recordCount(); ++i)
+        list.append({table.valueAt(i, nameField).toString().trimmed(), table.valueAt(i, codeField).toLongLong()});
+    sortByName(list);
+    return list;
+}
+
+void sortByName(NameList &list)
+{
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    std::stable_sort(list.begin(), list.end(),
+        [&collator](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+}
+
+} // namespace forms

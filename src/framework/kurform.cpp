@@ -41,6 +41,9 @@ kurform::kurform(const QString &formName, QWidget *parent) : QWidget(parent), m_
 
 kurform::~kurform()
 {
+    // A form destroyed while shown is hidden first, while its tables are open: a bound box that had the focus
+    // is left then and reads into its table, not into one already gone.
+    hide();
     // The cursors go with the session; what is pending is reverted there.
     m_session.reset();
 }

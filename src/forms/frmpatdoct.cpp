@@ -1,0 +1,161 @@
+// The patient's doctors `frmpatdoct`: the patient's rows of `patients_doctors` in the order of the doctors'
+// codes, the doctor list and the date with its calendar, and the toolbar's add that gives a new row its patient.
+#include "forms/frmpatdoct.h"
+
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "forms/calendar.h"
+#include "forms/picklist.h"
+#include "framework/appcontext.h"
+#include "framework/fieldbinding.h"
+#include "store/datasession.h"
+#include "store/sheetqueries.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace forms {
+
+namespace {
+
+const QString kDoctdate = QStringLiteral("doctdate");
+
+} // namespace
+
+patdoctbtns::patdoctbtns(frmpatdoct *form) : picbtns(form)
+{
+    usercontrolmode = true;
+}
+
+bool patdoctbtns::AddRec()
+{
+    if (!picbtns::AddRec())
+        return false;
+    // The row just appended is the current one; doctor and date stay empty until the user fills them.
+    if (store::Cursor *rows = driven())
+        rows->setValue(QStringLiteral("patcode"), form()->Tag.toLongLong());
+    return true;
+}
+
+frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
+    : kurform(QStringLiteral("frmpatdoct"), parent), m_patcode(patcode)
+{
+    isModal = true;
+    setCaption(QStringLiteral("Доктора для пациентов"));
+    // The toolbar drives the first table. The doctors only order the patient's rows by their code (the
+    // tag `doctcode`) and fill the list: the user moves through the patient's rows, not through the doctors.
+    declareTable(clinic::table::patients_doctors, {}, clinic::tag::doctcode);
+    declareTable(clinic::table::doctors);
+
+    Picbtns1 = new patdoctbtns(this);
+    cboDoctor = new QComboBox(this);
+    cboDoctor->setObjectName(QStringLiteral("cboDoctor"));
+    cboDoctor->setMinimumWidth(320);
+    txtDate = new QLineEdit(this);
+    txtDate->setObjectName(QStringLiteral("txtDate"));
+    txtDate->setFixedWidth(110);
+    txtDate->installEventFilter(this);
+    cmdCalendar = new QPushButton(QStringLiteral("Календарь..."), this);
+    cmdCalendar->setObjectName(QStringLiteral("cmdCalendar"));
+    lblDoctor = new QLabel(QStringLiteral("Доктор"), this);
+    lblDoctor->setBuddy(cboDoctor);
+    lblDate = new QLabel(QStringLiteral("С даты"), this);
+    lblDate->setBuddy(txtDate);
+    connect(cmdCalendar, &QPushButton::clicked, this, &frmpatdoct::pickDate);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->addWidget(lblDoctor, 0, 0);
+    grid->addWidget(cboDoctor, 0, 1, 1, 2);
+    grid->addWidget(lblDate, 1, 0);
+    grid->addWidget(txtDate, 1, 1);
+    grid->addWidget(cmdCalendar, 1, 2, Qt::AlignLeft);
+    grid->setColumnStretch(2, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Picbtns1);
+    layout->addSpacing(6);
+    layout->addLayout(grid);
+    layout->addStretch();
+}
+
+frmpatdoct *frmpatdoct::open(qint64 patcode)
+{
+    auto form = std::make_unique<frmpatdoct>(patcode);
+    form->load();
+    frmpatdoct *shown = form.release();
+    framework::showForm(shown);
+    return shown;
+}
+
+store::Cursor &frmpatdoct::doctorRows() const
+{
+    return session().cursor(clinic::table::patients_doctors);
+}
+
+void frmpatdoct::Load()
+{
+    kurform::Load();
+    Tag = QString::number(m_patcode);
+    const std::optional<store::GuestHeading> patient = store::sheets::guestHeading(session(), int(m_patcode));
+    setCaption(QStringLiteral("Доктора для пациентов") + QStringLiteral(" * ") + (patient ? patient->name : QString()));
+
+    store::Cursor &rows = doctorRows();
+    const int patcodeField = rows.fieldIndex(QStringLiteral("patcode"));
+    const qint64 patcode = m_patcode;
+    rows.setFilter([patcodeField, patcode](const store::RowView &row) {
+        const QVariant value = row.value(patcodeField);
+        return !value.isNull() && value.toLongLong() == patcode;
+    });
+    rows.goTop();
+
+    framework::FieldBinding::codeList(
+        cboDoctor, rows, QStringLiteral("doctcode"), alphabeticalNames(session().cursor(clinic::table::doctors)));
+    framework::FieldBinding::text(txtDate, rows, kDoctdate);
+    session().select(clinic::table::patients_doctors);
+    Picbtns1->Init();
+    // Nothing is entered until the user goes into a control, so that entering the date box is a step of its own.
+    setFocus();
+}
+
+bool frmpatdoct::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtDate && event->type() == QEvent::FocusIn)
+        enterDate();
+    return kurform::eventFilter(watched, event);
+}
+
+bool frmpatdoct::isDateEmpty() const
+{
+    // The mask's separators stay in the text of an empty box.
+    return !txtDate->text().contains(QRegularExpression(QStringLiteral("\\d")));
+}
+
+void frmpatdoct::enterDate()
+{
+    store::Cursor &rows = doctorRows();
+    if (!Picbtns1->EditMode || !isDateEmpty() || rows.visibleOrdinal() < 0)
+        return;
+    rows.setValue(kDoctdate, clinic::globals().fromdate);
+}
+
+void frmpatdoct::pickDate()
+{
+    store::Cursor &rows = doctorRows();
+    if (isDateEmpty() || rows.visibleOrdinal() < 0)
+        return;
+    calendar dialog {DateSource(Binding<QDate>::value(clinic::globals().fromdate)), this};
+    dialog.myd_column = Binding<QDate>::field(rows, kDoctdate);
+    dialog.openFrom(this);
+    // While viewing, nothing else would ever save the day picked: it is saved now, as the toolbar saves,
+    // so that the box never shows a date that closing the form throws away.
+    if (!Picbtns1->EditMode && rows.hasPendingChanges())
+        Picbtns1->UpdateRows();
+}
+
+} // namespace forms

@@ -1,0 +1,493 @@
+// The patient's doctors form `frmpatdoct`: the patient's rows in the doctors' order, the date that the working
+// date fills, the calendar, the new row of the form's patient, find that replaces the patient's filter, and
+// another workstation changing the rows underneath.
+#include "forms/calendar.h"
+#include "forms/frmpatdoct.h"
+#include "formsfixture.h"
+#include "framework/searchclass.h"
+#include "framework/searchform.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace formstest {
+namespace {
+
+using forms::frmpatdoct;
+
+const QDate Workday(2012, 6, 20);
+
+// One stored row of `patients_doctors`.
+struct DoctorRow
+{
+    qint64 patcode;
+    qint64 doctcode; // 0: none chosen
+    QDate doctdate;
+    bool operator==(const DoctorRow &) const = default;
+};
+
+void PrintTo(const DoctorRow &r, std::ostream *os)
+{
+    *os << "{patient " << r.patcode << ", doctor " << r.doctcode << ", ";
+    PrintTo(r.doctdate, os);
+    *os << '}';
+}
+
+class PatdoctTest : public FormsTest
+{
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        clinic::globals().fromdate = Workday;
+        // Codes in one order, names in another: the list goes by name, the rows by code.
+        doctors = addRows(clinic::table::doctors,
+            {{QStringLiteral("Сидоров Семен")}, {QStringLiteral("Андреев Антон")}, {QStringLiteral("Петров Павел")}});
+        const QDateTime begin(QDate(2012, 6, 1), QTime(0, 0));
+        const QDateTime end(QDate(2012, 6, 30), QTime(23, 59));
+        patients = addRows(clinic::table::patients,
+            {{QStringLiteral("  Иванов Иван  "), begin, end, QStringLiteral("социальная")},
+                {QStringLiteral("Кузнецова Анна"), begin, end, QStringLiteral("коммерческая")}});
+    }
+
+    qint64 ivanov() const { return patients.at(0); }
+    qint64 kuznetsova() const { return patients.at(1); }
+
+    // Stored in this order: the patient's rows are not in the doctors' order in storage.
+    void addDoctorRows(const QList<DoctorRow> &rows)
+    {
+        QList<QVariantList> values;
+        for (const DoctorRow &r : rows)
+            values.append({r.patcode, r.doctcode ? QVariant(r.doctcode) : QVariant(), r.doctdate});
+        addRows(clinic::table::patients_doctors, values);
+    }
+
+    std::unique_ptr<frmpatdoct> open(qint64 patcode)
+    {
+        auto form = std::make_unique<frmpatdoct>(patcode);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->load();
+        activate(form.get());
+        return form;
+    }
+
+    // What is stored now, in storage order, read as another workstation would.
+    QList<DoctorRow> stored() const
+    {
+        store::DataSession session(*db);
+        store::Cursor &c = session.open(clinic::table::patients_doctors);
+        QList<DoctorRow> out;
+        for (int i = 0; i < c.recordCount(); ++i)
+            out.append({c.valueAt(i, 0).toLongLong(), c.valueAt(i, 1).toLongLong(), c.valueAt(i, 2).toDate()});
+        return out;
+    }
+
+    // The rows the form moves through, as a person sees them: the doctor's name and the date, from the first
+    // record to the last with the toolbar's buttons.
+    static QStringList walk(frmpatdoct &form)
+    {
+        QStringList seen;
+        click(form.Picbtns1->cmdTop);
+        for (int guard = 0; guard < 20; ++guard) {
+            seen << form.cboDoctor->currentText() + QLatin1Char('/') + form.txtDate->text();
+            if (!form.Picbtns1->cmdNext->isEnabled())
+                break;
+            click(form.Picbtns1->cmdNext);
+        }
+        return seen;
+    }
+
+    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static void clickInto(QWidget *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
+
+    // The calendar: the day it opens on is handed to `check`, the day grid is stepped by `days` with the arrow
+    // keys, then the dialog is closed through its window.
+    void expectCalendar(std::function<void(const QDate &)> check, int days = 0)
+    {
+        expectDialog([=](QDialog &d) {
+            auto *c = qobject_cast<forms::calendar *>(&d);
+            EXPECT_NE(c, nullptr) << "the day picker";
+            if (!c)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(c->windowTitle(), QStringLiteral("Календарь"));
+            EXPECT_EQ(c->monthCalendar()->firstDayOfWeek(), Qt::Monday);
+            check(c->monthCalendar()->selectedDate());
+            auto *grid = c->monthCalendar()->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            for (int i = 0; i < std::abs(days); ++i)
+                QTest::keyClick(grid, days < 0 ? Qt::Key_Left : Qt::Key_Right);
+            d.close();
+            return d.result();
+        });
+    }
+
+    QList<qint64> doctors;
+    QList<qint64> patients;
+};
+
+TEST_F(PatdoctTest, ShowsOnlyThePatientsRowsInTheOrderOfTheDoctorsCodes)
+{
+    addDoctorRows({{ivanov(), doctors.at(2), QDate(2012, 6, 3)}, {kuznetsova(), doctors.at(0), QDate(2012, 6, 4)},
+        {ivanov(), doctors.at(0), QDate(2012, 6, 1)}, {ivanov(), doctors.at(1), QDate(2012, 6, 2)}});
+    auto form = open(ivanov());
+
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Доктора для пациентов * Иванов Иван"));
+    EXPECT_TRUE(form->isModal);
+    EXPECT_EQ(form->Tag, QString::number(ivanov()));
+    EXPECT_EQ(form->lblDoctor->text(), QStringLiteral("Доктор"));
+    EXPECT_EQ(form->lblDate->text(), QStringLiteral("С даты"));
+    EXPECT_EQ(form->cmdCalendar->text(), QStringLiteral("Календарь..."));
+    EXPECT_TRUE(form->Picbtns1->usercontrolmode);
+
+    // The list: names in alphabetical order, each with its code; no text of one's own.
+    QStringList names;
+    for (int i = 0; i < form->cboDoctor->count(); ++i) {
+        names << form->cboDoctor->itemText(i);
+        EXPECT_EQ(form->cboDoctor->itemData(i).toLongLong(),
+            doctors.at(QStringList(
+                {QStringLiteral("Сидоров Семен"), QStringLiteral("Андреев Антон"), QStringLiteral("Петров Павел")})
+                           .indexOf(form->cboDoctor->itemText(i))));
+    }
+    EXPECT_EQ(names,
+        (QStringList {
+            QStringLiteral("Андреев Антон"), QStringLiteral("Петров Павел"), QStringLiteral("Сидоров Семен")}));
+    EXPECT_FALSE(form->cboDoctor->isEditable());
+
+    // The first of the patient's rows is current; the rows follow the doctors' codes.
+    EXPECT_EQ(form->cboDoctor->currentText(), QStringLiteral("Сидоров Семен"));
+    EXPECT_EQ(walk(*form),
+        (QStringList {QStringLiteral("Сидоров Семен/01.06.2012"), QStringLiteral("Андреев Антон/02.06.2012"),
+            QStringLiteral("Петров Павел/03.06.2012")}));
+
+    // Viewing: nothing can be changed; editing: the list and the box can.
+    EXPECT_FALSE(form->cboDoctor->isEnabled());
+    EXPECT_TRUE(form->txtDate->isReadOnly());
+    click(form->Picbtns1->cmdEdit);
+    EXPECT_TRUE(form->cboDoctor->isEnabled());
+    EXPECT_FALSE(form->txtDate->isReadOnly());
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(PatdoctTest, APatientWithoutDoctorsShowsNothingAndCanOnlyAdd)
+{
+    addDoctorRows({{kuznetsova(), doctors.at(0), QDate(2012, 6, 4)}});
+    auto form = open(ivanov());
+    EXPECT_EQ(form->cboDoctor->currentIndex(), -1);
+    EXPECT_TRUE(form->txtDate->text().remove(QLatin1Char('.')).trimmed().isEmpty());
+    EXPECT_FALSE(form->Picbtns1->cmdNext->isEnabled());
+    EXPECT_FALSE(form->Picbtns1->cmdEdit->isEnabled());
+    EXPECT_FALSE(form->Picbtns1->cmdDelete->isEnabled());
+    EXPECT_TRUE(form->Picbtns1->cmdAdd->isEnabled());
+    // Entering the box or pressing the calendar with no row does nothing.
+    clickInto(form->txtDate);
+    click(form->cmdCalendar);
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+// ---- entering "С даты" ----------------------------------------------------------------------------------
+
+struct EnterCase
+{
+    const char *name;
+    QDate stored; // the row's date before the box is entered
+    enum Mode
+    {
+        Viewing,
+        Editing,
+        Adding
+    } mode;
+    QString shown; // what the box holds after it was entered
+};
+
+void PrintTo(const EnterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EnterDateTest : public PatdoctTest, public ::testing::WithParamInterface<EnterCase>
+{
+};
+
+TEST_P(EnterDateTest, TheWorkingDateFillsOnlyAnEmptyBoxAndOnlyWhileEditing)
+{
+    const EnterCase &c = GetParam();
+    addDoctorRows({{ivanov(), doctors.at(1), c.stored}});
+    auto form = open(ivanov());
+    if (c.mode == EnterCase::Editing)
+        click(form->Picbtns1->cmdEdit);
+    if (c.mode == EnterCase::Adding)
+        click(form->Picbtns1->cmdAdd);
+    ASSERT_EQ(form->Picbtns1->EditMode, c.mode != EnterCase::Viewing);
+    ASSERT_FALSE(form->txtDate->hasFocus());
+
+    clickInto(form->txtDate);
+    ASSERT_TRUE(form->txtDate->hasFocus());
+    EXPECT_EQ(form->txtDate->text(), c.shown);
+    // The box shows what the row holds.
+    const QDate expected = c.shown == QStringLiteral("..") ? QDate() : QDate::fromString(c.shown, "dd.MM.yyyy");
+    EXPECT_EQ(form->doctorRows().value(QStringLiteral("doctdate")).toDate(), expected);
+
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnterDateTest,
+    ::testing::Values(EnterCase {"NewRowWhileAdding", QDate(2012, 6, 2), EnterCase::Adding, "20.06.2012"},
+        EnterCase {"EmptyRowWhileEditing", QDate(), EnterCase::Editing, "20.06.2012"},
+        EnterCase {"FilledRowWhileEditing", QDate(2012, 6, 2), EnterCase::Editing, "02.06.2012"},
+        EnterCase {"EmptyRowWhileViewing", QDate(), EnterCase::Viewing, ".."}),
+    [](const ::testing::TestParamInfo<EnterCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PatdoctTest, TabbingFromTheDoctorIntoTheEmptyBoxFillsItToo)
+{
+    auto form = open(ivanov());
+    click(form->Picbtns1->cmdAdd);
+    ASSERT_TRUE(form->Picbtns1->EditMode);
+    form->cboDoctor->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form->cboDoctor, Qt::Key_Tab);
+    ASSERT_TRUE(form->txtDate->hasFocus());
+    EXPECT_EQ(form->txtDate->text(), QStringLiteral("20.06.2012"));
+}
+
+// ---- the calendar ---------------------------------------------------------------------------------------
+
+TEST_F(PatdoctTest, TheCalendarDoesNothingWhileTheBoxIsEmptyInEitherMode)
+{
+    addDoctorRows({{ivanov(), doctors.at(1), QDate()}});
+    auto form = open(ivanov());
+    click(form->cmdCalendar);
+    click(form->Picbtns1->cmdEdit);
+    click(form->cmdCalendar);
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_FALSE(form->doctorRows().value(QStringLiteral("doctdate")).toDate().isValid());
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(PatdoctTest, WhileEditingTheCalendarStartsAtTheWorkingDateAndWritesTheDayIntoTheRow)
+{
+    addDoctorRows({{ivanov(), doctors.at(1), QDate(2012, 3, 5)}});
+    auto form = open(ivanov());
+    click(form->Picbtns1->cmdEdit);
+    expectCalendar([](const QDate &start) { EXPECT_EQ(start, Workday); }, 2);
+    click(form->cmdCalendar);
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(form->txtDate->text(), QStringLiteral("22.06.2012"));
+    // Buffered until the save, as every edit is.
+    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 3, 5)}}));
+    click(form->Picbtns1->cmdAdd);
+    EXPECT_FALSE(form->Picbtns1->EditMode);
+    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 6, 22)}}));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(PatdoctTest, WhileViewingTheDayPickedIsStoredAtOnce)
+{
+    addDoctorRows({{ivanov(), doctors.at(1), QDate(2012, 3, 5)}});
+    auto form = open(ivanov());
+    expectCalendar([](const QDate &start) { EXPECT_EQ(start, Workday); }, -1);
+    click(form->cmdCalendar);
+    EXPECT_EQ(form->txtDate->text(), QStringLiteral("19.06.2012"));
+    EXPECT_FALSE(form->Picbtns1->EditMode);
+    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 6, 19)}}));
+    EXPECT_FALSE(form->doctorRows().hasPendingChanges());
+    // Closing the form keeps it.
+    form->close();
+    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 6, 19)}}));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+// ---- adding -------------------------------------------------------------------------------------------------
+
+TEST_F(PatdoctTest, ANewRowBelongsToTheFormsPatientEvenWithNoDoctorChosen)
+{
+    addDoctorRows({{kuznetsova(), doctors.at(0), QDate(2012, 6, 4)}, {ivanov(), doctors.at(2), QDate(2012, 6, 3)}});
+    auto form = open(ivanov());
+    click(form->Picbtns1->cmdAdd);
+    ASSERT_TRUE(form->Picbtns1->EditMode);
+    EXPECT_EQ(dialogsShown, 0) << "no key is asked for";
+    store::Cursor &rows = form->doctorRows();
+    EXPECT_EQ(rows.value(QStringLiteral("patcode")).toLongLong(), ivanov());
+    EXPECT_EQ(rows.value(QStringLiteral("doctcode")).toLongLong(), 0) << "no doctor: the blank code";
+    EXPECT_EQ(form->cboDoctor->currentIndex(), -1);
+    EXPECT_EQ(form->txtDate->text(), QStringLiteral(".."));
+
+    click(form->Picbtns1->cmdAdd); // saved as it is
+    EXPECT_FALSE(form->Picbtns1->EditMode);
+    EXPECT_EQ(stored(),
+        (QList<DoctorRow> {{kuznetsova(), doctors.at(0), QDate(2012, 6, 4)},
+            {ivanov(), doctors.at(2), QDate(2012, 6, 3)}, {ivanov(), 0, QDate()}}));
+    EXPECT_EQ(rows.recordCount(), 2) << "the new row is one of the patient's";
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(PatdoctTest, ADoctorPickedAndTheBoxEnteredAreSavedWithTheNewRow)
+{
+    auto form = open(kuznetsova());
+    click(form->Picbtns1->cmdAdd);
+    ASSERT_TRUE(form->Picbtns1->EditMode);
+    form->cboDoctor->setFocus(Qt::MouseFocusReason);
+    const int petrov = form->cboDoctor->findText(QStringLiteral("Петров Павел"));
+    QTest::keyClick(form->cboDoctor, Qt::Key_Down); // the first name
+    for (int i = 0; i < petrov; ++i)
+        QTest::keyClick(form->cboDoctor, Qt::Key_Down);
+    EXPECT_EQ(form->cboDoctor->currentText(), QStringLiteral("Петров Павел"));
+    clickInto(form->txtDate);
+    click(form->Picbtns1->cmdAdd);
+    EXPECT_EQ(stored(), (QList<DoctorRow> {{kuznetsova(), doctors.at(2), Workday}}));
+    EXPECT_EQ(form->cboDoctor->currentText(), QStringLiteral("Петров Павел"));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+// ---- find ---------------------------------------------------------------------------------------------------
+
+struct FindCase
+{
+    const char *name;
+    enum Button
+    {
+        Search,
+        All,
+        Cancel,
+        CloseBox
+    } button;
+    QStringList rows; // what the form moves through afterwards
+};
+
+void PrintTo(const FindCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FindTest : public PatdoctTest, public ::testing::WithParamInterface<FindCase>
+{
+};
+
+TEST_P(FindTest, TheSearchReplacesThePatientsFilter)
+{
+    const FindCase &c = GetParam();
+    addDoctorRows({{ivanov(), doctors.at(2), QDate(2012, 6, 3)}, {kuznetsova(), doctors.at(0), QDate(2012, 6, 4)},
+        {ivanov(), doctors.at(1), QDate(2012, 6, 2)}, {kuznetsova(), doctors.at(1), QDate(2012, 6, 5)}});
+    auto form = open(ivanov());
+    ASSERT_EQ(form->doctorRows().recordCount(), 2);
+
+    const qint64 andreev = doctors.at(1);
+    expectDialog([&](QDialog &d) {
+        auto *s = qobject_cast<framework::searchform *>(&d);
+        EXPECT_NE(s, nullptr) << "the record search dialog";
+        if (!s)
+            return int(QDialog::Rejected);
+        switch (c.button) {
+        case FindCase::Search: {
+            framework::searchclass *sc = s->Searchclass1;
+            sc->cboFields1->setCurrentIndex(sc->cboFields1->findText(QStringLiteral("DOCTCODE"), Qt::MatchFixedString));
+            sc->cboOperators1->setCurrentIndex(sc->cboOperators1->findText(QStringLiteral("равно")));
+            sc->txtExpr1->setFocus();
+            typeText(sc->txtExpr1, QString::number(andreev));
+            click(s->cmdSearch);
+            break;
+        }
+        case FindCase::All:
+            click(s->cmdAll);
+            break;
+        case FindCase::Cancel:
+            click(s->cmdCancel);
+            break;
+        case FindCase::CloseBox:
+            d.close();
+            break;
+        }
+        return d.result();
+    });
+    click(form->Picbtns1->cmdFind);
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(walk(*form), c.rows);
+    EXPECT_TRUE(prompts.messages().empty());
+
+    // A row added now is still the form's patient's.
+    click(form->Picbtns1->cmdAdd);
+    EXPECT_EQ(form->doctorRows().value(QStringLiteral("patcode")).toLongLong(), ivanov());
+    click(form->Picbtns1->cmdEdit);
+}
+
+const QStringList everyRow = {QStringLiteral("Сидоров Семен/04.06.2012"), QStringLiteral("Андреев Антон/02.06.2012"),
+    QStringLiteral("Андреев Антон/05.06.2012"), QStringLiteral("Петров Павел/03.06.2012")};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, FindTest,
+    ::testing::Values(FindCase {"Search", FindCase::Search,
+                          {QStringLiteral("Андреев Антон/02.06.2012"), QStringLiteral("Андреев Антон/05.06.2012")}},
+        FindCase {"All", FindCase::All, everyRow}, FindCase {"Cancel", FindCase::Cancel, everyRow},
+        FindCase {"CloseBox", FindCase::CloseBox, everyRow}),
+    [](const ::testing::TestParamInfo<FindCase> &info) { return std::string(info.param.name); });
+
+// ---- another workstation ---------------------------------------------------------------------------------
+
+TEST_F(PatdoctTest, RowsAddedAndDeletedByAnotherWorkstationShowAtTheNextMove)
+{
+    addDoctorRows({{ivanov(), doctors.at(0), QDate(2012, 6, 1)}, {ivanov(), doctors.at(2), QDate(2012, 6, 3)}});
+    auto form = open(ivanov());
+    {
+        store::Database otherFile(db->path());
+        clinic::defineTables(otherFile);
+        store::DataSession other(otherFile);
+        store::Cursor &c = other.open(clinic::table::patients_doctors);
+        c.setBuffering(store::Buffering::OptimisticTable);
+        c.goToVisible(1);
+        c.deleteCurrent();
+        c.appendRow({ivanov(), doctors.at(1), QDate(2012, 6, 2)});
+        c.appendRow({kuznetsova(), doctors.at(1), QDate(2012, 6, 5)});
+        ASSERT_TRUE(c.commit().ok());
+    }
+    EXPECT_EQ(walk(*form),
+        (QStringList {QStringLiteral("Сидоров Семен/01.06.2012"), QStringLiteral("Андреев Антон/02.06.2012")}));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+struct OverwriteCase
+{
+    const char *name;
+    framework::Answer answer;
+    bool storedAgain; // the row comes back with the date picked
+};
+
+void PrintTo(const OverwriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OverwriteTest : public PatdoctTest, public ::testing::WithParamInterface<OverwriteCase>
+{
+};
+
+TEST_P(OverwriteTest, SavingARowAnotherWorkstationDeletedAsksBeforeOverwriting)
+{
+    const OverwriteCase &c = GetParam();
+    addDoctorRows({{ivanov(), doctors.at(0), QDate(2012, 6, 1)}});
+    auto form = open(ivanov());
+    click(form->Picbtns1->cmdEdit);
+    expectCalendar([](const QDate &) {}, 1);
+    click(form->cmdCalendar);
+    {
+        store::DataSession other(*db);
+        store::Cursor &rows = other.open(clinic::table::patients_doctors);
+        rows.setBuffering(store::Buffering::OptimisticTable);
+        rows.deleteCurrent();
+        ASSERT_TRUE(rows.commit().ok());
+    }
+    prompts.script({c.answer});
+    click(form->Picbtns1->cmdAdd);
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last().text,
+        QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?"));
+    const QList<DoctorRow> again = {{ivanov(), doctors.at(0), QDate(2012, 6, 21)}};
+    EXPECT_EQ(stored(), c.storedAgain ? again : QList<DoctorRow>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest, ::testing::Values(OverwriteCase {"Yes", framework::Answer::Yes, true}),
+    [](const ::testing::TestParamInfo<OverwriteCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace formstest

@@ -1,0 +1,74 @@
+// The voucher expiry step: the patients whose `endtime` falls on `fromdate`, in order of name, the question,
+// and their deletion committed in a transaction.
+#include "forms/frmpatout.h"
+
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "forms/picklist.h"
+#include "forms/tablecommit.h"
+#include "framework/prompter.h"
+#include "store/datasession.h"
+
+#include <memory>
+
+namespace forms {
+
+frmpatout::frmpatout(QWidget *parent) : kurform(QStringLiteral("frmpatout"), parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    declareTable(clinic::table::patients);
+}
+
+void frmpatout::run()
+{
+    auto form = std::make_unique<frmpatout>();
+    form->load();
+}
+
+QString frmpatout::questionText(const QDate &fromdate, const NameList &patients)
+{
+    QString text = QStringLiteral("Удаление отдыхающих, у которых ") + fromdate.toString(QStringLiteral("dd.MM.yyyy"))
+        + QStringLiteral(" истекает срок путевки:") + QLatin1Char('\r');
+    for (const auto &[name, code] : patients)
+        text += QStringLiteral("ФИО: ") + name.trimmed() + QStringLiteral(" Код: ") + QString::number(code.toLongLong())
+            + QLatin1Char('\r');
+    return text;
+}
+
+void frmpatout::Load()
+{
+    kurform::Load();
+    const QDate fromdate = clinic::globals().fromdate;
+    store::Cursor &patients = session().cursor(clinic::table::patients);
+    const int codeField = patients.fieldIndex(QStringLiteral("code"));
+    const int nameField = patients.fieldIndex(QStringLiteral("name"));
+    const int endField = patients.fieldIndex(QStringLiteral("endtime"));
+    // The day of the voucher's end, whatever its time: 00:00:00 and 23:59:00 of the working date alike.
+    patients.setFilter([endField, fromdate](const store::RowView &row) {
+        const QDateTime end = row.value(endField).toDateTime();
+        return end.isValid() && end.date() == fromdate;
+    });
+
+    NameList ending;
+    for (int i = 0; i < patients.recordCount(); ++i)
+        ending.append(
+            {patients.valueAt(i, nameField).toString().trimmed(), patients.valueAt(i, codeField).toLongLong()});
+    sortByName(ending);
+
+    const framework::Answer answer = framework::prompter().ask(questionText(fromdate, ending),
+        QStringLiteral("Внимание!"), framework::Buttons::OkCancel, framework::Icon::Question);
+    if (answer != framework::Answer::Ok)
+        return;
+
+    // What is stored now decides, not what was read before the question: a voucher changed meanwhile on
+    // another workstation is judged by its new end.
+    patients.refresh();
+    patients.goTop();
+    while (!patients.eof()) {
+        patients.deleteCurrent();
+        patients.goTop();
+    }
+    commitTable(session(), patients); // a failure deletes nothing and says nothing
+}
+
+} // namespace forms

@@ -1,6 +1,7 @@
 // The command line through Qt's parser, kept apart from printing and running so that it can be tested.
 #include "app/commandline.h"
 
+#include "forms/frmpatout.h"
 #include "forms/reports.h"
 
 #include <QCommandLineOption>
@@ -21,6 +22,11 @@ std::vector<StartOption> startOptions()
             QStringLiteral("После открытия главного окна составить месячный отчёт врача о процедурах "
                            "(выбор врача и месяца, затем книга LibreOffice Calc по шаблону tup.xlt)."),
             [] { forms::reports(); }},
+        // No pad or button leads to the expiry step either: the staff start it this way, each morning for instance.
+        {QStringLiteral("expire-vouchers"),
+            QStringLiteral("После открытия главного окна удалить отдыхающих, у которых на рабочую дату истекает срок "
+                           "путевки (программа сначала назовет их и спросит)."),
+            [] { forms::frmpatout::run(); }},
     };
 }
 

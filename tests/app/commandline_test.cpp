@@ -1,8 +1,11 @@
 // The command line: help and version end the run before anything starts; a routine option queues its routine;
 // what the parser does not know is an error.
 #include "app/commandline.h"
+#include "clinic/globals.h"
+#include "clinic/tables.h"
 #include "framework/dialogrunner.h"
 #include "shellfixture.h"
+#include "store/datasession.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +94,8 @@ TEST_F(ReportOption, OpensTheDoctorDialogThenThePeriodDialogOnceTheWindowIsShown
     const std::vector<app::StartOption> options = app::startOptions();
     const CommandLine help = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--help")}, options);
     EXPECT_TRUE(help.output.contains(QStringLiteral("--doctor-report"))) << help.output.toStdString();
-    EXPECT_TRUE(help.output.contains(QStringLiteral("месячный отчёт врача"))) << help.output.toStdString();
+    // The help wraps descriptions to the width that the longest option name leaves.
+    EXPECT_TRUE(help.output.simplified().contains(QStringLiteral("месячный отчёт врача"))) << help.output.toStdString();
 
     const CommandLine line
         = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--doctor-report")}, options);
@@ -110,6 +114,51 @@ TEST_F(ReportOption, OpensTheDoctorDialogThenThePeriodDialogOnceTheWindowIsShown
     EXPECT_EQ(shown,
         (QStringList {QStringLiteral("frmselectdoctor Выберите доктора"), QStringLiteral("dates Введите период")}));
     EXPECT_TRUE(prompts.messages().empty());
+}
+
+// The voucher expiry step has no pad either: its option starts the program and then asks about today's leavers.
+using ExpiryOption = shelltest::ShellTest;
+
+TEST_F(ExpiryOption, NamesAndDeletesThePatientEndingOnTheWorkingDateOnceTheWindowIsShown)
+{
+    const std::vector<app::StartOption> options = app::startOptions();
+    const CommandLine help = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--help")}, options);
+    EXPECT_TRUE(help.output.contains(QStringLiteral("--expire-vouchers"))) << help.output.toStdString();
+
+    const CommandLine line
+        = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--expire-vouchers")}, options);
+    ASSERT_EQ(line.outcome, CommandLine::Outcome::Run);
+    ASSERT_EQ(line.afterShow.size(), 1u);
+
+    start();
+    ASSERT_TRUE(window()->isVisible());
+    ASSERT_EQ(clinic::globals().fromdate, shelltest::Today);
+    qint64 leaving = 0;
+    {
+        store::DataSession session(*framework::app().database);
+        store::Cursor &patients = session.open(clinic::table::patients);
+        patients.setBuffering(store::Buffering::OptimisticTable);
+        auto add = [&patients](const QString &name, const QDateTime &end) {
+            patients.append();
+            patients.setValue(QStringLiteral("name"), name);
+            patients.setValue(QStringLiteral("begintime"), QDateTime(shelltest::Today.addDays(-10), QTime(0, 0)));
+            patients.setValue(QStringLiteral("endtime"), end);
+            return patients.value(QStringLiteral("code")).toLongLong();
+        };
+        leaving = add(QStringLiteral("Яковлев Яков"), QDateTime(shelltest::Today, QTime(23, 59)));
+        add(QStringLiteral("Абрамов Борис"), QDateTime(shelltest::Today.addDays(1), QTime(0, 0)));
+        ASSERT_TRUE(patients.commit().ok());
+    }
+    prompts.script({framework::Answer::Ok});
+    line.afterShow.front()();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last().text,
+        QStringLiteral("Удаление отдыхающих, у которых 02.02.2012 истекает срок путевки:\rФИО: Яковлев Яков Код: %1\r")
+            .arg(leaving));
+    store::DataSession session(*framework::app().database);
+    store::Cursor &patients = session.open(clinic::table::patients);
+    ASSERT_EQ(patients.recordCount(), 1);
+    EXPECT_EQ(patients.value(QStringLiteral("name")).toString().trimmed(), QStringLiteral("Абрамов Борис"));
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+// The executor load overview's three queries. Each starts from the patient's pairs, so that the timetables
+// and the bookings are reached through their pair's index and cost follows the patient, not the history.
+#include "store/preludequery.h"
+
+#include "store/datasession.h"
+#include "store/digits.h"
+#include "store/sql.h"
+
+#include <QSqlQuery>
+
+namespace store {
+
+namespace {
+
+// The patient's distinct pairs, as the first part of each statement.
+const QString kPairs
+    = QStringLiteral("WITH pr AS (SELECT DISTINCT ep.execcode, ep.proccode FROM main.patients_procedures pp "
+                     "JOIN main.executors_procedures ep ON ep.proccode = pp.proccode WHERE pp.patcode = ?) ");
+
+QDate storedDay(const QVariant &stored)
+{
+    const QString t = stored.toString();
+    const int year = digitsAt(t, 0, 4);
+    const int month = digitsAt(t, 5, 2);
+    const int day = digitsAt(t, 8, 2);
+    return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);
+}
+
+QString dayText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString trimmedRight(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QList<PrescribedPair> PreludeQuery::pairs() const
+{
+    QSqlQuery q = sql::exec(m_session.connection(),
+        kPairs
+            + QStringLiteral("SELECT pr.execcode, pr.proccode, e.name, p.name, p.peoples FROM pr "
+                             "JOIN main.executors e ON e.code = pr.execcode "
+                             "JOIN main.procedures p ON p.code = pr.proccode"),
+        {m_patcode});
+    QList<PrescribedPair> out;
+    while (q.next()) {
+        PrescribedPair p;
+        p.execcode = q.value(0).toInt();
+        p.proccode = q.value(1).toInt();
+        p.execname = trimmedRight(q.value(2).toString());
+        p.procname = trimmedRight(q.value(3).toString());
+        p.peoples = q.value(4).toInt();
+        out.append(p);
+    }
+    return out;
+}
+
+QList<PairTimetableRow> PreludeQuery::timetables() const
+{
+    QSqlQuery q = sql::exec(m_session.connection(),
+        kPairs
+            + QStringLiteral("SELECT g.execcode, g.proccode, g.fromdate, g.begintime, g.length FROM pr "
+                             "CROSS JOIN main.graphics g ON g.execcode = pr.execcode AND g.proccode = pr.proccode "
+                             "ORDER BY g.execcode, g.proccode, g.fromdate, g.rowid"),
+        {m_patcode});
+    QList<PairTimetableRow> out;
+    while (q.next()) {
+        PairTimetableRow r;
+        r.execcode = q.value(0).toInt();
+        r.proccode = q.value(1).toInt();
+        r.fromdate = storedDay(q.value(2));
+        r.begintime = q.value(3).toString();
+        r.length = q.value(4).toInt();
+        out.append(r);
+    }
+    return out;
+}
+
+QList<PairSlotCount> PreludeQuery::bookings(const QDate &first, const QDate &last) const
+{
+    QList<PairSlotCount> out;
+    if (!first.isValid() || !last.isValid() || last < first)
+        return out;
+    QSqlQuery q = sql::exec(m_session.connection(),
+        kPairs
+            + QStringLiteral("SELECT s.execcode, s.proccode, substr(s.dt, 1, 10), substr(s.dt, 12, 5), count(*) "
+                             "FROM pr CROSS JOIN main.schedule s ON s.execcode = pr.execcode "
+                             "AND s.proccode = pr.proccode AND s.dt >= ? AND s.dt < ? "
+                             "GROUP BY s.execcode, s.proccode, substr(s.dt, 1, 10), substr(s.dt, 12, 5)"),
+        {m_patcode, dayText(first), dayText(last.addDays(1))});
+    while (q.next()) {
+        PairSlotCount c;
+        c.execcode = q.value(0).toInt();
+        c.proccode = q.value(1).toInt();
+        c.day = storedDay(q.value(2));
+        c.slot = q.value(3).toString();
+        c.count = q.value(4).toInt();
+        out.append(c);
+    }
+    return out;
+}
+
+} // namespace store

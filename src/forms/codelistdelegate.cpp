@@ -1,0 +1,89 @@
+// CodeListDelegate: names for codes in the cells, the drop-down list in the editor.
+#include "forms/codelistdelegate.h"
+
+#include <QComboBox>
+
+namespace forms {
+
+namespace {
+
+QString trimmedRight(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+CodeListDelegate::CodeListDelegate(std::function<Items()> items, QObject *parent)
+    : QStyledItemDelegate(parent), m_source(std::move(items))
+{
+    reload();
+}
+
+void CodeListDelegate::reload() const
+{
+    m_items = m_source ? m_source() : Items();
+}
+
+int CodeListDelegate::indexOf(const QVariant &value) const
+{
+    // Texts compare without the blanks that fill them; codes by their value.
+    const QString text = trimmedRight(value.toString());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QVariant &code = m_items.at(i).second;
+        if (code == value || trimmedRight(code.toString()) == text)
+            return i;
+    }
+    return -1;
+}
+
+QString CodeListDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    const int i = indexOf(value);
+    return i < 0 ? QString() : m_items.at(i).first;
+}
+
+QWidget *CodeListDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    reload();
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cboCell"));
+    box->setEditable(false);
+    for (const auto &[name, code] : m_items)
+        box->addItem(name, code);
+    // A pick is written at once, as a person expects of a list.
+    auto *self = const_cast<CodeListDelegate *>(this);
+    connect(box, &QComboBox::activated, self, [self, box] {
+        box->setProperty("picked", true);
+        emit self->commitData(box);
+        emit self->closeEditor(box);
+    });
+    return box;
+}
+
+void CodeListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *box = static_cast<QComboBox *>(editor);
+    box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+    if (box->currentIndex() < 0) {
+        const int i = indexOf(index.data(Qt::EditRole));
+        box->setCurrentIndex(i < box->count() ? i : -1);
+    }
+}
+
+void CodeListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *box = static_cast<QComboBox *>(editor);
+    if (box->currentIndex() < 0)
+        return;
+    // Only a name chosen from the list counts as a pick; an editor left without one writes nothing.
+    if (!box->property("picked").toBool())
+        return;
+    box->setProperty("picked", false);
+    if (model->setData(index, box->currentData(), Qt::EditRole))
+        emit picked(index);
+}
+
+} // namespace forms

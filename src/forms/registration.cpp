@@ -1,5 +1,4 @@
-// How the menu opens the registers, the timetables form and the working period dialog: their entries in the registry of
-// forms.
+// How the menu opens its forms and dialogs: their entries in the registry of forms.
 #include "forms/registration.h"
 
 #include "board/daylist.h"
@@ -8,6 +7,7 @@
 #include "forms/frmexec.h"
 #include "forms/frmexecproc.h"
 #include "forms/frminput.h"
+#include "forms/frmpatients.h"
 #include "forms/frmproc.h"
 #include "framework/appcontext.h"
 
@@ -20,6 +20,7 @@ void registerForms(framework::FormRegistry &registry)
     registry.add(QStringLiteral("frmexec"), [] { return new frmexec(); });
     registry.add(QStringLiteral("frmexecproc"), [] { return new frmexecproc(); });
     registry.add(QStringLiteral("frminput"), [] { return new frminput(); });
+    registry.add(QStringLiteral("frmpatients"), [] { return new frmpatients(); });
 
     // The board asks for the day of its printed list with the day picker.
     board::setDayPicker([](QWidget *caller, const QDate &start) {

@@ -1,5 +1,4 @@
-// How the menu opens the registers, the timetables form and the working period dialog: their entries in the registry of
-// forms.
+// How the menu opens its forms and dialogs: their entries in the registry of forms.
 #pragma once
 
 namespace framework {
@@ -8,7 +7,7 @@ class FormRegistry;
 
 namespace forms {
 
-// Registers "frmdoct", "frmproc", "frmexec", "frmexecproc" and "frminput".
+// Registers the forms that the menu's pads open by name.
 void registerForms(framework::FormRegistry &registry);
 
 } // namespace forms

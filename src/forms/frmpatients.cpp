@@ -1,0 +1,323 @@
+// The patients form: layout, bindings, the prescriptions grid with its lists and spinner, the frequency rule,
+// the calendars and the four buttons.
+#include "forms/frmpatients.h"
+
+#include "board/prelude.h"
+#include "board/registration.h"
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "forms/codelistdelegate.h"
+#include "forms/patientbtns.h"
+#include "forms/spinnerdelegate.h"
+#include "forms/timecalendar.h"
+#include "framework/cursortablemodel.h"
+#include "framework/fieldbinding.h"
+#include "framework/recordgrid.h"
+#include "store/datasession.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+const QString kSocial = QStringLiteral("социальная");
+const QString kCommercial = QStringLiteral("коммерческая");
+const QString kAny = QStringLiteral("неважно");
+const QString kEveryOtherDay = QStringLiteral("через день");
+// The register of procedures is read through this alias; it is no part of the form's data set.
+const QString kProcedures = QStringLiteral("curprocedures");
+
+QLabel *label(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+framework::GridColumn column(const char *field, const QString &header, int width, bool readOnly = false)
+{
+    framework::GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.header = header;
+    c.width = width;
+    c.readOnly = readOnly;
+    return c;
+}
+
+// A voucher type compared with a list value as far as the list value reaches, the filling blanks ignored.
+bool isType(const QString &stored, const QString &listValue)
+{
+    return stored.startsWith(listValue);
+}
+
+} // namespace
+
+frmpatients::frmpatients(QWidget *parent) : kurform(QStringLiteral("frmpatients"), parent)
+{
+    setCaption(QStringLiteral("Пациенты"));
+    declareTable(clinic::table::patients);
+    declareTable(clinic::table::patients_procedures);
+    declareRelation(
+        clinic::table::patients, QStringLiteral("code"), clinic::table::patients_procedures, clinic::tag::patcode);
+
+    Picbtns1 = new patientbtns(this);
+    txtCode = lineEdit(this, "txtCode");
+    txtCode->setEnabled(false);
+    txtCode->setFixedWidth(100);
+    txtName = lineEdit(this, "txtName");
+    txtName->setMinimumWidth(380);
+    txtBegintime = lineEdit(this, "txtBegintime");
+    txtEndtime = lineEdit(this, "txtEndtime");
+    for (QLineEdit *box : {txtBegintime, txtEndtime})
+        box->setFixedWidth(170);
+    cmdBeginCalendar = button(this, "cmdBeginCalendar", QStringLiteral("Календарь..."));
+    cmdEndCalendar = button(this, "cmdEndCalendar", QStringLiteral("Календарь..."));
+    cboPasstype = new QComboBox(this);
+    cboPasstype->setObjectName(QStringLiteral("cboPasstype"));
+    cboPasstype->setMinimumWidth(170);
+
+    grdProcedures = new framework::RecordGrid(this);
+    grdProcedures->setObjectName(QStringLiteral("grdProcedures"));
+    grdProcedures->horizontalHeader()->setStretchLastSection(true);
+    grdProcedures->setMinimumHeight(180);
+
+    cmdSchedule = button(this, "cmdSchedule", QStringLiteral("Расписание процедур"));
+    cmdPatientSchedule = button(this, "cmdPatientSchedule", QStringLiteral("Расписание для пациента"));
+    cmdLoad = button(this, "cmdLoad", QStringLiteral("Загруженность исполнителей"));
+    cmdDoctors = button(this, "cmdDoctors", QStringLiteral("Доктора"));
+
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(10);
+    fields->addWidget(label(this, QStringLiteral("Код"), txtCode), 0, 0);
+    fields->addWidget(txtCode, 0, 1, Qt::AlignLeft);
+    fields->addWidget(label(this, QStringLiteral("Ф.И.О."), txtName), 1, 0);
+    fields->addWidget(txtName, 1, 1, 1, 2);
+    fields->addWidget(label(this, QStringLiteral("Начало путевки"), txtBegintime), 2, 0);
+    fields->addWidget(txtBegintime, 2, 1, Qt::AlignLeft);
+    fields->addWidget(cmdBeginCalendar, 2, 2, Qt::AlignLeft);
+    fields->addWidget(label(this, QStringLiteral("Конец путевки"), txtEndtime), 3, 0);
+    fields->addWidget(txtEndtime, 3, 1, Qt::AlignLeft);
+    fields->addWidget(cmdEndCalendar, 3, 2, Qt::AlignLeft);
+    fields->addWidget(label(this, QStringLiteral("Тип путевки"), cboPasstype), 4, 0);
+    fields->addWidget(cboPasstype, 4, 1, Qt::AlignLeft);
+    fields->setColumnStretch(2, 1);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdSchedule, cmdPatientSchedule, cmdLoad, cmdDoctors})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Picbtns1);
+    layout->addSpacing(6);
+    layout->addLayout(fields);
+    layout->addSpacing(6);
+    layout->addWidget(grdProcedures, 1);
+    layout->addLayout(buttons);
+    resize(720, 520);
+
+    connect(cmdSchedule, &QPushButton::clicked, this, &frmpatients::cmdSchedule_Click);
+    connect(cmdPatientSchedule, &QPushButton::clicked, this, &frmpatients::cmdPatientSchedule_Click);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmpatients::cmdLoad_Click);
+    connect(cmdDoctors, &QPushButton::clicked, this, &frmpatients::cmdDoctors_Click);
+    connect(cmdBeginCalendar, &QPushButton::clicked, this, &frmpatients::cmdBeginCalendar_Click);
+    connect(cmdEndCalendar, &QPushButton::clicked, this, &frmpatients::cmdEndCalendar_Click);
+}
+
+store::Cursor &frmpatients::patients() const
+{
+    return session().cursor(clinic::table::patients);
+}
+
+store::Cursor &frmpatients::prescriptions() const
+{
+    return session().cursor(clinic::table::patients_procedures);
+}
+
+void frmpatients::Load()
+{
+    kurform::Load();
+    store::Cursor &p = patients();
+    framework::FieldBinding::text(txtCode, p, QStringLiteral("code"));
+    framework::FieldBinding::text(txtName, p, QStringLiteral("name"));
+    framework::FieldBinding::text(txtBegintime, p, QStringLiteral("begintime"));
+    framework::FieldBinding::text(txtEndtime, p, QStringLiteral("endtime"));
+    framework::FieldBinding::codeList(
+        cboPasstype, p, QStringLiteral("passtype"), {{kSocial, kSocial}, {kCommercial, kCommercial}});
+
+    // The register of procedures, read as stored now whenever its names are wanted.
+    session().open(clinic::table::procedures, kProcedures);
+
+    grdProcedures->bind(prescriptions(),
+        {column("proccode", QStringLiteral("Процедура"), 240), column("proccount", QStringLiteral("Количество"), 100),
+            column("frequency", QStringLiteral("Частота"), -1)});
+    m_procedureList = new CodeListDelegate([this] { return procedureNames(); }, grdProcedures);
+    connect(m_procedureList, &CodeListDelegate::picked, this,
+        [this](const QModelIndex &index) { procedurePicked(index.row()); });
+    grdProcedures->setItemDelegateForColumn(framework::CursorTableModel::viewColumn(0), m_procedureList);
+    grdProcedures->setItemDelegateForColumn(
+        framework::CursorTableModel::viewColumn(1), new SpinnerDelegate(0, 20, grdProcedures));
+    grdProcedures->setItemDelegateForColumn(framework::CursorTableModel::viewColumn(2),
+        new CodeListDelegate(
+            [] {
+                return CodeListDelegate::Items {{QStringLiteral("каждый день"), QStringLiteral("каждый день")},
+                    {kEveryOtherDay, kEveryOtherDay}, {kAny, kAny}};
+            },
+            grdProcedures));
+
+    // The board can be opened only when every executor's procedure has a timetable as the form opens.
+    cmdSchedule->setVisible(clinic::globals().isgraph);
+
+    session().select(clinic::table::patients);
+    Picbtns1->Init();
+}
+
+QList<QPair<QString, QVariant>> frmpatients::procedureNames()
+{
+    store::Cursor &c = session().cursor(kProcedures);
+    c.refresh();
+    const int code = c.fieldIndex(QStringLiteral("code"));
+    const int name = c.fieldIndex(QStringLiteral("name"));
+    const int frequency = c.fieldIndex(QStringLiteral("frequency"));
+    QList<QPair<QString, QVariant>> items;
+    m_procedureFrequency.clear();
+    for (const QVariantList &row : c.visibleRows()) {
+        items.append({row.at(name).toString().trimmed(), row.at(code)});
+        m_procedureFrequency.insert(row.at(code).toInt(), row.at(frequency).toString());
+    }
+    QCollator names(QLocale(QLocale::Russian, QLocale::Russia));
+    names.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(items.begin(), items.end(),
+        [&names](const auto &a, const auto &b) { return names.compare(a.first, b.first) < 0; });
+    return items;
+}
+
+std::optional<int> frmpatients::currentPatient() const
+{
+    if (!session().isOpen(clinic::table::patients))
+        return std::nullopt;
+    store::Cursor &p = patients();
+    if (p.visibleOrdinal() < 0)
+        return std::nullopt;
+    return p.value(QStringLiteral("code")).toInt();
+}
+
+QList<framework::GridColumn> frmpatients::listColumns() const
+{
+    return {column("code", QStringLiteral("Код"), 80, true), column("name", QStringLiteral("ФИО пациента"), 300, true),
+        column("endtime", QStringLiteral("Путевка до"), -1, true)};
+}
+
+void frmpatients::newPatient()
+{
+    store::Cursor &p = patients();
+    const QDate today = QDate::currentDate();
+    // Written into the row, from which the bound controls show them at once.
+    p.setValue(QStringLiteral("begintime"), QDateTime(today, QTime(0, 0, 0)));
+    p.setValue(QStringLiteral("endtime"), QDateTime(today, QTime(23, 59, 0)));
+    p.setValue(QStringLiteral("passtype"), kAny);
+}
+
+void frmpatients::procedurePicked(int ordinal)
+{
+    if (!Picbtns1->EditMode)
+        return;
+    store::Cursor &rows = prescriptions();
+    const QString type = patients().value(QStringLiteral("passtype")).toString();
+    const int proccode = rows.valueAt(ordinal, rows.fieldIndex(QStringLiteral("proccode"))).toInt();
+    QString frequency;
+    if (isType(type, kCommercial) || isType(type, kAny))
+        frequency = m_procedureFrequency.value(proccode);
+    else if (isType(type, kSocial))
+        frequency = kEveryOtherDay;
+    else
+        return;
+    rows.setValueAt(ordinal, rows.fieldIndex(QStringLiteral("frequency")), frequency);
+    update();
+}
+
+// ---- the buttons -----------------------------------------------------------------------------------------
+
+void frmpatients::cmdSchedule_Click()
+{
+    const std::optional<int> code = currentPatient();
+    if (Picbtns1->EditMode || !code)
+        return;
+    board::openSchedule(*code);
+}
+
+void frmpatients::cmdPatientSchedule_Click()
+{
+    const std::optional<int> code = currentPatient();
+    if (Picbtns1->EditMode || !code)
+        return;
+    // The list of the patient's bookings opens here.
+}
+
+void frmpatients::cmdLoad_Click()
+{
+    const std::optional<int> code = currentPatient();
+    if (Picbtns1->EditMode || !code)
+        return;
+    board::prelude(session(), *code, this);
+}
+
+void frmpatients::cmdDoctors_Click()
+{
+    const std::optional<int> code = currentPatient();
+    if (Picbtns1->EditMode || !code)
+        return;
+    // The patient's doctors form opens here.
+}
+
+void frmpatients::cmdBeginCalendar_Click()
+{
+    openCalendar(QStringLiteral("begintime"), QTime(0, 0, 0));
+}
+
+void frmpatients::cmdEndCalendar_Click()
+{
+    openCalendar(QStringLiteral("endtime"), QTime(23, 59, 0));
+}
+
+void frmpatients::openCalendar(const QString &field, const QTime &start)
+{
+    if (!Picbtns1->EditMode || !currentPatient())
+        return;
+    store::Cursor &p = patients();
+    // Both calendars wait for the voucher's end.
+    if (!p.value(QStringLiteral("endtime")).toDateTime().isValid())
+        return;
+    timecalendar dialog(Binding<QDateTime>::value(QDateTime(QDate::currentDate(), start)), this);
+    dialog.mydt_column = Binding<QDateTime>::field(p, field);
+    dialog.openFrom(this);
+    update();
+}
+
+} // namespace forms

@@ -1,0 +1,31 @@
+// patientbtns: the record toolbar of the patients form. Find shows the patients in a read-only list after the
+// search; add gives a new patient the voucher of today and the focus to the name, a new prescription the focus
+// to the grid; saving a table whose current row is deleted takes all of the table's pending changes with it.
+#pragma once
+
+#include "framework/picbtns.h"
+
+namespace forms {
+
+class frmpatients;
+
+class patientbtns : public framework::picbtns
+{
+    Q_OBJECT
+public:
+    explicit patientbtns(frmpatients *form);
+
+    void cmdFind_Click() override;
+    void cmdAdd_Click() override;
+    bool AddRec() override;
+    bool UpdateRows() override;
+
+protected:
+    std::unique_ptr<framework::addoptionrunner> makeAddOptionRunner() override;
+
+private:
+    frmpatients *m_patients;
+    int m_option = 0; // what the add dialog chose last: 1 a patient, 2 a prescription
+};
+
+} // namespace forms

@@ -115,17 +115,11 @@ void prelude(store::DataSession &session, int patcode, QWidget *parent)
         list.appendRow({r.procname, r.execname, r.loadText()});
     list.goTop();
 
-    auto column = [](const char *field, const QString &header, int width) {
-        framework::GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.header = header;
-        c.width = width;
-        c.readOnly = true;
-        return c;
-    };
+    using framework::GridColumn;
     framework::ListWindow::browse(list,
-        {column("procname", QStringLiteral("Процедура"), 200), column("execname", QStringLiteral("Исполнитель"), 240),
-            column("load", QStringLiteral("Занятость%"), -1)},
+        {GridColumn::of(QStringLiteral("procname"), QStringLiteral("Процедура"), 200, true),
+            GridColumn::of(QStringLiteral("execname"), QStringLiteral("Исполнитель"), 240, true),
+            GridColumn::of(QStringLiteral("load"), QStringLiteral("Занятость%"), -1, true)},
         QStringLiteral("Загруженность исполнителей"), parent);
 
     // Blank names at the end of the list or in an empty one: a single space.

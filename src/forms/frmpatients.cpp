@@ -30,6 +30,8 @@
 
 namespace forms {
 
+using framework::GridColumn;
+
 namespace {
 
 const QString kSocial = QStringLiteral("социальная");
@@ -58,16 +60,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
-}
-
-framework::GridColumn column(const char *field, const QString &header, int width, bool readOnly = false)
-{
-    framework::GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.header = header;
-    c.width = width;
-    c.readOnly = readOnly;
-    return c;
 }
 
 // A voucher type compared with a list value as far as the list value reaches, the filling blanks ignored.
@@ -175,8 +167,9 @@ void frmpatients::Load()
     session().open(clinic::table::procedures, kProcedures);
 
     grdProcedures->bind(prescriptions(),
-        {column("proccode", QStringLiteral("Процедура"), 240), column("proccount", QStringLiteral("Количество"), 100),
-            column("frequency", QStringLiteral("Частота"), -1)});
+        {GridColumn::of(QStringLiteral("proccode"), QStringLiteral("Процедура"), 240),
+            GridColumn::of(QStringLiteral("proccount"), QStringLiteral("Количество"), 100),
+            GridColumn::of(QStringLiteral("frequency"), QStringLiteral("Частота"))});
     m_procedureList = new CodeListDelegate([this] { return procedureNames(); }, grdProcedures);
     connect(m_procedureList, &CodeListDelegate::picked, this,
         [this](const QModelIndex &index) { procedurePicked(index.row()); });
@@ -230,8 +223,9 @@ std::optional<int> frmpatients::currentPatient() const
 
 QList<framework::GridColumn> frmpatients::listColumns() const
 {
-    return {column("code", QStringLiteral("Код"), 80, true), column("name", QStringLiteral("ФИО пациента"), 300, true),
-        column("endtime", QStringLiteral("Путевка до"), -1, true)};
+    return {GridColumn::of(QStringLiteral("code"), QStringLiteral("Код"), 80, true),
+        GridColumn::of(QStringLiteral("name"), QStringLiteral("ФИО пациента"), 300, true),
+        GridColumn::of(QStringLiteral("endtime"), QStringLiteral("Путевка до"), -1, true)};
 }
 
 void frmpatients::newPatient()

@@ -2,9 +2,9 @@
 // that commits every pending row of a table whose current row is deleted.
 #include "forms/patientbtns.h"
 
+#include "forms/foundlist.h"
 #include "forms/frmpatients.h"
 #include "framework/addoptionrunner.h"
-#include "framework/listwindow.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
 #include "store/datasession.h"
@@ -51,13 +51,7 @@ std::unique_ptr<framework::addoptionrunner> patientbtns::makeAddOptionRunner()
 void patientbtns::cmdFind_Click()
 {
     picbtns::cmdFind_Click();
-    store::Cursor *table = driven();
-    if (!table)
-        return;
-    // The rows the search left, read-only; the row current when the list closes stays current.
-    framework::ListWindow::browse(*table, m_patients->listColumns(), m_patients->Caption(), m_patients);
-    lstarttop = false;
-    Init();
+    showFoundList(*this, m_patients->listColumns(), m_patients->Caption(), m_patients);
 }
 
 bool patientbtns::AddRec()

@@ -1,8 +1,8 @@
 // registerbtns: the registers' find (search, then the list window) and add (defaults, then focus).
 #include "forms/registerbtns.h"
 
+#include "forms/foundlist.h"
 #include "forms/frmregister.h"
-#include "framework/listwindow.h"
 
 #include <QLineEdit>
 
@@ -16,13 +16,7 @@ registerbtns::registerbtns(frmregister *form) : picbtns(form), m_register(form)
 void registerbtns::cmdFind_Click()
 {
     picbtns::cmdFind_Click();
-    store::Cursor *table = driven();
-    if (!table)
-        return;
-    // The rows the search left, read-only; the row current when the list closes stays current.
-    framework::ListWindow::browse(*table, m_register->listColumns(), m_register->Caption(), m_register);
-    lstarttop = false;
-    Init();
+    showFoundList(*this, m_register->listColumns(), m_register->Caption(), m_register);
 }
 
 void registerbtns::cmdAdd_Click()

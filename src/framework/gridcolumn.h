@@ -21,6 +21,16 @@ struct GridColumn
     bool readOnly = false; // never editable, whatever the mode
     // Background of one cell, given the cursor and the row's position among the visible rows.
     std::function<std::optional<QColor>(const store::Cursor &cursor, int ordinal)> background;
+
+    static GridColumn of(const QString &field, const QString &header, int width = -1, bool readOnly = false)
+    {
+        GridColumn c;
+        c.field = field;
+        c.header = header;
+        c.width = width;
+        c.readOnly = readOnly;
+        return c;
+    }
 };
 
 } // namespace framework

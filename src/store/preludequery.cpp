@@ -89,18 +89,19 @@ QList<PairSlotCount> PreludeQuery::bookings(const QDate &first, const QDate &las
         return out;
     QSqlQuery q = sql::exec(m_session.connection(),
         kPairs
-            + QStringLiteral("SELECT s.execcode, s.proccode, substr(s.dt, 1, 10), substr(s.dt, 12, 5), count(*) "
-                             "FROM pr CROSS JOIN main.schedule s ON s.execcode = pr.execcode "
-                             "AND s.proccode = pr.proccode AND s.dt >= ? AND s.dt < ? "
-                             "GROUP BY s.execcode, s.proccode, substr(s.dt, 1, 10), substr(s.dt, 12, 5)"),
+            + QStringLiteral("SELECT s.execcode, s.proccode, s.dt, count(*) FROM pr CROSS JOIN main.schedule s "
+                             "ON s.execcode = pr.execcode AND s.proccode = pr.proccode AND s.dt >= ? AND s.dt < ? "
+                             "GROUP BY s.execcode, s.proccode, s.dt"),
         {m_patcode, dayText(first), dayText(last.addDays(1))});
     while (q.next()) {
         PairSlotCount c;
         c.execcode = q.value(0).toInt();
         c.proccode = q.value(1).toInt();
-        c.day = storedDay(q.value(2));
-        c.slot = q.value(3).toString();
-        c.count = q.value(4).toInt();
+        // Grouped along the pair's index by the whole start; starts within one minute are one slot.
+        const QString dt = q.value(2).toString();
+        c.day = storedDay(dt);
+        c.slot = dt.mid(11, 5);
+        c.count = q.value(3).toInt();
         out.append(c);
     }
     return out;

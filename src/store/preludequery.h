@@ -47,7 +47,8 @@ public:
     QList<PrescribedPair> pairs() const;
     // Every version of the pairs' timetables, in the order of the pair, the version's day and storage.
     QList<PairTimetableRow> timetables() const;
-    // Bookings of the pairs from the first day to the last, both included, by day and start time.
+    // Bookings of the pairs from the first day to the last, both included, counted by start: starts that differ
+    // only in their seconds give several counts of one slot, to be added up.
     QList<PairSlotCount> bookings(const QDate &first, const QDate &last) const;
 
 private:

@@ -72,6 +72,11 @@ public:
             book(day(d), time, ep.second, ep.first, other);
     }
 
+    void bookAt(const QString &stored, std::pair<int, int> ep)
+    {
+        run("INSERT INTO schedule VALUES (?, ?, ?, ?, 30, 0)", {stored, ep.second, ep.first, other});
+    }
+
     using BoardTest::executor;
     using BoardTest::pair;
     using BoardTest::prescribe;
@@ -146,6 +151,14 @@ const QList<Case> &cases()
                 t.booked(ep, "11:00", {2}); // never held
             },
             {"Массаж | Петрова Анна | 40"}, -1, "Петрова Анна Массаж"},
+        {"AStartCountsAtItsSlotWhateverItsSeconds",
+            [](PreludeTest &t) {
+                const auto ep = t.given("Петрова Анна", "Массаж", 1);
+                t.booked(ep, "09:00", {1});
+                t.bookAt(QStringLiteral("2012-03-01 09:00:45"), ep);
+                t.bookAt(QStringLiteral("2012-03-02 09:00:59"), ep);
+            },
+            {"Массаж | Петрова Анна | 60"}, -1, "Петрова Анна Массаж"},
         {"ProceduresByNameTheBusiestFirstThenByExecutorName",
             [](PreludeTest &t) {
                 const auto massage = t.given("Петрова Анна", "Массаж", 1);

@@ -1,0 +1,182 @@
+// The executor load overview on large data (100 pairs, 200 000 stored bookings, and two years of history at
+// the sessions of the measured guest's pairs): from the click on "Загруженность исполнителей" to the list
+// painted, for a guest with 10 prescribed procedures; the computation of the loads alone; and its three
+// grouped queries as the floor.
+#include "board/prelude.h"
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "forms/frmpatients.h"
+#include "forms/patientbtns.h"
+#include "framework/appcontext.h"
+#include "framework/dialogrunner.h"
+#include "framework/listwindow.h"
+#include "framework/prompter.h"
+#include "framework/recordgrid.h"
+#include "sample/sampledata.h"
+#include "store/database.h"
+#include "store/datasession.h"
+#include "store/preludequery.h"
+#include "store/sql.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QDate First(2030, 4, 1); // a Monday
+constexpr int Prescriptions = 10;
+constexpr int HistoryDays = 730;
+
+class Silent : public framework::Prompter
+{
+public:
+    framework::Answer ask(const QString &, const QString &, framework::Buttons, framework::Icon) override
+    {
+        ++shown;
+        return framework::Answer::Ok;
+    }
+    int shown = 0;
+};
+
+struct World
+{
+    QTemporaryDir dir;
+    std::unique_ptr<store::Database> db;
+    Silent prompts;
+    int patient = 0;
+    int rows = 0; // of the overview
+
+    World()
+    {
+        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
+        clinic::defineTables(*db);
+        sample::SampleData::fill(*db, sample::SampleSize::large(), First);
+        framework::app().database = db.get();
+        framework::setPrompter(&prompts);
+        clinic::Globals &g = clinic::globals();
+        g.reset(First);
+        g.statdate0 = First;
+        g.statdate1 = First.addDays(30);
+
+        QSqlDatabase c = db->connection();
+        store::sql::exec(c, QStringLiteral("BEGIN"));
+        patient = scalar(QStringLiteral("SELECT max(code) + 100 FROM patients"));
+        store::sql::exec(c,
+            QStringLiteral("INSERT INTO patients VALUES (?, 'Замерова Анна Ивановна', ?, ?, 'коммерческая')"),
+            {patient, QStringLiteral("2030-03-25 00:00:00"), QStringLiteral("2030-05-01 23:59:00")});
+        // Ten procedures given by the most executors.
+        store::sql::exec(c,
+            QStringLiteral("INSERT INTO patients_procedures SELECT ?, proccode, 10, 'каждый день' FROM "
+                           "executors_procedures GROUP BY proccode ORDER BY count(*) DESC, proccode LIMIT ?"),
+            {patient, Prescriptions});
+        // Two years of past bookings at every session of those pairs, one a session.
+        store::sql::exec(c,
+            QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < ?) "
+                           "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                           "SELECT date(?, '-' || d.n || ' days') || ' ' || g.begintime || ':00', g.proccode, "
+                           "g.execcode, 1, g.length, 0 FROM d CROSS JOIN (SELECT DISTINCT g.execcode, g.proccode, "
+                           "g.begintime, g.length FROM graphics g JOIN patients_procedures pp "
+                           "ON pp.proccode = g.proccode AND pp.patcode = ?) g"),
+            {HistoryDays, First.toString(Qt::ISODate), patient});
+        store::sql::exec(c, QStringLiteral("COMMIT"));
+    }
+    int scalar(const QString &sql, const QVariantList &params = {})
+    {
+        QSqlQuery q = store::sql::exec(db->connection(), sql, params);
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    static World &get()
+    {
+        static World world;
+        return world;
+    }
+};
+
+void FloorThreeQueries(benchmark::State &state)
+{
+    World &w = World::get();
+    store::DataSession session(*w.db);
+    int read = 0;
+    for (auto _ : state) {
+        const store::PreludeQuery q(session, w.patient);
+        read = int(q.pairs().size() + q.timetables().size() + q.bookings(First, First.addDays(30)).size());
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["rows_read"] = read;
+}
+BENCHMARK(FloorThreeQueries)->Unit(benchmark::kMillisecond);
+
+void ComputeLoads(benchmark::State &state)
+{
+    World &w = World::get();
+    store::DataSession session(*w.db);
+    int rows = 0;
+    for (auto _ : state) {
+        rows = int(board::executorLoads(session, w.patient, First, First.addDays(30)).size());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(ComputeLoads)->Unit(benchmark::kMillisecond);
+
+// Marks the list's grid painted.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// The click on the form's button, through the event loop until the list window has painted its rows.
+void ClickToListPainted(benchmark::State &state)
+{
+    World &w = World::get();
+    forms::frmpatients form;
+    form.load();
+    form.show();
+    form.Picbtns1->cmdEnd->click(); // the measured guest has the greatest code
+    QCoreApplication::processEvents();
+    int rows = 0;
+    framework::DialogRunner::setHandler([&rows](QDialog &d) {
+        auto &list = static_cast<framework::ListWindow &>(d);
+        PaintWatch watch;
+        list.grid()->viewport()->installEventFilter(&watch);
+        d.show();
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        rows = list.grid()->model()->rowCount();
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    for (auto _ : state)
+        form.cmdLoad->click();
+    framework::DialogRunner::setHandler({});
+    state.counters["rows"] = rows;
+    state.counters["messages"] = w.prompts.shown;
+}
+BENCHMARK(ClickToListPainted)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

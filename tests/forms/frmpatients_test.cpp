@@ -15,6 +15,7 @@
 #include "framework/cursortablemodel.h"
 #include "framework/listwindow.h"
 #include "framework/recordgrid.h"
+#include "framework/searchclass.h"
 #include "framework/searchform.h"
 #include "store/sql.h"
 
@@ -511,6 +512,84 @@ TEST_F(PatientsTest, FindShowsTheListAndStaysOnThePatientChosenThere)
     EXPECT_FALSE(f.Picbtns1->lstarttop);
     EXPECT_TRUE(f.Picbtns1->cmdPrev->isEnabled());
     EXPECT_TRUE(f.Picbtns1->cmdNext->isEnabled());
+}
+
+TEST_F(PatientsTest, UnderAFilterAPrescriptionGoesToTheFoundPatient)
+{
+    const qint64 bath = procedure(QStringLiteral("Ванна"));
+    patient(QStringLiteral("Иванов Иван"), kSocial, {{bath, 1, kAny}});
+    const qint64 found = patient(QStringLiteral("Петров Петр"), kSocial);
+    patient(QStringLiteral("Петухов Олег"));
+    frmpatients &f = open();
+    expectDialog([](QDialog &d) {
+        auto *s = qobject_cast<framework::searchform *>(&d);
+        EXPECT_NE(s, nullptr);
+        if (!s)
+            return int(QDialog::Rejected);
+        framework::searchclass *c = s->Searchclass1;
+        c->cboFields1->setCurrentIndex(c->cboFields1->findText(QStringLiteral("name"), Qt::MatchFixedString));
+        c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(QStringLiteral("равно")));
+        c->txtExpr1->setFocus();
+        typeText(c->txtExpr1, QStringLiteral("Пет"));
+        click(s->cmdSearch);
+        return d.result();
+    });
+    expectDialog([](QDialog &d) {
+        EXPECT_EQ(static_cast<framework::ListWindow &>(d).grid()->model()->rowCount(), 2);
+        d.close();
+        return d.result();
+    });
+    click(f.Picbtns1->cmdFind);
+    ASSERT_EQ(f.txtName->text(), QStringLiteral("Петров Петр"));
+    EXPECT_FALSE(f.Picbtns1->cmdPrev->isEnabled());
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+
+    expectAddOption(2);
+    click(f.Picbtns1->cmdAdd);
+    pick(0, 0, QStringLiteral("Ванна"));
+    EXPECT_EQ(prescriptions().value(QStringLiteral("frequency")).toString().trimmed(), kEveryOtherDay);
+    click(f.Picbtns1->cmdAdd);
+    EXPECT_EQ(scalar("SELECT count(*) FROM patients_procedures WHERE patcode = ?", {found}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM patients_procedures").toInt(), 2);
+    click(f.Picbtns1->cmdNext);
+    EXPECT_EQ(f.txtName->text(), QStringLiteral("Петухов Олег"));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(PatientsTest, AnotherWorkstationChangingAndDeletingRowsUnderTheForm)
+{
+    const qint64 bath = procedure(QStringLiteral("Ванна"));
+    const qint64 massage = procedure(QStringLiteral("Массаж"));
+    const qint64 pat = patient(QStringLiteral("Иванов Иван"), kCommercial, {{bath, 1, kAny}, {massage, 2, kAny}});
+    patient(QStringLiteral("Петров Петр"));
+    frmpatients &f = open();
+    ASSERT_EQ(grid()->model()->rowCount(), 2);
+
+    // The other workstation takes the bath away and adds a procedure to the register.
+    store::Database other(db->path());
+    QSqlQuery o(other.connection());
+    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM patients_procedures WHERE proccode = %1").arg(bath)));
+    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO procedures VALUES (99, 'Грязи', 'каждый день', 1, -1)")));
+    click(f.Picbtns1->cmdNext);
+    click(f.Picbtns1->cmdPrev);
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+    EXPECT_EQ(shown(0, 0), QStringLiteral("Массаж"));
+
+    // The new procedure is offered at once; the voucher type brings its frequency.
+    click(f.Picbtns1->cmdEdit);
+    pick(0, 0, QStringLiteral("Грязи"));
+    EXPECT_EQ(prescriptions().value(QStringLiteral("frequency")).toString().trimmed(), kEveryDay);
+    // Meanwhile the other workstation renames the patient the form is editing.
+    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE patients SET name = 'Иванов И.' WHERE code = %1").arg(pat)));
+    f.txtName->setFocus();
+    f.txtName->selectAll();
+    typeText(f.txtName, QStringLiteral("Иванов Илья"));
+    prompts.script({framework::Answer::Yes});
+    click(f.Picbtns1->cmdAdd);
+    EXPECT_EQ(prompts.texts(),
+        QStringList {QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?")});
+    EXPECT_EQ(scalar("SELECT name FROM patients WHERE code = ?", {pat}).toString(), QStringLiteral("Иванов Илья"));
+    EXPECT_EQ(scalar("SELECT group_concat(proccode) FROM patients_procedures WHERE patcode = ?", {pat}).toInt(), 99);
 }
 
 // Executor "Петрова Анна" gives "Массаж" at 09:00 and 09:30 from 1 January 2012; the period is 5 to 11 March.

@@ -10,7 +10,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts and Qt's own Russian texts
-  fonts-dejavu-core qt6-translations-l10n
+  fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
   # running under a virtual display, screenshots
   xvfb xauth imagemagick xdotool
   # checking the menu entry of the package

@@ -18,6 +18,7 @@
 #include "store/cursor.h"
 #include "store/sql.h"
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSqlQuery>
@@ -57,6 +58,26 @@ Cursor &valuesTable(
 }
 } // namespace
 
+namespace {
+// The legend breaks between words only; its font is made small enough for its longest word to fit the
+// narrow box (its frame and margins taken off), so that no word is cut or broken.
+QFont legendFont(QFont font, const QString &text, int boxWidth)
+{
+    constexpr int FrameAndMargins = 2 * 2 + 2 * 4;
+    QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qreal size = font.pointSizeF(); size > 5; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetricsF metrics(font);
+        bool fits = true;
+        for (const QString &word : words)
+            fits = fits && metrics.horizontalAdvance(word) <= boxWidth - FrameAndMargins;
+        if (fits)
+            break;
+    }
+    return font;
+}
+} // namespace
+
 const QString frmschedule::Legend
     = QStringLiteral("средняя кнопка мыши - состояние ячейки ********** левая кнопка - добавить ********** правая "
                      "кнопка - удалить ********** ctrl+левая - добавить во все ********** ctrl+правая - удалить из "
@@ -79,6 +100,8 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     m_legend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_legend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_legend->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_legend->setWordWrapMode(QTextOption::WordWrap);
+    m_legend->setFont(legendFont(m_legend->font(), Legend, Geometry::FrameLeft));
     m_legend->setFocusPolicy(Qt::NoFocus);
     resize(1000, 600);
     fillsArea = true; // the staff look at it all day: it takes the whole area

@@ -6,9 +6,32 @@
 #include "clinic/timerules.h"
 #include "store/cursor.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace board {
+
+namespace {
+
+// The label font at size 8, bold, narrowed until every caption fits its column: "|22 ДЕК" is wider than a
+// column in the normal width. Condensed faces are used where the system has them; Qt stretches the glyphs
+// where it has not.
+QFont fittingFont(QFont font, const QStringList &captions)
+{
+    for (int stretch :
+        {int(QFont::Unstretched), int(QFont::SemiCondensed), int(QFont::Condensed), int(QFont::ExtraCondensed)}) {
+        font.setStretch(stretch);
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (const QString &caption : captions)
+            fits = fits && metrics.horizontalAdvance(caption) <= Geometry::ColumnPitch - 1;
+        if (fits)
+            break;
+    }
+    return font;
+}
+
+} // namespace
 
 mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(parent)
 {
@@ -26,6 +49,13 @@ mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(
     }
 
     const int dateField = mydates.fieldIndex(QStringLiteral("mydate"));
+    QStringList captions;
+    for (mydates.goTop(); !mydates.eof(); mydates.skip()) {
+        const QDate day = mydates.value(dateField).toDate();
+        captions << QStringLiteral("|%1 %2").arg(day.day()).arg(g.months.value(day.month() - 1));
+    }
+    font = fittingFont(font, captions);
+
     int j = 0;
     mydates.goTop();
     while (!mydates.eof()) {

@@ -1,21 +1,89 @@
 // The page frame of the board: tab buttons that wrap onto as many rows as they need, over a stack of pages.
+// The tabs are compact (a small font, little padding), so that a hundred pages still leave most of the
+// board to the grid.
 #include "board/pageframe.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeySequence>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace board {
 
 namespace {
+
 constexpr int TabRowHeight = 24;
 constexpr int TabGap = 1;
+
+// The same box in both states, so that choosing a page never changes a tab's width and the rows stay put.
+const char *const TabStyle = "QToolButton { border: 1px solid palette(mid); border-radius: 2px; padding: 0px 3px;"
+                             " font-size: 8pt;"
+                             " background: palette(button); color: palette(button-text); }"
+                             "QToolButton:hover:!checked { background: palette(light); }"
+                             "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+                             " border-color: palette(shadow); }";
+
+// A page tab as assistive technology sees it: a page tab named by its caption, selected when its page shows.
+class PageTabAccessible : public QAccessibleWidget
+{
+public:
+    explicit PageTabAccessible(QToolButton *tab) : QAccessibleWidget(tab, QAccessible::PageTab) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return button()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = button()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            button()->click();
+    }
+
+private:
+    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+};
+
+QAccessibleInterface *pageTabFactory(const QString &, QObject *object)
+{
+    auto *tab = qobject_cast<QToolButton *>(object);
+    if (tab && tab->property("pageTab").toBool())
+        return new PageTabAccessible(tab);
+    return nullptr;
+}
+
 } // namespace
 
 PageFrame::PageFrame(QWidget *parent) : QWidget(parent), m_area(new QWidget(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(pageTabFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+
     setObjectName(QStringLiteral("pgfexecproc"));
     m_area->setObjectName(QStringLiteral("pgfexecproc_pages"));
+
+    const std::pair<QKeySequence, int> steps[]
+        = {{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto &[keys, delta] : steps) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, d = delta] { step(d); });
+    }
     layoutTabs();
 }
 
@@ -23,7 +91,10 @@ QWidget *PageFrame::addPage(const QString &caption)
 {
     const int number = pageCount() + 1;
     auto *tab = new QToolButton(this);
+    tab->setProperty("pageTab", true);
+    tab->setStyleSheet(QString::fromLatin1(TabStyle));
     tab->setText(caption);
+    tab->setAccessibleName(caption);
     tab->setCheckable(true);
     tab->setAutoRaise(false);
     tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -72,8 +143,24 @@ void PageFrame::setActivePage(int number)
     }
     if (m_active == number)
         return;
+    const int previous = m_active;
     m_active = number;
+    if (QAccessible::isActive()) {
+        for (int changed : {previous, number}) {
+            if (changed < 1)
+                continue;
+            QAccessible::State selection;
+            selection.selected = true;
+            QAccessibleStateChangeEvent event(m_pages[changed - 1].tab, selection);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     emit activePageChanged(number);
+}
+
+void PageFrame::step(int delta)
+{
+    setActivePage(m_active + delta);
 }
 
 int PageFrame::PageHeight() const

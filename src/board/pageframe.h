@@ -1,4 +1,5 @@
 // The page frame of the board: tab buttons that wrap onto as many rows as they need, over a stack of pages.
+// Ctrl+PgUp and Ctrl+PgDown step between pages, as in tab widgets.
 #pragma once
 
 #include <QWidget>
@@ -45,6 +46,7 @@ protected:
 
 private:
     void layoutTabs();
+    void step(int delta); // to the page delta places on, if there is one
 
     struct Page
     {

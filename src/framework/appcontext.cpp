@@ -36,6 +36,14 @@ void FormRegistry::add(const QString &formName, Factory factory)
     m_factories[formName] = std::move(factory);
 }
 
+QStringList FormRegistry::names() const
+{
+    QStringList out;
+    for (const auto &entry : m_factories)
+        out << entry.first;
+    return out;
+}
+
 bool FormRegistry::has(const QString &formName) const
 {
     return m_factories.count(formName) > 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@ public:
     using Factory = std::function<kurform *()>;
     void add(const QString &formName, Factory factory);
     bool has(const QString &formName) const;
+    QStringList names() const; // in alphabetical order
     // Makes the form, loads it and shows it in the main window's area; nullptr when unknown.
     kurform *open(const QString &formName) const;
 

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
@@ -36,6 +37,9 @@ QToolButton *makeButton(QWidget *bar, const QString &name, const QString &tip, c
     b->setObjectName(name);
     b->setToolTip(tip);
     b->setStatusTip(status);
+    // Picture-only buttons are named for assistive technology by what their tip says.
+    b->setAccessibleName(tip);
+    b->setAccessibleDescription(status);
     b->setAutoRaise(true);
     b->setIconSize(QSize(24, 24));
     b->setFocusPolicy(Qt::NoFocus);
@@ -141,6 +145,13 @@ void picbtns::setPicture(QToolButton *button, int kind, const QString &name)
 {
     button->setIcon(ToolbarIcons::icon(ToolbarIcons::Kind(kind), style()));
     button->setProperty("picture", name);
+    // The two buttons that change their picture with the mode are named by what they do now.
+    static const QHash<QString, QString> actionNames = {{QStringLiteral("new"), QStringLiteral("Добавить запись")},
+        {QStringLiteral("save"), QStringLiteral("Сохранить запись")},
+        {QStringLiteral("edit"), QStringLiteral("Изменить запись")},
+        {QStringLiteral("undo"), QStringLiteral("Отменить изменения")}};
+    if (actionNames.contains(name))
+        button->setAccessibleName(actionNames.value(name));
 }
 
 // ---- initialisation ------------------------------------------------------------------------------------

@@ -73,6 +73,33 @@ QIcon magnifier()
     return QIcon(p);
 }
 
+// A sheet with a green plus: in full colour, so that the enabled button does not look disabled.
+QIcon newRecord()
+{
+    QPixmap p = canvas();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    QPainterPath sheet;
+    sheet.moveTo(5, 2);
+    sheet.lineTo(19, 2);
+    sheet.lineTo(26, 9);
+    sheet.lineTo(26, 30);
+    sheet.lineTo(5, 30);
+    sheet.closeSubpath();
+    g.setPen(QPen(QColor(60, 60, 60), 1.5));
+    g.setBrush(Qt::white);
+    g.drawPath(sheet);
+    g.setBrush(QColor(215, 215, 215));
+    g.drawPolygon(QPolygonF({QPointF(19, 2), QPointF(19, 9), QPointF(26, 9)}));
+    g.setPen(QPen(QColor(25, 130, 40), 1));
+    g.setBrush(QColor(40, 170, 60));
+    g.drawEllipse(QPointF(21, 23), 8.5, 8.5);
+    g.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    g.drawLine(QPointF(21, 18), QPointF(21, 28));
+    g.drawLine(QPointF(16, 23), QPointF(26, 23));
+    return QIcon(p);
+}
+
 } // namespace
 
 QIcon ToolbarIcons::icon(Kind kind, const QStyle *style)
@@ -91,7 +118,7 @@ QIcon ToolbarIcons::icon(Kind kind, const QStyle *style)
     case Print:
         return printer();
     case New:
-        return style->standardIcon(QStyle::SP_FileIcon);
+        return newRecord();
     case Save:
         return style->standardIcon(QStyle::SP_DialogSaveButton);
     case Edit:

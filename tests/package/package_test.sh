@@ -6,9 +6,11 @@ set -eu
 build="$1"
 version="$2"
 scratch="$(mktemp -d)"
-launched=""
 cleanup() {
-  [ -n "$launched" ] && kill "$launched" 2>/dev/null || true
+  # The program and its virtual display end with the test, whatever way it ends: nothing started here may
+  # outlive it (nor hold the files the caller had open).
+  pkill -f "$scratch/root/usr/lib/virando/virando" 2>/dev/null || true
+  [ -n "${display_pid:-}" ] && kill "$display_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -49,7 +51,12 @@ grep -q '^Icon=virando$' "$desktop" || fail "the menu entry has no icon"
 
 home="$scratch/home"
 mkdir -p "$home"
-env -u XDG_DATA_HOME HOME="$home" xvfb-run -a -s "-screen 0 1280x1024x24" "$root/usr/bin/virando-start" \
+# A display of our own (not xvfb-run, whose children outlive it when it is killed), closed on exit.
+display=":$(( 200 + $$ % 500 ))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+display_pid=$!
+sleep 1
+env -u XDG_DATA_HOME HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/virando-start" \
   >"$scratch/run.log" 2>&1 &
 launched=$!
 database="$home/.local/share/virando/data/virando.db"
@@ -62,4 +69,6 @@ done
 [ -s "$database" ] || { cat "$scratch/run.log"; fail "no database in the user's data folder"; }
 sleep 1
 kill -0 "$launched" 2>/dev/null || { cat "$scratch/run.log"; fail "the installed program did not keep running"; }
+kill "$launched"
+wait "$launched" 2>/dev/null || true
 echo "package: $(basename "$deb"), started from $root"

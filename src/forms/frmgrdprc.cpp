@@ -3,13 +3,12 @@
 #include "forms/frmgrdprc.h"
 
 #include "clinic/tables.h"
+#include "forms/patientform.h"
 #include "forms/picklist.h"
 #include "forms/tablecommit.h"
-#include "framework/appcontext.h"
 #include "framework/cursortablemodel.h"
 #include "framework/prompter.h"
 #include "store/datasession.h"
-#include "store/sheetqueries.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -119,11 +118,7 @@ frmgrdprc::frmgrdprc(qint64 patcode, QWidget *parent) : kurform(QStringLiteral("
 
 frmgrdprc *frmgrdprc::open(qint64 patcode)
 {
-    auto form = std::make_unique<frmgrdprc>(patcode);
-    form->load();
-    frmgrdprc *shown = form.release();
-    framework::showForm(shown);
-    return shown;
+    return openForPatient<frmgrdprc>(patcode);
 }
 
 int frmgrdprc::viewColumn(int gridColumn)
@@ -135,16 +130,10 @@ void frmgrdprc::Load()
 {
     kurform::Load();
     Tag = QString::number(m_patcode);
-    const std::optional<store::GuestHeading> patient = store::sheets::guestHeading(session(), int(m_patcode));
-    setCaption(QStringLiteral("Назначенные процедуры - пациент ") + (patient ? patient->name : QString()));
+    setCaption(QStringLiteral("Назначенные процедуры - пациент ") + patientName(session(), m_patcode));
 
     store::Cursor &schedule = session().cursor(clinic::table::schedule);
-    const int patcodeField = schedule.fieldIndex(QStringLiteral("patcode"));
-    const qint64 patcode = m_patcode;
-    schedule.setFilter([patcodeField, patcode](const store::RowView &row) {
-        const QVariant value = row.value(patcodeField);
-        return !value.isNull() && value.toLongLong() == patcode;
-    });
+    schedule.setFilter(patientRows(schedule, m_patcode));
     schedule.goTop();
 
     m_model = new BookingsModel(schedule, namesOf(session().cursor(clinic::table::procedures)),

@@ -5,11 +5,10 @@
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/calendar.h"
+#include "forms/patientform.h"
 #include "forms/picklist.h"
-#include "framework/appcontext.h"
 #include "framework/fieldbinding.h"
 #include "store/datasession.h"
-#include "store/sheetqueries.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -86,11 +85,7 @@ frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
 
 frmpatdoct *frmpatdoct::open(qint64 patcode)
 {
-    auto form = std::make_unique<frmpatdoct>(patcode);
-    form->load();
-    frmpatdoct *shown = form.release();
-    framework::showForm(shown);
-    return shown;
+    return openForPatient<frmpatdoct>(patcode);
 }
 
 store::Cursor &frmpatdoct::doctorRows() const
@@ -102,16 +97,10 @@ void frmpatdoct::Load()
 {
     kurform::Load();
     Tag = QString::number(m_patcode);
-    const std::optional<store::GuestHeading> patient = store::sheets::guestHeading(session(), int(m_patcode));
-    setCaption(QStringLiteral("Доктора для пациентов") + QStringLiteral(" * ") + (patient ? patient->name : QString()));
+    setCaption(QStringLiteral("Доктора для пациентов") + QStringLiteral(" * ") + patientName(session(), m_patcode));
 
     store::Cursor &rows = doctorRows();
-    const int patcodeField = rows.fieldIndex(QStringLiteral("patcode"));
-    const qint64 patcode = m_patcode;
-    rows.setFilter([patcodeField, patcode](const store::RowView &row) {
-        const QVariant value = row.value(patcodeField);
-        return !value.isNull() && value.toLongLong() == patcode;
-    });
+    rows.setFilter(patientRows(rows, m_patcode));
     rows.goTop();
 
     framework::FieldBinding::codeList(

@@ -486,7 +486,9 @@ TEST_P(OverwriteTest, SavingARowAnotherWorkstationDeletedAsksBeforeOverwriting)
     EXPECT_EQ(stored(), c.storedAgain ? again : QList<DoctorRow>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest, ::testing::Values(OverwriteCase {"Yes", framework::Answer::Yes, true}),
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest,
+    ::testing::Values(
+        OverwriteCase {"Yes", framework::Answer::Yes, true}, OverwriteCase {"No", framework::Answer::No, false}),
     [](const ::testing::TestParamInfo<OverwriteCase> &info) { return std::string(info.param.name); });
 
 } // namespace

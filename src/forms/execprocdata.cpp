@@ -118,17 +118,29 @@ QList<clinic::TimetableRow> savedVersion(
 QList<Booking> pairBookings(
     store::DataSession &session, qint64 execcode, qint64 proccode, const QDate &first, const QDate &last)
 {
-    const QList<QVariantList> rows = readRows(session,
-        QStringLiteral("SELECT s.patcode, p.name, s.dt FROM main.schedule s JOIN main.patients p ON p.code = s.patcode "
-                       "WHERE s.execcode = ? AND s.proccode = ? AND s.dt >= ? AND s.dt < ?"),
-        {execcode, proccode, storedDay(first), storedDay(last.addDays(1))},
-        {FieldDef::integer(QStringLiteral("patcode")),
-            FieldDef::text(QStringLiteral("name"), clinic::kPatientNameWidth),
-            FieldDef::dateTime(QStringLiteral("dt"))});
+    // Two reads rather than a join: `patients` has no index on its code, and a join looks each booking's patient up
+    // by scanning the whole register.
+    const QString pairInPeriod = QStringLiteral("execcode = ? AND proccode = ? AND dt >= ? AND dt < ?");
+    const QVariantList params {execcode, proccode, storedDay(first), storedDay(last.addDays(1))};
+    const QList<QVariantList> named = readRows(session,
+        QStringLiteral(
+            "SELECT code, name FROM main.patients WHERE code IN (SELECT patcode FROM main.schedule WHERE %1)")
+            .arg(pairInPeriod),
+        params,
+        {FieldDef::integer(QStringLiteral("code")), FieldDef::text(QStringLiteral("name"), clinic::kPatientNameWidth)});
+    QHash<qint64, QString> names;
+    for (const QVariantList &r : named)
+        names.insert(r.at(0).toLongLong(), r.at(1).toString().trimmed());
+    const QList<QVariantList> rows
+        = readRows(session, QStringLiteral("SELECT patcode, dt FROM main.schedule WHERE %1").arg(pairInPeriod), params,
+            {FieldDef::integer(QStringLiteral("patcode")), FieldDef::dateTime(QStringLiteral("dt"))});
     QList<Booking> out;
     out.reserve(rows.size());
-    for (const QVariantList &r : rows)
-        out.append({r.at(0).toLongLong(), r.at(1).toString().trimmed(), r.at(2).toDateTime()});
+    for (const QVariantList &r : rows) {
+        const auto name = names.constFind(r.at(0).toLongLong());
+        if (name != names.constEnd()) // a booking of a patient removed since belongs to nobody on the list
+            out.append({r.at(0).toLongLong(), *name, r.at(1).toDateTime()});
+    }
     // SQLite orders Cyrillic by code points (Ё before А): the names are put in order here.
     std::stable_sort(out.begin(), out.end(), [](const Booking &a, const Booking &b) {
         if (const int c = russian().compare(a.name, b.name))

@@ -1,5 +1,5 @@
-// The record toolbar: initialisation, the state and enabling rules, navigation and the button clicks,
-// the save with its conflict handling, the add with its dialogs, print and the error handler.
+// The record toolbar widget: its buttons, initialisation, the enabling rules and the clicks. Saving, adding,
+// printing, navigation and the widgets' edit mode are parts of their own that the overridable operations call.
 #include "framework/picbtns.h"
 
 #include "framework/addoptionrunner.h"
@@ -9,15 +9,17 @@
 #include "framework/prompter.h"
 #include "framework/recordadder.h"
 #include "framework/recordgrid.h"
+#include "framework/recordnavigation.h"
 #include "framework/recordsaver.h"
 #include "framework/reportprinter.h"
 #include "framework/searchform.h"
+#include "framework/toolbarbuttons.h"
+#include "framework/toolbarerror.h"
 #include "framework/toolbaricons.h"
 #include "store/datasession.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
@@ -31,22 +33,6 @@ namespace {
 
 const QString attention = QStringLiteral("Внимание!");
 
-QToolButton *makeButton(QWidget *bar, const QString &name, const QString &tip, const QString &status)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setStatusTip(status);
-    // Picture-only buttons are named for assistive technology by what their tip says.
-    b->setAccessibleName(tip);
-    b->setAccessibleDescription(status);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(24, 24));
-    b->setFocusPolicy(Qt::NoFocus);
-    bar->layout()->addWidget(b);
-    return b;
-}
-
 } // namespace
 
 picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
@@ -55,52 +41,23 @@ picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
-    cmdTop = makeButton(
-        this, QStringLiteral("cmdTop"), QStringLiteral("Первая запись"), QStringLiteral("Идти в начало таблицы"));
-    cmdPrev = makeButton(
-        this, QStringLiteral("cmdPrev"), QStringLiteral("Пред. запись"), QStringLiteral("Идти к предыдущей записи"));
-    cmdNext = makeButton(
-        this, QStringLiteral("cmdNext"), QStringLiteral("След. запись"), QStringLiteral("Идти к следующей записи"));
-    cmdEnd = makeButton(
-        this, QStringLiteral("cmdEnd"), QStringLiteral("Последняя запись"), QStringLiteral("Идти в конец таблицы"));
-    layout->addSpacing(8);
-    cmdFind
-        = makeButton(this, QStringLiteral("cmdFind"), QStringLiteral("Найти записи"), QStringLiteral("Поиск записей"));
-    cmdPrint = makeButton(this, QStringLiteral("cmdPrint"), QStringLiteral("Печать"), QStringLiteral("Печать отчета"));
-    layout->addSpacing(8);
-    cmdAdd = makeButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Добавить / сохранить запись"),
-        QStringLiteral("Добавить новую запись / Сохранить изменения"));
-    cmdEdit = makeButton(this, QStringLiteral("cmdEdit"), QStringLiteral("Изменить / отменить изменения"),
-        QStringLiteral("Изменить существующую запись / Отменить изменения"));
-    cmdDelete = makeButton(this, QStringLiteral("cmdDelete"), QStringLiteral("Удалить запись"),
-        QStringLiteral("Удалить существующую запись"));
-    layout->addSpacing(8);
-    cmdExit = makeButton(this, QStringLiteral("cmdExit"), QStringLiteral("Выход"), QStringLiteral("Выход из формы"));
+    QToolButton **buttons[ToolbarButtonCount]
+        = {&cmdTop, &cmdPrev, &cmdNext, &cmdEnd, &cmdFind, &cmdPrint, &cmdAdd, &cmdEdit, &cmdDelete, &cmdExit};
+    void (picbtns::*clicks[ToolbarButtonCount])() = {&picbtns::cmdTop_Click, &picbtns::cmdPrev_Click,
+        &picbtns::cmdNext_Click, &picbtns::cmdEnd_Click, &picbtns::cmdFind_Click, &picbtns::cmdPrint_Click,
+        &picbtns::cmdAdd_Click, &picbtns::cmdEdit_Click, &picbtns::cmdDelete_Click, &picbtns::cmdExit_Click};
+    for (int i = 0; i < ToolbarButtonCount; ++i) {
+        QToolButton *b = *buttons[i] = makeToolbarButton(this, layout, toolbarButtons[i]);
+        // A save reads the box being typed in first: the buttons take no focus from it.
+        connect(b, &QToolButton::clicked, this, [this, click = clicks[i], add = b == cmdAdd] {
+            if (add)
+                finishEditing();
+            (this->*click)();
+        });
+    }
     layout->addStretch();
-
-    setPicture(cmdTop, ToolbarIcons::Top, QStringLiteral("top"));
-    setPicture(cmdPrev, ToolbarIcons::Prev, QStringLiteral("prev"));
-    setPicture(cmdNext, ToolbarIcons::Next, QStringLiteral("next"));
-    setPicture(cmdEnd, ToolbarIcons::End, QStringLiteral("end"));
-    setPicture(cmdFind, ToolbarIcons::Find, QStringLiteral("find"));
-    setPicture(cmdPrint, ToolbarIcons::Print, QStringLiteral("print"));
-    setPicture(cmdDelete, ToolbarIcons::Delete, QStringLiteral("delete"));
-    setPicture(cmdExit, ToolbarIcons::Exit, QStringLiteral("exit"));
     SetCaption();
 
-    connect(cmdTop, &QToolButton::clicked, this, [this] { cmdTop_Click(); });
-    connect(cmdPrev, &QToolButton::clicked, this, [this] { cmdPrev_Click(); });
-    connect(cmdNext, &QToolButton::clicked, this, [this] { cmdNext_Click(); });
-    connect(cmdEnd, &QToolButton::clicked, this, [this] { cmdEnd_Click(); });
-    connect(cmdFind, &QToolButton::clicked, this, [this] { cmdFind_Click(); });
-    connect(cmdPrint, &QToolButton::clicked, this, [this] { cmdPrint_Click(); });
-    connect(cmdAdd, &QToolButton::clicked, this, [this] {
-        finishEditing();
-        cmdAdd_Click();
-    });
-    connect(cmdEdit, &QToolButton::clicked, this, [this] { cmdEdit_Click(); });
-    connect(cmdDelete, &QToolButton::clicked, this, [this] { cmdDelete_Click(); });
-    connect(cmdExit, &QToolButton::clicked, this, [this] { cmdExit_Click(); });
     if (m_form)
         connect(m_form, &kurform::closing, this, &picbtns::Destroy);
 }
@@ -140,21 +97,6 @@ void picbtns::finishEditing()
     if (line && m_form->isAncestorOf(line) && !line->isReadOnly())
         emit line->editingFinished();
 }
-
-void picbtns::setPicture(QToolButton *button, int kind, const QString &name)
-{
-    button->setIcon(ToolbarIcons::icon(ToolbarIcons::Kind(kind), style()));
-    button->setProperty("picture", name);
-    // The two buttons that change their picture with the mode are named by what they do now.
-    static const QHash<QString, QString> actionNames = {{QStringLiteral("new"), QStringLiteral("Добавить запись")},
-        {QStringLiteral("save"), QStringLiteral("Сохранить запись")},
-        {QStringLiteral("edit"), QStringLiteral("Изменить запись")},
-        {QStringLiteral("undo"), QStringLiteral("Отменить изменения")}};
-    if (actionNames.contains(name))
-        button->setAccessibleName(actionNames.value(name));
-}
-
-// ---- initialisation ------------------------------------------------------------------------------------
 
 void picbtns::Init()
 {
@@ -198,12 +140,8 @@ void picbtns::InitVars()
     if ((UseDataEnv && !lAutoBuffer) || !c)
         return;
     oldBuffering = c->buffering() == store::Buffering::None ? 1 : 5;
-    if (c->buffering() != store::Buffering::None)
-        return;
-    for (store::Cursor *open : session().cursors()) {
-        if (open->buffering() == store::Buffering::None && !open->hasPendingChanges())
-            open->setBuffering(store::Buffering::OptimisticTable);
-    }
+    if (c->buffering() == store::Buffering::None)
+        RecordSaver::bufferUnbuffered(session());
 }
 
 void picbtns::GetGridRef()
@@ -216,8 +154,6 @@ void picbtns::GetGridRef()
         return;
     }
 }
-
-// ---- refreshing ----------------------------------------------------------------------------------------
 
 void picbtns::ButtonRefresh()
 {
@@ -235,41 +171,18 @@ void picbtns::NavRefresh()
     m_form->setUpdatesEnabled(false);
     selectDriven();
     store::Cursor *c = driven();
-    if (!EditMode && c) {
-        if (c->eof())
-            EndFile = true;
-        if (!EndFile) {
-            c->skip(1);
-            EndFile = c->eof();
-            c->skip(-1);
-        }
-        if (EndFile)
-            c->goBottom();
-        if (c->bof() || c->eof())
-            TopFile = true;
-        if (!TopFile) {
-            c->skip(-1);
-            TopFile = c->bof();
-            if (!TopFile)
-                c->skip(1);
-        }
-        if (TopFile)
-            c->goTop();
-    }
+    if (!EditMode && c)
+        settleEdges(*c, TopFile, EndFile);
     cmdTop->setEnabled(!TopFile && !EditMode);
     cmdPrev->setEnabled(!TopFile && !EditMode);
     cmdNext->setEnabled(!EndFile && !EditMode);
     cmdEnd->setEnabled(!EndFile && !EditMode);
-    if (EditMode && c && c->buffering() == store::Buffering::None) {
-        cmdEdit->setEnabled(false);
-    } else if (EditMode) {
-        cmdEdit->setEnabled(true);
-    } else if (!c || c->recordCount() == 0 || c->bof() || c->eof()) {
-        cmdEdit->setEnabled(false);
-        cmdDelete->setEnabled(false);
+    if (EditMode) {
+        cmdEdit->setEnabled(!c || c->buffering() != store::Buffering::None);
     } else {
-        cmdEdit->setEnabled(true);
-        cmdDelete->setEnabled(true);
+        const bool onRecord = c && c->recordCount() > 0 && !c->bof() && !c->eof();
+        cmdEdit->setEnabled(onRecord);
+        cmdDelete->setEnabled(onRecord);
     }
     m_form->setUpdatesEnabled(true);
     m_form->update();
@@ -308,11 +221,11 @@ void picbtns::SetAllProp(QWidget *container)
 void picbtns::SetCaption()
 {
     if (EditMode) {
-        setPicture(cmdAdd, ToolbarIcons::Save, QStringLiteral("save"));
-        setPicture(cmdEdit, ToolbarIcons::Undo, QStringLiteral("undo"));
+        setToolbarPicture(cmdAdd, ToolbarIcons::Save, "save");
+        setToolbarPicture(cmdEdit, ToolbarIcons::Undo, "undo");
     } else {
-        setPicture(cmdAdd, ToolbarIcons::New, QStringLiteral("new"));
-        setPicture(cmdEdit, ToolbarIcons::Edit, QStringLiteral("edit"));
+        setToolbarPicture(cmdAdd, ToolbarIcons::New, "new");
+        setToolbarPicture(cmdEdit, ToolbarIcons::Edit, "edit");
     }
 }
 
@@ -320,31 +233,9 @@ void picbtns::Navigate(const QString &direction)
 {
     if (!hasCurrentTable())
         return;
-    store::Cursor &c = session().current();
-    const QString d = direction.toUpper();
-    if (d == QLatin1String("TOP")) {
-        c.goTop();
-        TopFile = true;
-        EndFile = c.recordCount() == 0;
-    } else if (d == QLatin1String("END")) {
-        c.goBottom();
-        TopFile = false;
-        EndFile = true;
-    } else if (d == QLatin1String("NEXT")) {
-        if (!c.eof())
-            c.skip(1);
-        TopFile = c.bof();
-        EndFile = c.eof();
-    } else if (d == QLatin1String("PREV")) {
-        if (!c.bof())
-            c.skip(-1);
-        TopFile = c.bof();
-        EndFile = c.eof();
-    }
+    navigateTable(session().current(), direction, TopFile, EndFile);
     NavRefresh();
 }
-
-// ---- clicks --------------------------------------------------------------------------------------------
 
 void picbtns::cmdTop_Click()
 {
@@ -405,17 +296,12 @@ void picbtns::editError(const store::Error &e, const QString &method)
 {
     // The edit button's own handler: the same rules, no title of its own.
     HadError = true;
-    const int n = e.number();
-    if (n == 1733 || n == 1734 || n == 1938)
+    if (isSilentToolbarError(e.number()))
         return;
-    if (n == store::UniqueIndexViolated) {
-        prompter().ask(QStringLiteral("Невозможно добавить / обновить записи из-за нарушения уникальности."));
-        return;
-    }
-    prompter().ask(e.statement() + QLatin1Char('\r') + QStringLiteral("Ошибка: ")
-        + QString::number(n).rightJustified(10) + QLatin1Char('\r') + e.message() + QLatin1Char('\r')
-        + QStringLiteral("Метод: ") + method + QLatin1Char('\r') + QStringLiteral("Строка: ")
-        + QString::number(e.line()).rightJustified(10));
+    if (e.number() == store::UniqueIndexViolated)
+        prompter().ask(uniquenessFailureText());
+    else
+        prompter().ask(toolbarErrorText(e.statement(), e.number(), e.message(), method, e.line()));
 }
 
 void picbtns::cmdEdit_Click()
@@ -424,20 +310,8 @@ void picbtns::cmdEdit_Click()
         return;
     try {
         if (EditMode) {
-            auto revertIfBuffered = [this](const QString &alias) {
-                if (!alias.isEmpty() && session().isOpen(alias)) {
-                    store::Cursor &c = session().cursor(alias);
-                    if (c.buffering() != store::Buffering::None)
-                        c.revert();
-                }
-            };
-            if (UseDataEnv) {
-                revertIfBuffered(OldAlias);
-                revertIfBuffered(GridAlias);
-            } else {
-                for (const QString &alias : session().aliases())
-                    revertIfBuffered(alias);
-            }
+            RecordSaver::revertBuffered(
+                session(), UseDataEnv ? QStringList {OldAlias, GridAlias} : session().aliases());
             returnToOld();
         } else {
             OldAlias = session().currentAlias();
@@ -493,14 +367,10 @@ void picbtns::cmdExit_Click()
         m_form->close();
 }
 
-// ---- saving ----------------------------------------------------------------------------------------------
-
 bool picbtns::UpdateRows()
 {
     return RecordSaver(session(), prompter()).save(ParentAlias, ChildAlias);
 }
-
-// ---- adding ----------------------------------------------------------------------------------------------
 
 std::unique_ptr<addoptionrunner> picbtns::makeAddOptionRunner()
 {
@@ -573,8 +443,6 @@ RecordAdder::GridLink picbtns::gridLink(const store::Cursor &current) const
     return link;
 }
 
-// ---- print -------------------------------------------------------------------------------------------------
-
 QString picbtns::reportPath(const QString &name) const
 {
     return ReportPrinter::reportPath(session().database(), name);
@@ -593,27 +461,19 @@ void picbtns::PrintRpt()
         ReportPrinter(session(), m_form).pickAndPreview(session().current());
 }
 
-// ---- errors and the end --------------------------------------------------------------------------------------
-
 void picbtns::Error(int nError, const QString &cMethod, int nLine, const store::Error *detail)
 {
     HadError = true;
-    if (nError == 1733 || nError == 1734 || nError == 1938)
+    if (isSilentToolbarError(nError))
         return;
-    const int detailed = detail ? detail->number() : nError;
-    if (detailed == store::UniqueIndexViolated) {
-        prompter().ask(
-            QStringLiteral("Невозможно добавить / обновить записи из-за нарушения уникальности."), attention);
+    if ((detail ? detail->number() : nError) == store::UniqueIndexViolated) {
+        prompter().ask(uniquenessFailureText(), attention);
         return;
     }
     const QString statement = detail ? detail->statement() : QString();
     const QString message = detail ? detail->message() : store::errorMessage(nError);
     const int line = detail && detail->line() > 0 ? detail->line() : nLine;
-    prompter().ask(statement + QLatin1Char('\r') + QStringLiteral("Ошибка: ")
-            + QString::number(nError).rightJustified(10) + QLatin1Char('\r') + message + QLatin1Char('\r')
-            + QStringLiteral("Метод: ") + cMethod + QLatin1Char('\r') + QStringLiteral("Строка: ")
-            + QString::number(line).rightJustified(10),
-        attention);
+    prompter().ask(toolbarErrorText(statement, nError, message, cMethod, line), attention);
 }
 
 void picbtns::Destroy()
@@ -622,22 +482,14 @@ void picbtns::Destroy()
         return;
     m_destroyed = true;
     store::DataSession &s = session();
-    if (UseDataEnv) {
-        for (const QString &alias : m_form->dataSetAliases()) {
-            if (s.isOpen(alias) && s.cursor(alias).buffering() != store::Buffering::None)
-                s.cursor(alias).revert();
-        }
-    }
+    if (UseDataEnv)
+        RecordSaver::revertBuffered(s, m_form->dataSetAliases());
     s.settings().deletedHidden = oldSetDelete;
     QStatusTipEvent clear {QString()};
     QApplication::sendEvent(m_form, &clear);
     selectDriven();
-    if ((UseDataEnv && !lAutoBuffer) || oldBuffering != 1)
-        return;
-    for (store::Cursor *c : s.cursors()) {
-        if (!c->hasPendingChanges())
-            c->setBuffering(store::Buffering::None);
-    }
+    if ((!UseDataEnv || lAutoBuffer) && oldBuffering == 1)
+        RecordSaver::unbufferUnchanged(s);
 }
 
 } // namespace framework

@@ -115,7 +115,6 @@ private:
     void returnToOld();
     RecordAdder::GridLink gridLink(const store::Cursor &current) const;
     void editError(const store::Error &e, const QString &method);
-    void setPicture(QToolButton *button, int kind, const QString &name);
 
     kurform *m_form;
     bool m_destroyed = false;

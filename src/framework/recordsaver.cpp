@@ -16,6 +16,30 @@ RecordSaver::RecordSaver(store::DataSession &session, Prompter &prompter) : m_se
 {
 }
 
+void RecordSaver::revertBuffered(store::DataSession &s, const QStringList &aliases)
+{
+    for (const QString &alias : aliases) {
+        if (!alias.isEmpty() && s.isOpen(alias) && s.cursor(alias).buffering() != store::Buffering::None)
+            s.cursor(alias).revert();
+    }
+}
+
+void RecordSaver::bufferUnbuffered(store::DataSession &s)
+{
+    for (store::Cursor *open : s.cursors()) {
+        if (open->buffering() == store::Buffering::None && !open->hasPendingChanges())
+            open->setBuffering(store::Buffering::OptimisticTable);
+    }
+}
+
+void RecordSaver::unbufferUnchanged(store::DataSession &s)
+{
+    for (store::Cursor *c : s.cursors()) {
+        if (!c->hasPendingChanges())
+            c->setBuffering(store::Buffering::None);
+    }
+}
+
 QString RecordSaver::failureText(const store::Result &r)
 {
     switch (r.number) {

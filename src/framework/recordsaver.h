@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace store {
 class DataSession;
@@ -23,6 +24,12 @@ public:
     // relation (empty until the first add through the grid). True when the last buffered table handled was
     // saved. The table current on entry is current again on return.
     bool save(const QString &parentAlias, const QString &childAlias);
+
+    // Reverts each of the named tables that is open and buffered; empty names are passed over.
+    static void revertBuffered(store::DataSession &session, const QStringList &aliases);
+    // Puts every unbuffered table without pending changes under optimistic table buffering, and back.
+    static void bufferUnbuffered(store::DataSession &session);
+    static void unbufferUnchanged(store::DataSession &session);
 
     // The text that follows "Ошибка при обновлении таблицы: " for a failed commit.
     static QString failureText(const store::Result &result);

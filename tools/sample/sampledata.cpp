@@ -52,7 +52,12 @@ QString femaleOf(const QString &surname)
 
 void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &first, unsigned seed)
 {
-    std::mt19937 random(seed);
+    // The period's rows come from one engine, the history's from another, so that the period is the same
+    // with or without history.
+    std::mt19937 periodEngine(seed);
+    std::mt19937 historyEngine(seed + 1);
+    std::mt19937 *engine = &periodEngine;
+    auto random = [&] { return (*engine)(); };
     auto pick = [&](const QStringList &list) { return list.at(int(random() % unsigned(list.size()))); };
     auto between = [&](int low, int high) { return low + int(random() % unsigned(high - low + 1)); };
     auto person = [&] {
@@ -63,6 +68,11 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
     };
 
     QSqlDatabase c = db.connection();
+    // Millions of rows in random order through three indexes: the pages stay in memory until the commit.
+    QSqlQuery cache = store::sql::exec(c, QStringLiteral("PRAGMA cache_size"));
+    const QVariant cacheSize = cache.next() ? cache.value(0) : QVariant(-2000);
+    cache.finish();
+    store::sql::exec(c, QStringLiteral("PRAGMA cache_size = -1000000"));
     store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
     auto insert = [&](const QString &sql) {
         QSqlQuery q(c);
@@ -113,7 +123,7 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         int length;
     };
     QHash<QPair<int, int>, Timetable> timetables;
-    const QDate olderFrom = first.addDays(-size.daysBefore - 60);
+    const QDate olderFrom = size.firstDay(first).addDays(-60);
     const QDate newerFrom = first.addDays(size.days / 2);
     for (const auto &pr : std::as_const(pairs)) {
         run(addPair, {pr.first, pr.second});
@@ -209,7 +219,62 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         if (random() % 5 == 0)
             run(attach, {p, between(1, size.doctors), BoardDays::storedDay(g.begin.addDays(between(1, 7)))});
     }
+
+    // History: guests of the earlier years with their prescriptions, doctors and bookings, under the older
+    // timetables.
+    engine = &historyEngine;
+    const QDate historyFirst = size.firstDay(first);
+    const int historyDays = int(historyFirst.daysTo(from));
+    const int historyPatients = historyDays > 30 && size.historyBookings > 0 ? size.historyPatients() : 0;
+    QVector<Guest> older(historyPatients);
+    for (int i = 0; i < historyPatients; ++i) {
+        Guest &g = older[i];
+        const int code = size.patients + 1 + i;
+        g.begin = historyFirst.addDays(between(0, historyDays - 25));
+        g.end = g.begin.addDays(between(12, 24));
+        const QString passtype = random() % 3 == 0 ? QStringLiteral("социальная") : QStringLiteral("коммерческая");
+        run(addPatient,
+            {code, person(), BoardDays::storedAt(g.begin, QStringLiteral("00:00")),
+                BoardDays::storedAt(g.end, QStringLiteral("23:59")), passtype});
+        const int count = between(3, 6);
+        for (int k = 0; k < count; ++k) {
+            const int proc = between(1, size.procedures);
+            if (g.procedures.contains(proc) || !pairsOfProcedure.contains(proc))
+                continue;
+            g.procedures.append(proc);
+            run(addPrescription, {code, proc, between(0, 12), pick(frequencies)});
+        }
+        if (size.doctors > 0)
+            run(attach, {code, between(1, size.doctors), BoardDays::storedDay(g.begin)});
+    }
+    for (int made = 0, tries = 0;
+         historyPatients > 0 && made < size.historyBookings && tries < size.historyBookings * 10; ++tries) {
+        const int i = between(0, historyPatients - 1);
+        const Guest &g = older[i];
+        if (g.procedures.isEmpty())
+            continue;
+        const QDate d = g.begin.addDays(between(0, int(g.begin.daysTo(g.end))));
+        if (clinic::isSunday(d))
+            continue;
+        const int proc = g.procedures.at(between(0, int(g.procedures.size()) - 1));
+        const auto &choices = pairsOfProcedure[proc];
+        const QPair<int, int> pr = choices.at(between(0, int(choices.size()) - 1));
+        const Timetable &t = timetables[pr];
+        const QString slot = t.older.at(between(0, int(t.older.size()) - 1));
+        run(addBooking,
+            {BoardDays::storedAt(d, slot), proc, pr.first, size.patients + 1 + i, t.length,
+                nomoney[proc] == -1 ? 0 : int(random() % 2)});
+        ++made;
+    }
     store::sql::exec(c, QStringLiteral("COMMIT"));
+    store::sql::exec(c, QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
+}
+
+int SampleSize::atPeriodRate(int perPeriod) const
+{
+    const QDate any(2001, 1, 1);
+    const qint64 historyDays = any.daysTo(any.addYears(historyYears));
+    return int(qint64(perPeriod) * historyDays / qMax(1, daysBefore + days));
 }
 
 } // namespace sample

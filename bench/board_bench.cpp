@@ -1,10 +1,25 @@
-// The board on large data (100 pairs, 31 days, about 10 slots a day, 200 000 stored bookings): opening to the
-// first page shown, every page built, one booking click, a 30-day series, and the one grouped query over
-// `schedule` that yields every count of the board, as the floor.
+// The board as its user waits for it: the program started on a sample resort, the menu pad clicked and the
+// event loop run until the first page's grid has painted; a board opened for a guest until a first booking
+// click has been answered on screen; every page built; a booking click, a removal and a 30-day series, each
+// until the grid has painted again; peak memory. Beside them, in the same run, the floor of each: the least
+// the database itself must do for it.
+//
+// One world per run, for honest peak memory (--world=NAME):
+//   month    100 pairs, 200 000 bookings over the working month and the month before it
+//   history  the same month, plus three years of history: 3 200 000 bookings
+//   pairs400 400 pairs, 200 000 bookings
+// The sample databases are made once, by a child process, and kept in --data=DIR (default bench-data in the
+// working directory); each run works on a copy.
+#include "app/backgroundarea.h"
+#include "app/mainwindow.h"
+#include "app/mmenu.h"
+#include "app/shellapplication.h"
+#include "app/startup.h"
 #include "board/boardgeometry.h"
 #include "board/frmschedule.h"
+#include "board/mysbcontmain.h"
 #include "board/pageframe.h"
-#include "clinic/globals.h"
+#include "board/registration.h"
 #include "clinic/tables.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
@@ -14,16 +29,52 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
-#include <memory>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 const QDate First(2030, 4, 1); // a Monday
+
+struct WorldSpec
+{
+    const char *name;
+    sample::SampleSize size;
+};
+
+WorldSpec worldNamed(const std::string &name)
+{
+    sample::SampleSize size = sample::SampleSize::large();
+    if (name == "history") {
+        size.historyYears = 3;
+        size.historyBookings = 3000000;
+        return {"history", size};
+    }
+    if (name == "pairs400") {
+        size.pairs = 400;
+        return {"pairs400", size};
+    }
+    return {"month", size};
+}
 
 // Answers every message with OK and counts them, so that a refused action shows in the figures.
 class Silent : public framework::Prompter
@@ -37,56 +88,6 @@ public:
     int shown = 0;
 };
 
-struct World
-{
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
-    Silent prompts;
-    int patient = 0; // a guest of the whole period with one prescription of a procedure without a limit
-
-    World()
-    {
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
-        clinic::defineTables(*db);
-        sample::SampleData::fill(*db, sample::SampleSize::large(), First);
-        framework::app().database = db.get();
-        framework::setPrompter(&prompts);
-        clinic::Globals &g = clinic::globals();
-        g.reset(First);
-        g.statdate0 = First;
-        g.statdate1 = First.addDays(30);
-        QSqlDatabase c = db->connection();
-        QSqlQuery q = store::sql::exec(c,
-            QStringLiteral("SELECT p.code FROM procedures p WHERE p.peoples = 0 AND EXISTS (SELECT 1 FROM "
-                           "executors_procedures ep WHERE ep.proccode = p.code) ORDER BY p.code LIMIT 1"));
-        q.next();
-        const int proc = q.value(0).toInt();
-        q.finish();
-        QSqlQuery max = store::sql::exec(c, QStringLiteral("SELECT max(code) + 1 FROM patients"));
-        max.next();
-        patient = max.value(0).toInt();
-        max.finish();
-        store::sql::exec(c,
-            QStringLiteral("INSERT INTO patients VALUES (?, 'Замерова Анна Ивановна', ?, ?, 'коммерческая')"),
-            {patient, QStringLiteral("2030-03-01 00:00:00"), QStringLiteral("2030-06-01 23:59:00")});
-        store::sql::exec(
-            c, QStringLiteral("INSERT INTO patients_procedures VALUES (?, ?, 0, 'каждый день')"), {patient, proc});
-    }
-    static World &get()
-    {
-        static World world;
-        return world;
-    }
-};
-
-// The middle of a cell of the active page, in the form's coordinates, before any scrolling.
-QPoint cell(board::frmschedule &form, int column, int row)
-{
-    board::PageFrame *f = form.pgfexecproc();
-    return {board::Geometry::GridLeftInForm + 40 * (column - 1) + 20,
-        board::Geometry::HeaderHeight + f->Height() - f->PageHeight() + 20 * (row - 1) + 10};
-}
-
 long peakRssMb()
 {
     rusage usage {};
@@ -94,124 +95,502 @@ long peakRssMb()
     return usage.ru_maxrss / 1024;
 }
 
-void FloorGroupedCountQuery(benchmark::State &state)
+// Makes the world's database in a child process, so that neither its time nor its memory counts here.
+bool makeSample(const WorldSpec &world, const QString &path)
 {
-    World &w = World::get();
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int argc = 1;
+        char name[] = "board_bench_sample";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        const QString building = path + QStringLiteral(".part");
+        QFile::remove(building);
+        try {
+            store::Database db(building);
+            clinic::defineTables(db);
+            sample::SampleData::fill(db, world.size, First);
+        } catch (const store::Error &e) {
+            std::fprintf(stderr, "board_bench: %s\n", e.what());
+            _exit(1);
+        }
+        _exit(QFile::rename(building, path) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits in the event loop until a paint of the watched widget has been handled.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    void arm() { m_painted = false; }
+    bool wait(int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_painted && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return m_painted;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    bool m_painted = false;
+};
+
+// Waits in the event loop until any grid of a board paints for the first time.
+class FirstGridPaint : public QObject
+{
+public:
+    FirstGridPaint() { qApp->installEventFilter(this); }
+    ~FirstGridPaint() override { qApp->removeEventFilter(this); }
+    bool wait(int ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_painted && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return m_painted;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            auto *view = qobject_cast<QTableView *>(watched->parent());
+            if (view && view->viewport() == watched) {
+                for (QObject *up = view->parent(); up && !m_painted; up = up->parent())
+                    m_painted = qobject_cast<board::mysbcontmain *>(up) != nullptr;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+struct World
+{
+    WorldSpec spec;
+    QTemporaryDir dir;
+    app::Startup startup;
+    Silent prompts;
+    int patient = 0; // a guest of the whole period with one prescription of a procedure without a limit
+    int proc = 0;
+    int execcode = 0; // the executor of the guest's board's first page
+    qint64 bookings = 0;
+
+    static World *current;
+
+    QSqlDatabase db() const { return startup.database()->connection(); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const
+    {
+        QSqlQuery q = store::sql::exec(db(), sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    bool start(const WorldSpec &world, const QString &dataDir)
+    {
+        spec = world;
+        const QString cached = QDir(dataDir).filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(world.name)));
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        if (!QFile::copy(cached, app::Startup::databasePath(dir.path())))
+            return false;
+        if (!startup.start(First, dir.path()))
+            return false;
+        framework::setPrompter(&prompts);
+        settle();
+
+        proc = scalar(QStringLiteral("SELECT p.code FROM procedures p WHERE p.peoples = 0 AND EXISTS (SELECT 1 FROM "
+                                     "executors_procedures ep WHERE ep.proccode = p.code) ORDER BY p.code LIMIT 1"))
+                   .toInt();
+        patient = scalar(QStringLiteral("SELECT max(code) + 1 FROM patients")).toInt();
+        store::sql::exec(db(),
+            QStringLiteral("INSERT INTO patients VALUES (?, 'Замерова Анна Ивановна', ?, ?, 'коммерческая')"),
+            {patient, QStringLiteral("2030-03-01 00:00:00"), QStringLiteral("2030-06-01 23:59:00")});
+        store::sql::exec(
+            db(), QStringLiteral("INSERT INTO patients_procedures VALUES (?, ?, 0, 'каждый день')"), {patient, proc});
+        bookings = scalar(QStringLiteral("SELECT count(*) FROM schedule")).toLongLong();
+        return true;
+    }
+
+    board::frmschedule *openBoard()
+    {
+        for (QMdiSubWindow *sub : startup.mainWindow()->mdiArea()->subWindowList())
+            if (auto *form = qobject_cast<board::frmschedule *>(sub->widget()))
+                return form;
+        return nullptr;
+    }
+    void closeBoards()
+    {
+        while (board::frmschedule *form = openBoard()) {
+            form->close();
+            settle();
+            if (openBoard() == form) // a form that refuses to close would hang the run
+                break;
+        }
+    }
+};
+World *World::current = nullptr;
+
+// The middle of a cell of the active page, in the form's coordinates.
+QPoint cell(board::frmschedule &form, int column, int row)
+{
+    board::PageFrame *f = form.pgfexecproc();
+    board::mysbcontmain *grid = form.setka(f->activePage());
+    return {board::Geometry::GridLeftInForm + grid->clientLeft() + 40 * (column - 1) + 20,
+        board::Geometry::HeaderHeight + f->Height() - f->PageHeight() + grid->clientTop() + 20 * (row - 1) + 10};
+}
+
+// Clicks what lies at the cell, as a person would, and waits until the grid has painted again.
+bool clickCell(
+    board::frmschedule &form, int column, int row, Qt::MouseButton button, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    const QPoint at = cell(form, column, row);
+    QWidget *target = form.childAt(at);
+    if (!target)
+        return false;
+    PaintWatch watch(form.setka(form.pgfexecproc()->activePage())->grid()->viewport());
+    QTest::mouseClick(target, button, keys, target->mapFrom(&form, at));
+    return watch.wait();
+}
+
+bool allBuilt(const board::frmschedule &form)
+{
+    for (int i = 1; i <= form.pageCount(); ++i)
+        if (!form.pageBuilt(i))
+            return false;
+    return true;
+}
+
+// Runs the event loop until the board has nothing left to do by itself.
+void untilIdle(board::frmschedule &form)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!allBuilt(form) && t.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle();
+}
+
+board::frmschedule *openForGuest(World &w)
+{
+    return board::openSchedule(w.patient);
+}
+
+void counters(benchmark::State &state)
+{
+    state.counters["peak_rss_mb"] = double(peakRssMb());
+    state.counters["bookings"] = double(World::current->bookings);
+}
+
+void time(benchmark::State &state, const std::function<bool()> &timed, const std::function<void()> &after = {})
+{
     for (auto _ : state) {
-        QSqlQuery q = store::sql::exec(w.db->connection(),
-            QStringLiteral("SELECT execcode, proccode, substr(dt, 1, 10) AS day, substr(dt, 12, 5) AS slot, "
-                           "count(*) FROM schedule WHERE dt >= ? AND dt < ? GROUP BY execcode, proccode, dt"),
-            {QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")});
+        QElapsedTimer t;
+        t.start();
+        const bool ok = timed();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (!ok) {
+            state.SkipWithError("the grid never painted");
+            break;
+        }
+        if (after)
+            after();
+    }
+    counters(state);
+}
+
+// ---- as the user sees it ----
+
+void FirstPageAsSeen(benchmark::State &state)
+{
+    World &w = *World::current;
+    int pages = 0;
+    time(
+        state,
+        [&] {
+            FirstGridPaint painted;
+            QAction *pad = w.startup.menu()->pad(QStringLiteral("schedule"));
+            QMenuBar *bar = w.startup.mainWindow()->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(pad).center());
+            return painted.wait();
+        },
+        [&] {
+            if (board::frmschedule *form = w.openBoard())
+                pages = form->pageCount();
+            w.closeBoards();
+        });
+    state.counters["pages"] = pages;
+}
+
+void EveryPageBuilt(benchmark::State &state)
+{
+    World &w = *World::current;
+    time(
+        state,
+        [&] {
+            FirstGridPaint painted;
+            w.startup.menu()->pad(QStringLiteral("schedule"))->trigger();
+            if (!painted.wait())
+                return false;
+            board::frmschedule *form = w.openBoard();
+            untilIdle(*form);
+            return allBuilt(*form);
+        },
+        [&] { w.closeBoards(); });
+}
+
+// A board opened for the guest, and a first booking click made as soon as the first page is on screen:
+// everything until the click has been answered on the grid.
+void ReadyToBook(benchmark::State &state)
+{
+    World &w = *World::current;
+    const int before = w.prompts.shown;
+    time(
+        state,
+        [&] {
+            FirstGridPaint painted;
+            board::frmschedule *form = openForGuest(w);
+            return painted.wait() && clickCell(*form, 3, 1, Qt::LeftButton);
+        },
+        [&] {
+            board::frmschedule *form = w.openBoard();
+            untilIdle(*form);
+            clickCell(*form, 3, 1, Qt::RightButton);
+            w.closeBoards();
+        });
+    state.counters["messages"] = w.prompts.shown - before;
+}
+
+// A click on a board that has done all it does by itself; the other button puts the cell back untimed.
+void clickBenchmark(
+    benchmark::State &state, int column, Qt::MouseButton timed, Qt::KeyboardModifiers keys, bool bookFirst)
+{
+    World &w = *World::current;
+    board::frmschedule *form = openForGuest(w);
+    untilIdle(*form);
+    const Qt::MouseButton other = timed == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+    if (bookFirst)
+        clickCell(*form, column, 1, other, keys);
+    const int before = w.prompts.shown;
+    int booked = 0;
+    time(
+        state, [&] { return clickCell(*form, column, 1, timed, keys); },
+        [&] {
+            booked = w.scalar(QStringLiteral("SELECT count(*) FROM schedule WHERE patcode = ?"), {w.patient}).toInt();
+            clickCell(*form, column, 1, other, keys);
+        });
+    if (!bookFirst)
+        state.counters["booked"] = booked;
+    state.counters["messages"] = w.prompts.shown - before;
+    if (bookFirst)
+        clickCell(*form, column, 1, timed, keys);
+    w.closeBoards();
+}
+
+void BookingClick(benchmark::State &state)
+{
+    clickBenchmark(state, 3, Qt::LeftButton, Qt::NoModifier, false);
+}
+
+void RemovalClick(benchmark::State &state)
+{
+    clickBenchmark(state, 3, Qt::RightButton, Qt::NoModifier, true);
+}
+
+void Series30Days(benchmark::State &state)
+{
+    clickBenchmark(state, 1, Qt::LeftButton, Qt::ControlModifier, false);
+}
+
+// ---- floors: what the database itself must do ----
+
+void FloorFirstPage(benchmark::State &state)
+{
+    // One pair's counts over the month and its timetable rows.
+    World &w = *World::current;
+    const QVariant exec = w.scalar(QStringLiteral("SELECT execcode FROM executors_procedures ORDER BY rowid LIMIT 1"));
+    const QVariant proc = w.scalar(QStringLiteral("SELECT proccode FROM executors_procedures ORDER BY rowid LIMIT 1"));
+    for (auto _ : state) {
         int rows = 0;
+        QSqlQuery q = store::sql::exec(w.db(),
+            QStringLiteral("SELECT dt, count(*) FROM schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
+                           "AND dt < ? GROUP BY dt"),
+            {exec, proc, QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")});
+        while (q.next())
+            ++rows;
+        QSqlQuery g = store::sql::exec(w.db(),
+            QStringLiteral("SELECT fromdate, begintime, length FROM graphics WHERE execcode = ? AND proccode = ?"),
+            {exec, proc});
+        while (g.next())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+    counters(state);
+}
+
+void FloorEveryPageCounts(benchmark::State &state)
+{
+    World &w = *World::current;
+    for (auto _ : state) {
+        int rows = 0;
+        QSqlQuery q = store::sql::exec(w.db(),
+            QStringLiteral("SELECT execcode, proccode, dt, count(*) FROM schedule WHERE dt >= ? AND dt < ? "
+                           "GROUP BY execcode, proccode, dt"),
+            {QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")});
         while (q.next())
             ++rows;
         benchmark::DoNotOptimize(rows);
     }
+    counters(state);
 }
-BENCHMARK(FloorGroupedCountQuery)->Unit(benchmark::kMillisecond);
 
-// Opens the board from the menu and shows it; `before` runs after loading and before showing, `after` after the
-// first paint. Returns the number of pages of the last board opened.
-template<typename Before, typename After> int measureOpening(benchmark::State &state, Before before, After after)
+// `n` bookings of the guest stored in one transaction, and removed again untimed.
+void floorWrite(benchmark::State &state, int n, bool timeTheRemoval)
 {
-    World::get();
-    int pages = 0;
+    World &w = *World::current;
+    QSqlDatabase c = w.db();
+    auto insert = [&] {
+        store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
+        for (int i = 0; i < n; ++i)
+            store::sql::exec(c, QStringLiteral("INSERT INTO schedule VALUES (?, ?, 1, ?, 30, 0)"),
+                {QStringLiteral("2030-04-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0')), w.proc, w.patient});
+        store::sql::exec(c, QStringLiteral("COMMIT"));
+    };
+    auto remove = [&] {
+        store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
+        store::sql::exec(c, QStringLiteral("DELETE FROM schedule WHERE patcode = ?"), {w.patient});
+        store::sql::exec(c, QStringLiteral("COMMIT"));
+    };
     for (auto _ : state) {
-        auto form = std::make_unique<board::frmschedule>();
-        form->resize(1200, 800);
-        form->load();
-        before(*form);
-        form->show();
-        form->repaint();
-        after(*form);
-        pages = form->pageCount();
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
+        QElapsedTimer t;
+        if (timeTheRemoval) {
+            insert();
+            t.start();
+            remove();
+        } else {
+            t.start();
+            insert();
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (!timeTheRemoval)
+            remove();
     }
-    state.counters["peak_rss_mb"] = double(peakRssMb());
-    return pages;
+    counters(state);
 }
 
-void OpenToFirstPageShown(benchmark::State &state)
+void FloorBookOne(benchmark::State &state)
 {
-    measureOpening(
-        state, [](board::frmschedule &) {}, [](board::frmschedule &) {});
+    floorWrite(state, 1, false);
 }
-BENCHMARK(OpenToFirstPageShown)->Unit(benchmark::kMillisecond);
-
-void OpenUntilEveryPageIsBuilt(benchmark::State &state)
+void FloorRemoveOne(benchmark::State &state)
 {
-    state.counters["pages"] = measureOpening(
-        state, [](board::frmschedule &form) { form.buildAllPages(); }, [](board::frmschedule &) {});
+    floorWrite(state, 1, true);
 }
-BENCHMARK(OpenUntilEveryPageIsBuilt)->Unit(benchmark::kMillisecond);
-
-// The first page shown and `schedule` buffered, which the board does right after showing the page.
-void OpenUntilReadyToBook(benchmark::State &state)
+void FloorSeries30(benchmark::State &state)
 {
-    measureOpening(
-        state, [](board::frmschedule &) {}, [](board::frmschedule &form) { form.scheduleTable(); });
+    floorWrite(state, 30, false);
 }
-BENCHMARK(OpenUntilReadyToBook)->Unit(benchmark::kMillisecond);
-
-void BookingClick(benchmark::State &state)
-{
-    World &w = World::get();
-    board::frmschedule form(w.patient);
-    form.resize(1200, 800);
-    form.load();
-    form.show();
-    form.scheduleTable();
-    const int before = w.prompts.shown;
-    const QPoint at = cell(form, 3, 1); // 3 April, a Wednesday
-    for (auto _ : state) {
-        form.mousedown(1, 0, at.x(), at.y());
-        form.repaint();
-        state.PauseTiming();
-        form.mousedown(2, 0, at.x(), at.y());
-        state.ResumeTiming();
-    }
-    state.counters["messages"] = w.prompts.shown - before;
-}
-BENCHMARK(BookingClick)->Unit(benchmark::kMillisecond);
-
-void Series30Days(benchmark::State &state)
-{
-    World &w = World::get();
-    board::frmschedule form(w.patient);
-    form.resize(1200, 800);
-    form.load();
-    form.show();
-    form.scheduleTable();
-    const int before = w.prompts.shown;
-    const QPoint at = cell(form, 1, 1);
-    int booked = 0;
-    for (auto _ : state) {
-        form.mousedown(1, 2, at.x(), at.y());
-        form.repaint();
-        state.PauseTiming();
-        QSqlQuery q = store::sql::exec(
-            w.db->connection(), QStringLiteral("SELECT count(*) FROM schedule WHERE patcode = ?"), {w.patient});
-        q.next();
-        booked = q.value(0).toInt();
-        q.finish();
-        form.mousedown(2, 2, at.x(), at.y());
-        state.ResumeTiming();
-    }
-    state.counters["booked"] = booked;
-    state.counters["messages"] = w.prompts.shown - before;
-}
-BENCHMARK(Series30Days)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::string world = "month";
+    QString dataDir = QStringLiteral("bench-data");
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--world=", 8) == 0)
+            world = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--data=", 7) == 0)
+            dataDir = QString::fromLocal8Bit(argv[i] + 7);
+        else
+            rest.push_back(argv[i]);
+    }
+    int restc = int(rest.size());
+    rest.push_back(nullptr);
+    const WorldSpec spec = worldNamed(world);
+    if (world != spec.name) {
+        std::fprintf(stderr, "board_bench: --world is month, history or pairs400\n");
+        return 2;
+    }
+    // The sample is made before any window system or thread exists: the child of fork() starts clean.
+    const QString cached = QDir(dataDir).filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(spec.name)));
+    QDir().mkpath(dataDir);
+    if (!QFile::exists(cached) && !makeSample(spec, cached)) {
+        std::fprintf(stderr, "board_bench: could not make the sample database %s\n", qPrintable(cached));
+        return 1;
+    }
+
+    // A screen of a workstation's size: on the default small one a board of 100 pages has no room left for
+    // its grid, which then never paints.
+    QTemporaryDir screenDir;
+    const QString screen = screenDir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(screen);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1600, "height": 1000, )"
+                R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
+    ShellApplication app(restc, rest.data());
+    World w;
+    if (!w.start(spec, dataDir)) {
+        std::fprintf(stderr, "board_bench: the program did not start on %s\n", qPrintable(cached));
+        return 1;
+    }
+    World::current = &w;
+    const std::string suffix = std::string("/") + spec.name;
+    auto add = [&](const char *name, void (*fn)(benchmark::State &), bool manual) {
+        auto *b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn)->Unit(benchmark::kMillisecond);
+        if (manual)
+            b->UseManualTime();
+    };
+    add("FloorFirstPage", FloorFirstPage, false);
+    add("FloorEveryPageCounts", FloorEveryPageCounts, false);
+    add("FloorBookOne", FloorBookOne, true);
+    add("FloorRemoveOne", FloorRemoveOne, true);
+    add("FloorSeries30", FloorSeries30, true);
+    add("FirstPageAsSeen", FirstPageAsSeen, true);
+    add("ReadyToBook", ReadyToBook, true);
+    add("EveryPageBuilt", EveryPageBuilt, true);
+    add("BookingClick", BookingClick, true);
+    add("RemovalClick", RemovalClick, true);
+    add("Series30Days", Series30Days, true);
+    benchmark::Initialize(&restc, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    World::current = nullptr;
+    w.closeBoards();
+    w.startup.shutdown();
     return 0;
 }

@@ -19,6 +19,9 @@ store::TableDef make(
     def.fields = std::move(fields);
     def.assignsCode = assignsCode;
     def.indexes = std::move(indexes);
+    // A register's code names one row: looked up by it everywhere, and never given twice.
+    if (assignsCode)
+        def.indexes.prepend({name + QStringLiteral("_code"), {QStringLiteral("code")}, true});
     return def;
 }
 
@@ -39,7 +42,9 @@ QList<store::TableDef> tableDefs()
                 FieldDef::integer("nomoney")},
             true),
         make(table::executors, {FieldDef::integer("code"), FieldDef::text("name", kExecutorNameWidth)}, true),
-        make(table::executors_procedures, {FieldDef::integer("execcode"), FieldDef::integer("proccode")}),
+        make(table::executors_procedures, {FieldDef::integer("execcode"), FieldDef::integer("proccode")}, false,
+            {{QStringLiteral("executors_procedures_pair"), {"execcode", "proccode"}},
+                {QStringLiteral("executors_procedures_proccode"), {"proccode"}}}),
         make(table::graphics,
             {FieldDef::integer("execcode"), FieldDef::integer("proccode"), FieldDef::text("begintime", kBegintimeWidth),
                 FieldDef::integer("length"), FieldDef::date("fromdate")},
@@ -61,7 +66,9 @@ QList<store::TableDef> tableDefs()
             false,
             {{QStringLiteral("schedule_pair_dt"), {"execcode", "proccode", "dt"}},
                 {QStringLiteral("schedule_patient"), {"patcode", "proccode"}},
-                {QStringLiteral("schedule_procedure_dt"), {"proccode", "dt"}}}),
+                {QStringLiteral("schedule_procedure_dt"), {"proccode", "dt"}},
+                {QStringLiteral("schedule_executor_dt"), {"execcode", "dt"}},
+                {QStringLiteral("schedule_patient_dt"), {"patcode", "dt"}}}),
     };
 }
 

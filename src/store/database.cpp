@@ -217,17 +217,36 @@ void Database::defineTable(const TableDef &table)
                 db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sql::quoted(table.name), columnSql(added)));
         }
     }
-    for (const IndexDef &index : table.indexes) {
-        QStringList cols;
-        for (const QString &c : index.fields)
-            cols << sql::quoted(c);
-        sql::exec(db,
-            QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), sql::quoted(index.name),
-                    sql::quoted(table.name), cols.join(", ")));
-    }
+    for (const IndexDef &index : table.indexes)
+        createIndex(db, table.name, index);
     changelog::install(db, table.name);
     m_tables.insert(table.name.toLower(), table);
+}
+
+void Database::createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index)
+{
+    QStringList cols;
+    for (const QString &c : index.fields)
+        cols << sql::quoted(c);
+    const QString statement = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)");
+    const QString columns = cols.join(QStringLiteral(", "));
+    // Stands in for a unique index that an older file's repeated values keep from being made.
+    const QString plain = index.name + QStringLiteral("_repeated");
+    QSqlQuery query(db);
+    const Result made = sql::run(query,
+        statement.arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), sql::quoted(index.name), sql::quoted(table),
+            columns));
+    query.finish();
+    if (made) {
+        if (index.unique)
+            sql::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(sql::quoted(plain)));
+        return;
+    }
+    if (!index.unique || (made.number != PrimaryKeyNotUnique && made.number != UniqueIndexViolated))
+        throw Error(made);
+    // Rows stored before the index was defined repeat a value: the file keeps working, its look-ups indexed,
+    // and the unique index is tried again at every start until the repeats are gone.
+    sql::exec(db, statement.arg(QString(), sql::quoted(plain), sql::quoted(table), columns));
 }
 
 const TableDef *Database::table(const QString &name) const

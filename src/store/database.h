@@ -41,7 +41,8 @@ public:
     bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
     const QString &readOnlyReason() const { return m_readOnlyReason; }
 
-    // Creates the table when missing; adds fields that an older file lacks; creates missing indexes.
+    // Creates the table when missing; adds fields that an older file lacks; creates missing indexes (a unique
+    // one that the stored rows repeat a value of is made as a plain one until they no longer do).
     // The definition joins the catalog that sessions use to type the table's values.
     void defineTable(const TableDef &table);
     const TableDef *table(const QString &name) const; // case-insensitive; nullptr when unknown
@@ -64,6 +65,7 @@ private:
     bool leaveWal(QSqlDatabase &db);
     // The first problem the quick integrity check finds; empty when there is none.
     static QString damage(QSqlDatabase &db);
+    static void createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index);
 
     QString m_path;
     QString m_readOnlyReason;

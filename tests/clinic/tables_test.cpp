@@ -288,4 +288,67 @@ TEST_F(OlderFile, KeepsItsDataAndGainsTheMissingFields)
     EXPECT_EQ(schedule.value("length").toLongLong(), 30);
 }
 
+// The indexes of a table as the file holds them: "name" or "name UNIQUE", by name.
+QStringList indexesOf(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table));
+    QStringList out;
+    while (q.next()) {
+        if (q.value(3).toString() == QLatin1String("c")) // made by CREATE INDEX, not by a constraint
+            out << q.value(1).toString() + (q.value(2).toInt() ? QStringLiteral(" UNIQUE") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+TEST_F(ClinicTest, EveryRegisterHasAUniqueIndexOnItsCodeAndTheQueriesTheirIndexes)
+{
+    for (const char *name : {"doctors", "procedures", "executors", "patients"})
+        EXPECT_TRUE(indexesOf(db->connection(), name).contains(QStringLiteral("%1_code UNIQUE").arg(name))) << name;
+    EXPECT_EQ(indexesOf(db->connection(), "schedule"),
+        QStringList({"schedule_executor_dt", "schedule_pair_dt", "schedule_patient", "schedule_patient_dt",
+            "schedule_procedure_dt"}));
+    EXPECT_EQ(indexesOf(db->connection(), "executors_procedures"),
+        QStringList({"executors_procedures_pair", "executors_procedures_proccode"}));
+    // The index guards what the register promises, whoever writes to the file.
+    run("INSERT INTO doctors (code, name) VALUES (4, 'Иванов')");
+    QSqlQuery twice(db->connection());
+    EXPECT_FALSE(twice.exec("INSERT INTO doctors (code, name) VALUES (4, 'Петров')"));
+}
+
+TEST_F(OlderFile, GainsTheIndexesAtStartAndKeepsWorkingWithRepeatedCodes)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("data/virando.db");
+    {
+        // An older build: no index on any code, and two doctors that share one.
+        store::Database old(path);
+        QSqlQuery q(old.connection());
+        ASSERT_TRUE(q.exec("CREATE TABLE doctors (code INTEGER, name TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO doctors VALUES (2, 'Иванов'), (2, 'Петров'), (3, 'Сидоров')"));
+        ASSERT_TRUE(q.exec("CREATE TABLE executors (code INTEGER, name TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO executors VALUES (1, 'Орлова'), (2, 'Павлов')"));
+        ASSERT_TRUE(q.exec("CREATE TABLE schedule (dt TEXT, proccode INTEGER, execcode INTEGER, patcode INTEGER, "
+                           "length INTEGER, money INTEGER)"));
+    }
+    {
+        store::Database db(path);
+        ASSERT_NO_THROW(clinic::defineTables(db));
+        EXPECT_EQ(indexesOf(db.connection(), "executors"), QStringList {"executors_code UNIQUE"});
+        EXPECT_EQ(indexesOf(db.connection(), "doctors"), QStringList {"doctors_code_repeated"})
+            << "the repeats keep the unique index from being made; look-ups are indexed all the same";
+        EXPECT_TRUE(indexesOf(db.connection(), "schedule").contains("schedule_executor_dt"));
+        QSqlQuery q(db.connection());
+        ASSERT_TRUE(q.exec("SELECT count(*) FROM doctors"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3) << "no row is lost";
+        ASSERT_TRUE(q.exec("UPDATE doctors SET code = 1 WHERE name = 'Иванов'"));
+    }
+    // Once the repeat is gone, the next start makes the unique index in place of the plain one.
+    store::Database db(path);
+    clinic::defineTables(db);
+    EXPECT_EQ(indexesOf(db.connection(), "doctors"), QStringList {"doctors_code UNIQUE"});
+}
+
 } // namespace

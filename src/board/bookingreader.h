@@ -1,6 +1,8 @@
 // What the booking rules read of the bookings, whether from `schedule` or from a series' working copy.
 #pragma once
 
+#include "store/queries.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -8,15 +10,8 @@
 
 namespace board {
 
-struct Booking
-{
-    QDateTime dt;
-    int proccode = 0;
-    int execcode = 0;
-    int patcode = 0;
-    int length = 0;
-    bool money = false;
-};
+// A booking as stored: its start, pair, patient, length and paid flag.
+using Booking = store::StoredBooking;
 
 class BookingReader
 {

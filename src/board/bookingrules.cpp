@@ -6,9 +6,6 @@
 #include "board/storedbookings.h"
 #include "clinic/timerules.h"
 #include "framework/prompter.h"
-#include "store/sql.h"
-
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -48,7 +45,7 @@ template<typename OnBreak> bool walkFrequency(clinic::Frequency rule, QList<QDat
 } // namespace
 
 BookingRules::BookingRules(QSqlDatabase db, const BookingReader *copy)
-    : m_db(db), m_copy(copy), m_stored(new StoredBookings(db))
+    : m_queries(db), m_copy(copy), m_stored(new StoredBookings(db))
 {
 }
 
@@ -64,31 +61,40 @@ const BookingReader &BookingRules::stored() const
 
 std::optional<BookingRules::Prescription> BookingRules::prescription(int patcode, int proccode) const
 {
-    QSqlQuery q = store::sql::exec(m_db,
-        QStringLiteral("SELECT frequency, proccount FROM patients_procedures "
-                       "WHERE patcode = ? AND proccode = ? ORDER BY rowid LIMIT 1"),
-        {patcode, proccode});
-    if (!q.next())
+    const std::optional<store::PrescriptionTerms> rx = m_queries.prescription(patcode, proccode);
+    if (!rx)
         return std::nullopt;
-    return Prescription {q.value(0).toString(), q.value(1).toInt()};
+    return Prescription {rx->frequency, rx->proccount};
+}
+
+const QList<store::TimetableEntry> &BookingRules::entries(int execcode, int proccode) const
+{
+    if (!m_timetable || m_timetable->execcode != execcode || m_timetable->proccode != proccode)
+        m_timetable = CachedTimetable {execcode, proccode, m_queries.timetable(execcode, proccode)};
+    return m_timetable->rows;
+}
+
+void BookingRules::forgetTimetable()
+{
+    m_timetable.reset();
 }
 
 QList<clinic::TimetableRow> BookingRules::timetable(int execcode, int proccode) const
 {
-    // Read afresh for every check, so that a timetable changed while the board is open counts at once.
-    QSqlQuery q = store::sql::exec(m_db,
-        QStringLiteral("SELECT fromdate, begintime, length FROM graphics WHERE execcode = ? AND proccode = ? "
-                       "ORDER BY fromdate, rowid"),
-        {execcode, proccode});
     QList<clinic::TimetableRow> rows;
-    while (q.next()) {
-        clinic::TimetableRow row;
-        row.fromdate = QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
-        row.begintime = q.value(1).toString();
-        row.length = q.value(2).toInt();
-        rows.append(row);
-    }
+    for (const store::TimetableEntry &e : entries(execcode, proccode))
+        rows.append({e.begintime, e.length, e.fromdate});
     return rows;
+}
+
+int BookingRules::anyLength(int execcode, int proccode, const QString &slot) const
+{
+    const store::TimetableEntry *first = nullptr;
+    for (const store::TimetableEntry &e : entries(execcode, proccode)) {
+        if (e.begintime == slot && (!first || e.order < first->order))
+            first = &e;
+    }
+    return first ? first->length : 0;
 }
 
 int BookingRules::lengthInForce(int execcode, int proccode, const QDate &day, const QString &slot) const
@@ -101,22 +107,16 @@ bool BookingRules::slotExists(int execcode, int proccode, const QDate &day, cons
     return clinic::slotExists(timetable(execcode, proccode), day, slot);
 }
 
-QVariant BookingRules::procedureField(int proccode, const QString &field) const
-{
-    QSqlQuery q = store::sql::exec(
-        m_db, QStringLiteral("SELECT %1 FROM procedures WHERE code = ?").arg(store::sql::quoted(field)), {proccode});
-    return q.next() ? q.value(0) : QVariant();
-}
-
 int BookingRules::peoples(int proccode) const
 {
-    return procedureField(proccode, QStringLiteral("peoples")).toInt();
+    const std::optional<store::ProcedureTerms> terms = m_queries.procedure(proccode);
+    return terms ? terms->peoples : 0;
 }
 
 int BookingRules::nomoney(int proccode) const
 {
-    const QVariant v = procedureField(proccode, QStringLiteral("nomoney"));
-    return v.isNull() ? -1 : v.toInt();
+    const std::optional<store::ProcedureTerms> terms = m_queries.procedure(proccode);
+    return terms && terms->nomoney ? *terms->nomoney : -1;
 }
 
 bool BookingRules::checking(const QString &action, int patcode, int execcode, int proccode, const QDate &day,
@@ -165,13 +165,10 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
     if (n != 0 && starts.size() >= n && !confirm(QStringLiteral("Исчерпано количество процедур. Все равно добавить?")))
         return false;
 
-    QSqlQuery voucher
-        = store::sql::exec(m_db, QStringLiteral("SELECT endtime FROM patients WHERE code = ?"), {patcode});
-    if (voucher.next() && !voucher.value(0).isNull()) {
-        const QDateTime end = QDateTime::fromString(voucher.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (start > end && !confirm(QStringLiteral("Путевка будет просрочена. Все равно добавить?")))
-            return false;
-    }
+    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    if (voucher && voucher->end.isValid() && start > voucher->end
+        && !confirm(QStringLiteral("Путевка будет просрочена. Все равно добавить?")))
+        return false;
 
     const int quota = nomoney(proccode);
     if (quota > -1 && bookings.procedureDay(proccode, day) >= quota)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "clinic/timerules.h"
+#include "store/queries.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -37,8 +38,13 @@ public:
     bool slotExists(int execcode, int proccode, const QDate &day, const QString &slot) const;
     // The length of the slot in the version in force on the day; 0 when the slot is not in it.
     int lengthInForce(int execcode, int proccode, const QDate &day, const QString &slot) const;
-    // The pair's timetable rows, every version, in stored order within each.
+    // The pair's timetable rows, every version, in stored order within each. Read once and kept until
+    // forgetTimetable(), which the board calls at every click, so that a timetable changed while the board is
+    // open counts at the next click and a click reads it once.
     QList<clinic::TimetableRow> timetable(int execcode, int proccode) const;
+    void forgetTimetable();
+    // The length of the first row stored at that time, of any version; 0 when there is none.
+    int anyLength(int execcode, int proccode, const QString &slot) const;
     int peoples(int proccode) const;
     int nomoney(int proccode) const;
     const BookingReader &stored() const;
@@ -47,9 +53,16 @@ private:
     bool add(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
     bool seriesDay(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
     bool overlaps(const BookingReader &bookings, int patcode, const QDate &day, const QString &slot, int length) const;
-    QVariant procedureField(int proccode, const QString &field) const;
+    const QList<store::TimetableEntry> &entries(int execcode, int proccode) const;
 
-    QSqlDatabase m_db;
+    struct CachedTimetable
+    {
+        int execcode = 0;
+        int proccode = 0;
+        QList<store::TimetableEntry> rows;
+    };
+    store::Queries m_queries;
+    mutable std::optional<CachedTimetable> m_timetable;
     const BookingReader *m_copy;
     const BookingReader *m_stored;
 };

@@ -16,12 +16,11 @@
 #include "clinic/timerules.h"
 #include "framework/prompter.h"
 #include "store/cursor.h"
-#include "store/sql.h"
+#include "store/queries.h"
 
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 
@@ -31,32 +30,7 @@ namespace board {
 
 using store::Cursor;
 using store::FieldDef;
-
-namespace {
-// A work table filled in one statement from bound rows of values.
-Cursor &valuesTable(
-    store::DataSession &session, const QString &alias, const QList<FieldDef> &fields, const QVariantList &values)
-{
-    QStringList names;
-    for (int i = 0; i < fields.size(); ++i)
-        names << QStringLiteral("column%1 AS %2").arg(i + 1).arg(fields.at(i).name);
-    const int width = int(fields.size());
-    const int rows = int(values.size()) / width;
-    QString sql;
-    if (rows == 0) {
-        QStringList blanks;
-        for (const FieldDef &f : fields)
-            blanks << QStringLiteral("NULL AS ") + f.name;
-        sql = QStringLiteral("SELECT %1 WHERE 0").arg(blanks.join(QStringLiteral(", ")));
-    } else {
-        const QString row
-            = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        sql = QStringLiteral("SELECT %1 FROM (VALUES %2)")
-                  .arg(names.join(QStringLiteral(", ")), QStringList(rows, row).join(QLatin1Char(',')));
-    }
-    return session.query(alias, sql, values, fields);
-}
-} // namespace
+using store::valuesTable;
 
 namespace {
 // The legend breaks between words only; its font is made small enough for its longest word to fit the
@@ -149,16 +123,15 @@ void frmschedule::Load()
     readPairs();
 
     // The days of the period, both ends included.
-    QVariantList days;
+    QList<QVariantList> days;
     for (QDate d = g.statdate0; d.isValid() && d <= g.statdate1; d = d.addDays(1)) {
         m_days.append(d);
-        days << BoardDays::storedDay(d) << clinic::dayCode(d);
+        days.append({d, clinic::dayCode(d)});
     }
     valuesTable(session(), QStringLiteral("mydates"),
         {FieldDef::date(QStringLiteral("mydate")), FieldDef::text(QStringLiteral("cmydate"), 9)}, days);
 
     readTimetables();
-    readCounts();
 
     // Pages with their captions and tags; the last page whose caption holds `defaulttab` becomes active.
     Cursor &pairs = session().cursor(QStringLiteral("curexecproc"));
@@ -185,21 +158,14 @@ void frmschedule::Load()
 void frmschedule::readPairs()
 {
     clinic::Globals &g = clinic::globals();
-    QString sql = QStringLiteral(
-        "SELECT e.code AS execcode, e.name AS execname, p.code AS proccode, p.name AS procname, "
-        "p.peoples AS maxpeoples FROM main.executors_procedures ep "
-        "JOIN main.executors e ON e.code = ep.execcode JOIN main.procedures p ON p.code = ep.proccode ");
-    QVariantList params;
-    if (m_patcode) {
-        sql += QStringLiteral("JOIN main.patients_procedures pp ON pp.proccode = ep.proccode AND pp.patcode = ? ");
-        params << *m_patcode;
-    }
-    sql += QStringLiteral("ORDER BY e.name, p.name, ep.rowid");
-    sql += m_patcode ? QStringLiteral(", pp.rowid") : QString();
+    const store::Queries queries(session().connection());
     const QList<FieldDef> columns {FieldDef::integer(QStringLiteral("execcode")),
         FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("proccode")),
         FieldDef::text(QStringLiteral("procname"), 30), FieldDef::integer(QStringLiteral("maxpeoples"))};
-    Cursor &pairs = session().query(QStringLiteral("curexecproc"), sql, params, columns);
+    QList<QVariantList> rows;
+    for (const store::ExecutorProcedure &ep : queries.pairs(m_patcode))
+        rows.append({ep.execcode, ep.execname, ep.proccode, ep.procname, ep.peoples});
+    Cursor &pairs = valuesTable(session(), QStringLiteral("curexecproc"), columns, rows);
     for (int i = 0; i < pairs.recordCount(); ++i) {
         Page p;
         p.execcode = pairs.valueAt(i, 0).toInt();
@@ -211,9 +177,8 @@ void frmschedule::readPairs()
     }
 
     if (m_patcode) {
-        QSqlQuery q = store::sql::exec(
-            session().connection(), QStringLiteral("SELECT name FROM main.patients WHERE code = ?"), {*m_patcode});
-        const QString name = q.next() ? q.value(0).toString().trimmed() : QString();
+        const std::optional<store::PatientVoucher> patient = queries.patient(*m_patcode);
+        const QString name = patient ? patient->name.trimmed() : QString();
         setCaption(QStringLiteral("Расписание процедур") + QStringLiteral(" * ") + name);
         Tag = QString::number(*m_patcode);
     } else {
@@ -225,39 +190,11 @@ void frmschedule::readPairs()
 void frmschedule::readTimetables()
 {
     // One read of the timetables of every pair on the board; versions in force are picked day by day from it.
-    QSqlQuery q = store::sql::exec(session().connection(),
-        QStringLiteral("SELECT g.execcode, g.proccode, g.fromdate, g.begintime, g.length FROM main.graphics g "
-                       "WHERE EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = g.execcode "
-                       "AND c.proccode = g.proccode) ORDER BY g.execcode, g.proccode, g.fromdate, g.rowid"));
-    while (q.next()) {
-        clinic::TimetableRow row;
-        row.fromdate = QDate::fromString(q.value(2).toString(), QStringLiteral("yyyy-MM-dd"));
-        row.begintime = q.value(3).toString();
-        row.length = q.value(4).toInt();
-        m_timetables[{q.value(0).toInt(), q.value(1).toInt()}].append(row);
-    }
-}
-
-void frmschedule::readCounts()
-{
-    // The one grouped query over `schedule` that yields every count of the board, grouped along the pair's
-    // index by the stored start. It stays in the session's temporary schema as the source of each page's
-    // count query; only SQL reads it, so it is no cursor of the session.
-    QString sql
-        = QStringLiteral("CREATE TEMP TABLE curcounts AS SELECT execcode, proccode, substr(dt, 1, 10) AS day, "
-                         "substr(dt, 12, 5) AS slot, count(*) AS n FROM main.schedule WHERE dt >= ? AND dt < ?");
-    const QVariantList params {BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.first()),
-        BoardDays::storedDay(m_days.isEmpty() ? QDate() : m_days.last().addDays(1))};
-    if (m_patcode) {
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM temp.curexecproc c WHERE c.execcode = schedule.execcode "
-                              "AND c.proccode = schedule.proccode)");
-    }
-    sql += QStringLiteral(" GROUP BY execcode, proccode, dt");
-    QSqlDatabase c = session().connection();
-    store::sql::exec(c, QStringLiteral("DROP TABLE IF EXISTS temp.curcounts"));
-    store::sql::exec(c, sql, params);
-    store::sql::exec(
-        c, QStringLiteral("CREATE INDEX temp.curcounts_cell ON curcounts (execcode, proccode, day, slot)"));
+    QList<QPair<int, int>> pairs;
+    for (const Page &p : m_pages)
+        pairs.append({p.execcode, p.proccode});
+    for (const store::TimetableEntry &e : store::Queries(session().connection()).timetables(pairs))
+        m_timetables[{e.execcode, e.proccode}].append({e.begintime, e.length, e.fromdate});
 }
 
 QStringList frmschedule::beginTimes(const Page &page, const QDate &day) const
@@ -277,34 +214,46 @@ void frmschedule::buildPage(int number)
     auto *dates = new mysbconth(s.cursor(QStringLiteral("mydates")), p.widget);
     dates->setObjectName(QStringLiteral("dates%1").arg(number));
 
-    QVariantList times;
+    QList<QVariantList> times;
+    QStringList distinct;
     for (const QDate &d : std::as_const(m_days)) {
-        for (const QString &t : beginTimes(p, d))
-            times << t;
+        for (const QString &t : beginTimes(p, d)) {
+            times.append({t});
+            distinct.append(t);
+        }
     }
-    valuesTable(s, QStringLiteral("curbt0"), {FieldDef::text(QStringLiteral("begintime"), 5)}, times);
-    Cursor &mytime = s.query(QStringLiteral("mytime"),
-        QStringLiteral("SELECT DISTINCT begintime FROM temp.curbt0 ORDER BY begintime"), {},
-        {FieldDef::text(QStringLiteral("begintime"), 5)});
+    const QList<FieldDef> timeField {FieldDef::text(QStringLiteral("begintime"), 5)};
+    valuesTable(s, QStringLiteral("curbt0"), timeField, times);
+    distinct.sort();
+    distinct.removeDuplicates();
+    QList<QVariantList> timeRows;
+    for (const QString &t : std::as_const(distinct))
+        timeRows.append({t});
+    Cursor &mytime = valuesTable(s, QStringLiteral("mytime"), timeField, timeRows);
     auto *time = new mysbcontv(mytime, p.widget);
     time->setObjectName(QStringLiteral("time%1").arg(number));
 
-    // Every begin time by every day, with the bookings counted at that slot on that day.
-    Cursor &curmain = s.query(QStringLiteral("curmain"),
-        QStringLiteral("SELECT t.begintime AS begintime, d.cmydate AS cmydate, pr.peoples AS maxpeoples, "
-                       "pr.nomoney AS nomoney, pr.frequency AS frequency, pr.code AS proccode, pr.name AS procname, "
-                       "ex.code AS execcode, ex.name AS execname, coalesce((SELECT sum(c.n) FROM temp.curcounts c "
-                       "WHERE c.execcode = ex.code AND c.proccode = pr.code AND c.day = d.mydate "
-                       "AND c.slot = t.begintime), 0) AS peoples "
-                       "FROM temp.mytime t CROSS JOIN temp.mydates d "
-                       "JOIN main.procedures pr ON pr.code = ? JOIN main.executors ex ON ex.code = ? "
-                       "ORDER BY t.begintime, d.cmydate"),
-        {p.proccode, p.execcode},
+    // Every begin time by every day, with the bookings counted at that slot on that day: one range of the
+    // pair's index over the board's days.
+    const store::Queries queries(s.connection());
+    const std::optional<store::ProcedureTerms> terms = queries.procedure(p.proccode);
+    const QHash<QPair<QDate, QString>, int> stored = storedCounts(p);
+    QList<QVariantList> cells;
+    for (const QString &t : std::as_const(distinct)) {
+        for (const QDate &d : std::as_const(m_days)) {
+            cells.append({t, clinic::dayCode(d), terms ? QVariant(terms->peoples) : QVariant(),
+                terms && terms->nomoney ? QVariant(*terms->nomoney) : QVariant(),
+                terms ? QVariant(terms->frequency) : QVariant(), p.proccode, p.procname, p.execcode, p.execname,
+                stored.value({d, t})});
+        }
+    }
+    Cursor &curmain = valuesTable(s, QStringLiteral("curmain"),
         {FieldDef::text(QStringLiteral("begintime"), 5), FieldDef::text(QStringLiteral("cmydate"), 9),
             FieldDef::integer(QStringLiteral("maxpeoples")), FieldDef::integer(QStringLiteral("nomoney")),
             FieldDef::text(QStringLiteral("frequency"), 12), FieldDef::integer(QStringLiteral("proccode")),
             FieldDef::text(QStringLiteral("procname"), 30), FieldDef::integer(QStringLiteral("execcode")),
-            FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("peoples"))});
+            FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("peoples"))},
+        cells);
 
     const QString countsAlias = QStringLiteral("curmainx%1").arg(number);
     Cursor &counts = s.pivot(QStringLiteral("curmain"), countsAlias, 1, 2, 10);
@@ -410,16 +359,14 @@ std::optional<frmschedule::Cell> frmschedule::locate(int x, int y) const
         return std::nullopt;
     cell.day = clinic::dayOfCode(model->headerData(cell.column - 1, Qt::Horizontal, Qt::DisplayRole).toString());
     cell.slot = p.counts->valueAt(cell.row - 1, 0).toString();
-    QSqlQuery q = store::sql::exec(session().connection(),
-        QStringLiteral("SELECT length FROM main.graphics WHERE execcode = ? AND proccode = ? "
-                       "AND begintime = ? ORDER BY rowid LIMIT 1"),
-        {cell.execcode, cell.proccode, cell.slot});
-    cell.length = q.next() ? q.value(0).toInt() : 0;
+    cell.length = m_rules->anyLength(cell.execcode, cell.proccode, cell.slot);
     return cell;
 }
 
 void frmschedule::mousedown(int button, int shift, int x, int y)
 {
+    // One read of the pair's timetable per click, however many checks the click makes.
+    m_rules->forgetTimetable();
     const std::optional<Cell> cell = locate(x, y);
     if (!cell)
         return;
@@ -439,15 +386,35 @@ void frmschedule::mousedown(int button, int shift, int x, int y)
         removeSeries(*cell);
 }
 
-int frmschedule::countField(const Cell &cell) const
+QHash<QPair<QDate, QString>, int> frmschedule::storedCounts(const Page &page) const
 {
-    return m_pages[cell.page - 1].grid->model()->fieldOfColumn(cell.column - 1);
+    QHash<QPair<QDate, QString>, int> out;
+    if (m_days.isEmpty())
+        return out;
+    const store::Queries queries(session().connection());
+    for (const store::SlotCount &c : queries.slotCounts(page.execcode, page.proccode, m_days.first(), m_days.last()))
+        out.insert({c.day, c.slot}, c.count);
+    return out;
 }
 
-void frmschedule::changeCount(const Cell &cell, int field, int delta)
+void frmschedule::syncCounts(const Page &page)
 {
-    store::Cursor &counts = *m_pages[cell.page - 1].counts;
-    counts.setValueAt(cell.row - 1, field, counts.valueAt(cell.row - 1, field).toInt() + delta);
+    // The page's counts as stored now, those of other workstations' bookings included; only the cells that
+    // differ are written.
+    const QHash<QPair<QDate, QString>, int> stored = storedCounts(page);
+    Cursor &counts = *page.counts;
+    const int fields = counts.fieldCount();
+    QVector<QDate> days(fields);
+    for (int f = 1; f < fields; ++f)
+        days[f] = clinic::dayOfCode(counts.fieldName(f));
+    for (int row = 0; row < counts.recordCount(); ++row) {
+        const QString slot = counts.valueAt(row, 0).toString();
+        for (int f = 1; f < fields; ++f) {
+            const int n = stored.value({days[f], slot});
+            if (counts.valueAt(row, f).toInt() != n)
+                counts.setValueAt(row, f, n);
+        }
+    }
 }
 
 bool frmschedule::paidFor(int proccode, const QDate &day) const
@@ -465,20 +432,13 @@ void frmschedule::failed()
 
 void frmschedule::showCell(const Cell &cell)
 {
-    QSqlQuery q = store::sql::exec(session().connection(),
-        QStringLiteral("SELECT p.name, p.endtime, p.passtype, s.length, s.money FROM main.schedule s "
-                       "JOIN main.patients p ON p.code = s.patcode WHERE s.execcode = ? AND s.proccode = ? "
-                       "AND s.dt >= ? AND s.dt <= ? ORDER BY p.name, s.rowid"),
-        {cell.execcode, cell.proccode, BoardDays::storedAt(cell.day, cell.slot),
-            BoardDays::storedAt(cell.day, cell.slot, 59)});
     QString text;
-    while (q.next()) {
-        const QDateTime end = QDateTime::fromString(q.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        text += q.value(0).toString().trimmed() + QStringLiteral(" Путевка до: ") + clinic::dateTimeText(end)
-            + QStringLiteral(" Тип: ") + q.value(2).toString().trimmed() + QStringLiteral(" Длительность (мин): ")
-            + q.value(3).toString()
-            + (q.value(4).toInt() != 0 ? QStringLiteral(" проц. платная") : QStringLiteral(" проц. бесплатная"))
-            + QLatin1Char('\r');
+    const store::Queries queries(session().connection());
+    for (const store::CellBooking &b : queries.cellBookings(cell.execcode, cell.proccode, cell.day, cell.slot)) {
+        text += b.name.trimmed() + QStringLiteral(" Путевка до: ") + clinic::dateTimeText(b.voucherEnd)
+            + QStringLiteral(" Тип: ") + b.passtype.trimmed() + QStringLiteral(" Длительность (мин): ")
+            + QString::number(b.length)
+            + (b.money ? QStringLiteral(" проц. платная") : QStringLiteral(" проц. бесплатная")) + QLatin1Char('\r');
     }
     framework::prompter().ask(text, QStringLiteral("Состояние ячейки"), framework::Buttons::Ok);
 }
@@ -493,10 +453,8 @@ void frmschedule::bookCell(const Cell &cell)
     const bool paid = paidFor(cell.proccode, cell.day);
     store::Cursor &schedule = scheduleTable();
     schedule.appendRow({clinic::dateTimeAt(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
-    store::Cursor &counts = *m_pages[cell.page - 1].counts;
-    changeCount(cell, countField(cell), +1);
-    if (commitAll(schedule, counts))
-        m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
+    if (commitAll(schedule, m_pages[cell.page - 1]))
+        m_pages[cell.page - 1].grid->model()->refreshAll();
 }
 
 void frmschedule::bookSeries(const Cell &cell)
@@ -511,21 +469,14 @@ void frmschedule::bookSeries(const Cell &cell)
     ScheduleCopy copy(s, patcode, cell.execcode, cell.day, lastDay);
     m_rules->setWorkingCopy(&copy);
 
-    QDateTime voucherBegin, voucherEnd;
-    {
-        QSqlQuery q = store::sql::exec(
-            s.connection(), QStringLiteral("SELECT begintime, endtime FROM main.patients WHERE code = ?"), {patcode});
-        if (q.next()) {
-            voucherBegin = QDateTime::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            voucherEnd = QDateTime::fromString(q.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
-    }
+    const std::optional<store::PatientVoucher> voucher = store::Queries(s.connection()).patient(patcode);
+    const QDateTime voucherBegin = voucher ? voucher->begin : QDateTime();
+    const QDateTime voucherEnd = voucher ? voucher->end : QDateTime();
     const std::optional<BookingRules::Prescription> rx = m_rules->prescription(patcode, cell.proccode);
     const int proccount = rx ? rx->proccount : 0;
     const clinic::Frequency step = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
 
     store::Cursor &schedule = scheduleTable();
-    store::Cursor &counts = *page.counts;
     const QDate periodEnd = clinic::globals().statdate1;
     bool refused = false;
     int booked = 0;
@@ -552,9 +503,6 @@ void frmschedule::bookSeries(const Cell &cell)
         b.money = paidFor(cell.proccode, day);
         schedule.appendRow({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
         copy.add(b);
-        Cell target = cell;
-        target.column = column;
-        changeCount(target, model->fieldOfColumn(column - 1), +1);
         ++booked;
         const QDate next = clinic::nextDayOfSeries(step, day);
         column += int(day.daysTo(next));
@@ -563,12 +511,12 @@ void frmschedule::bookSeries(const Cell &cell)
     m_rules->setWorkingCopy(nullptr);
     s.close(QStringLiteral("schedule1"));
 
+    // The grid shows nothing of the series before it is stored: its counts follow the commit.
     if (refused) {
         schedule.revert();
-        counts.revert();
         return;
     }
-    if (booked > 0 && commitAll(schedule, counts))
+    if (booked > 0 && commitAll(schedule, page))
         page.grid->model()->refreshAll();
 }
 
@@ -581,10 +529,8 @@ void frmschedule::removeCell(const Cell &cell)
     store::Cursor &schedule = scheduleTable();
     const QVector<int> found = patientBookings(patcode, cell, true);
     deleteBookings(found);
-    store::Cursor &counts = *m_pages[cell.page - 1].counts;
-    changeCount(cell, countField(cell), -int(found.size()));
-    if (commitAll(schedule, counts))
-        m_pages[cell.page - 1].grid->model()->refreshColumn(cell.column - 1);
+    if (commitAll(schedule, m_pages[cell.page - 1]))
+        m_pages[cell.page - 1].grid->model()->refreshAll();
 }
 
 void frmschedule::removeSeries(const Cell &cell)
@@ -594,17 +540,8 @@ void frmschedule::removeSeries(const Cell &cell)
             QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
     store::Cursor &schedule = scheduleTable();
-    store::Cursor &counts = *m_pages[cell.page - 1].counts;
-    const int fDt = schedule.fieldIndex(QStringLiteral("dt"));
-    const QVector<int> found = patientBookings(patcode, cell, false);
-    for (int i : found) {
-        // A day that has no column on the board changes no count.
-        const int field = counts.fieldIndex(clinic::dayCode(schedule.valueAt(i, fDt).toDateTime().date()));
-        if (field > 0)
-            changeCount(cell, field, -1);
-    }
-    deleteBookings(found);
-    if (commitAll(schedule, counts))
+    deleteBookings(patientBookings(patcode, cell, false));
+    if (commitAll(schedule, m_pages[cell.page - 1]))
         m_pages[cell.page - 1].grid->model()->refreshAll();
 }
 
@@ -641,15 +578,20 @@ void frmschedule::deleteBookings(const QVector<int> &visibleRows)
     }
 }
 
-bool frmschedule::commitAll(store::Cursor &schedule, store::Cursor &counts)
+bool frmschedule::commitAll(store::Cursor &schedule, const Page &page)
 {
-    // One transaction: the bookings and the page's counts are stored together or not at all.
+    // One transaction: the bookings and the page's counts are stored together or not at all. The counts are
+    // read back from the stored bookings, so that those booked by other workstations in the page's range
+    // count too.
+    store::Cursor &counts = *page.counts;
     store::Transaction transaction(session());
     store::Result result = transaction.result();
     if (result)
-        result = counts.commit(store::Overwrite::Yes);
-    if (result)
         result = schedule.commit(store::Overwrite::No);
+    if (result) {
+        syncCounts(page);
+        result = counts.commit(store::Overwrite::Yes);
+    }
     if (result)
         result = transaction.end();
     if (result)

@@ -83,12 +83,14 @@ private:
 
     void readPairs();
     void readTimetables();
-    void readCounts();
     void placePanes(int page);
     void scheduleIdleBuild();
     QStringList beginTimes(const Page &page, const QDate &day) const;
     std::optional<Cell> locate(int x, int y) const;
-    int countField(const Cell &cell) const;
+    // The stored counts of the page's pair over the board's days, by day and slot time.
+    QHash<QPair<QDate, QString>, int> storedCounts(const Page &page) const;
+    // Writes the stored counts into the page's count table where they differ from it.
+    void syncCounts(const Page &page);
 
     void showCell(const Cell &cell);
     void bookCell(const Cell &cell);
@@ -102,8 +104,7 @@ private:
     QVector<int> patientBookings(int patcode, const Cell &cell, bool onItsDay);
     void deleteBookings(const QVector<int> &visibleRows);
     // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
-    bool commitAll(store::Cursor &schedule, store::Cursor &counts);
-    void changeCount(const Cell &cell, int field, int delta);
+    bool commitAll(store::Cursor &schedule, const Page &page);
 
     std::optional<int> m_patcode;
     PageFrame *m_frame;

@@ -4,6 +4,7 @@
 #include "board/boarddays.h"
 #include "clinic/timerules.h"
 #include "store/datasession.h"
+#include "store/queries.h"
 
 namespace board {
 
@@ -22,26 +23,14 @@ ScheduleCopy::ScheduleCopy(
         FieldDef::integer(QStringLiteral("proccode")), FieldDef::integer(QStringLiteral("execcode")),
         FieldDef::integer(QStringLiteral("patcode")), FieldDef::integer(QStringLiteral("length")),
         FieldDef::logical(QStringLiteral("money"))};
-    // Two indexed reads rather than one OR over the whole table.
-    m_cursor = &session.query(QStringLiteral("schedule1"),
-        QStringLiteral("SELECT dt, proccode, execcode, patcode, length, money FROM main.schedule "
-                       "WHERE patcode = ? UNION ALL "
-                       "SELECT dt, proccode, execcode, patcode, length, money FROM main.schedule "
-                       "WHERE execcode = ? AND dt >= ? AND dt < ? AND patcode <> ?"),
-        {patcode, execcode, BoardDays::storedDay(first), BoardDays::storedDay(last.addDays(1)), patcode}, fields);
+    m_rows = store::Queries(session.connection()).seriesBookings(patcode, execcode, first, last);
+    QList<QVariantList> rows;
+    rows.reserve(m_rows.size());
+    for (const Booking &b : std::as_const(m_rows))
+        rows.append({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
+    m_cursor = &store::valuesTable(session, QStringLiteral("schedule1"), fields, rows);
     m_cursor->setBuffering(store::Buffering::OptimisticTable);
-    const int n = m_cursor->recordCount();
-    m_rows.reserve(n + 32);
-    for (int i = 0; i < n; ++i) {
-        Booking b;
-        b.dt = m_cursor->valueAt(i, 0).toDateTime();
-        b.proccode = m_cursor->valueAt(i, 1).toInt();
-        b.execcode = m_cursor->valueAt(i, 2).toInt();
-        b.patcode = m_cursor->valueAt(i, 3).toInt();
-        b.length = m_cursor->valueAt(i, 4).toInt();
-        b.money = m_cursor->valueAt(i, 5).toBool();
-        m_rows.append(b);
-    }
+    m_rows.reserve(m_rows.size() + 32);
 }
 
 void ScheduleCopy::add(const Booking &b)

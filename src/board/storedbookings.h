@@ -2,15 +2,14 @@
 #pragma once
 
 #include "board/bookingreader.h"
-
-#include <QSqlDatabase>
+#include "store/queries.h"
 
 namespace board {
 
 class StoredBookings : public BookingReader
 {
 public:
-    explicit StoredBookings(QSqlDatabase db) : m_db(std::move(db)) { }
+    explicit StoredBookings(QSqlDatabase db) : m_queries(std::move(db)) { }
 
     int inCell(int patcode, int execcode, int proccode, const QDate &day, const QString &slot) const override;
     int atSlot(int execcode, const QDate &day, const QString &slot) const override;
@@ -19,8 +18,7 @@ public:
     int procedureDay(int proccode, const QDate &day) const override;
 
 private:
-    int count(const QString &sql, const QVariantList &params) const;
-    QSqlDatabase m_db;
+    store::Queries m_queries;
 };
 
 } // namespace board

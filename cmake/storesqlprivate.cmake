@@ -1,0 +1,17 @@
+# The store's SQL helpers are its own: no layer above it writes SQL, so none includes store/sql.h.
+# Run by the build (the store_sql_private target) with -DSOURCE_DIR=<the repository>.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
+set(offenders "")
+foreach(source ${sources})
+  file(RELATIVE_PATH relative ${SOURCE_DIR}/src ${source})
+  if(NOT relative MATCHES "^store/")
+    file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]store/sql\\.h[\">]")
+    if(hits)
+      list(APPEND offenders ${relative})
+    endif()
+  endif()
+endforeach()
+if(offenders)
+  list(JOIN offenders ", " names)
+  message(FATAL_ERROR "store/sql.h is private to the store, yet included by: ${names}")
+endif()

@@ -4,6 +4,8 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 using namespace boardtest;
 using framework::Answer;
 using framework::Buttons;
@@ -275,6 +277,83 @@ TEST_F(Actions, SeriesRefusedOnItsThirdDayLeavesNothing)
     EXPECT_EQ(count(b, 1, 7, 1), 2);
     EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
     EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+}
+
+// Runs a check at every message before the scripted prompts answer it, as a person looks at the board while
+// a message is on screen.
+class WatchingPrompts : public framework::Prompter
+{
+public:
+    WatchingPrompts(framework::Prompter &answers, std::function<void()> look) : m_answers(answers), m_look(look)
+    {
+        framework::setPrompter(this);
+    }
+    ~WatchingPrompts() override { framework::setPrompter(&m_answers); }
+    framework::Answer ask(
+        const QString &text, const QString &title, framework::Buttons buttons, framework::Icon icon) override
+    {
+        m_look();
+        return m_answers.ask(text, title, buttons, icon);
+    }
+
+private:
+    framework::Prompter &m_answers;
+    std::function<void()> m_look;
+};
+
+TEST_F(Actions, WhileASeriesRefusalIsOnScreenTheGridShowsNothingOfTheSeries)
+{
+    const int a = patient("А"), c = patient("Б");
+    book(day(7), "09:00", proc, exec, a);
+    book(day(7), "09:00", proc, exec, c); // 7 March is full
+    board::frmschedule *b = forPatient(0, "каждый день");
+    std::vector<int> seen; // the series' first two days, as drawn while the message is up
+    {
+        WatchingPrompts watching(prompts, [&] {
+            QCoreApplication::processEvents(); // the message box's own event loop repaints the grid
+            seen = {count(b, 1, 5, 1), count(b, 1, 6, 1)};
+        });
+        click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    }
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Исчерпан лимит пациентов.", Warn, Buttons::Ok}}));
+    EXPECT_EQ(seen, (std::vector<int> {0, 0}));
+    EXPECT_EQ(count(b, 1, 5, 1), 0);
+    EXPECT_EQ(count(b, 1, 7, 1), 2);
+    EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+    // A series that goes through shows its days once stored.
+    run("DELETE FROM schedule WHERE patcode = ?", {c});
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 24); // 5 to 31 March less three Sundays
+    EXPECT_EQ(count(b, 1, 5, 1), 1);
+    EXPECT_EQ(count(b, 1, 7, 1), 2);
+}
+
+// Another workstation's bookings and removals inside the board's range count at the board's next click,
+// wherever on the page they are.
+TEST_F(Actions, AnotherWorkstationsChangesInTheRangeCountAtTheNextClick)
+{
+    const int other = patient("Орлов Игорь");
+    board::frmschedule *b = forPatient(0, "неважно");
+    book(day(5), "09:30", proc, exec, other);
+    book(day(20), "10:00", proc, exec, other);
+    book(day(1), "09:00", proc, exec, other, 30, false);
+    ASSERT_EQ(count(b, 1, 5, 2), 0) << "until the next click the board shows what it read";
+    click(b, 6, 1);
+    ASSERT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(count(b, 1, 6, 1), 1) << "the click's own booking";
+    EXPECT_EQ(count(b, 1, 5, 2), 1);
+    EXPECT_EQ(count(b, 1, 20, 3), 1);
+    EXPECT_EQ(count(b, 1, 1, 1), 1);
+    EXPECT_EQ(colour(b, 1, 5, 2), board::CountModel::cellColour(1, 2));
+    // A removal elsewhere counts at the next click too, a removal of the board's own here.
+    run("DELETE FROM schedule WHERE patcode = ? AND dt LIKE '2012-03-20%'", {other});
+    book(day(6), "09:00", proc, exec, other);
+    click(b, 6, 1, Qt::RightButton);
+    ASSERT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(count(b, 1, 6, 1), 1) << "the other workstation's booking stays";
+    EXPECT_EQ(count(b, 1, 20, 3), 0);
+    EXPECT_EQ(count(b, 1, 5, 2), 1);
+    EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
 }
 
 TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)

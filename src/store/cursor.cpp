@@ -715,6 +715,20 @@ struct Prepared
     ~Prepared() { sqlite3_finalize(stmt); }
 };
 
+void bindStored(sqlite3_stmt *stmt, int at, const QVariant &value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(stmt, at);
+    } else if (value.typeId() == QMetaType::QString) {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    } else if (value.typeId() == QMetaType::Double) {
+        sqlite3_bind_double(stmt, at, value.toDouble());
+    } else {
+        sqlite3_bind_int64(stmt, at, value.toLongLong());
+    }
+}
+
 void prepare(sqlite3 *handle, const QString &statement, Prepared &out)
 {
     const QByteArray utf8 = statement.toUtf8();
@@ -735,6 +749,99 @@ QString Cursor::columnList() const
     for (const FieldDef &f : m_def.fields)
         cols << sql::quoted(f.name);
     return cols.join(QStringLiteral(", "));
+}
+
+void Cursor::setStoredRange(std::optional<StoredRange> range)
+{
+    useRange(std::move(range));
+    loadAll();
+}
+
+void Cursor::useRange(std::optional<StoredRange> range)
+{
+    m_rangeFields.clear();
+    m_rangeEqual.clear();
+    m_rangeField = -1;
+    m_rangeFrom = m_rangeTo = QVariant();
+    if (range) {
+        const auto index = std::find_if(m_def.indexes.cbegin(), m_def.indexes.cend(),
+            [&](const IndexDef &i) { return i.name.compare(range->index, Qt::CaseInsensitive) == 0; });
+        const bool bounded = !range->from.isNull() || !range->to.isNull();
+        if (index == m_def.indexes.cend() || range->equal.size() + (bounded ? 1 : 0) > index->fields.size())
+            throw Error(GeneralFailure, QStringLiteral("Индекс %1 не найден в %2.").arg(range->index, m_def.name),
+                range->index);
+        for (int i = 0; i < range->equal.size(); ++i) {
+            const int f = m_def.fieldIndex(index->fields.at(i));
+            m_rangeFields.append(f);
+            m_rangeEqual.append(toStored(m_def.fields.at(f), range->equal.at(i)));
+        }
+        if (bounded) {
+            m_rangeField = m_def.fieldIndex(index->fields.at(range->equal.size()));
+            const FieldDef &f = m_def.fields.at(m_rangeField);
+            if (!range->from.isNull())
+                m_rangeFrom = toStored(f, range->from);
+            if (!range->to.isNull())
+                m_rangeTo = toStored(f, range->to);
+        }
+    }
+    m_storedRange = std::move(range);
+}
+
+namespace {
+// Stored values in the order SQLite gives them: NULL first, then numbers, then texts.
+int compareStored(const QVariant &a, const QVariant &b)
+{
+    auto rank = [](const QVariant &v) {
+        if (v.isNull())
+            return 0;
+        return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ? 2 : 1;
+    };
+    if (rank(a) != rank(b))
+        return rank(a) < rank(b) ? -1 : 1;
+    if (rank(a) == 0)
+        return 0;
+    if (rank(a) == 1) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString());
+}
+} // namespace
+
+bool Cursor::inStoredRange(const QVector<QVariant> &values) const
+{
+    if (!m_storedRange)
+        return true;
+    for (int i = 0; i < m_rangeFields.size(); ++i) {
+        const int f = m_rangeFields.at(i);
+        if (m_rangeEqual.at(i).isNull()
+            || compareStored(toStored(m_def.fields.at(f), values.at(f)), m_rangeEqual.at(i)))
+            return false;
+    }
+    if (m_rangeField < 0)
+        return true;
+    const QVariant v = toStored(m_def.fields.at(m_rangeField), values.at(m_rangeField));
+    if (v.isNull())
+        return false;
+    return (m_rangeFrom.isNull() || compareStored(v, m_rangeFrom) >= 0)
+        && (m_rangeTo.isNull() || compareStored(v, m_rangeTo) < 0);
+}
+
+QString Cursor::rangeCondition() const
+{
+    if (!m_storedRange)
+        return {};
+    QStringList terms;
+    for (int f : m_rangeFields)
+        terms << sql::quoted(m_def.fields.at(f).name) + QStringLiteral(" = ?");
+    if (m_rangeField >= 0) {
+        const QString name = sql::quoted(m_def.fields.at(m_rangeField).name);
+        if (!m_rangeFrom.isNull())
+            terms << name + QStringLiteral(" >= ?");
+        if (!m_rangeTo.isNull())
+            terms << name + QStringLiteral(" < ?");
+    }
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found) const
@@ -792,7 +899,8 @@ void Cursor::loadAll()
     const qint64 seenLocal = m_session.localCommits(m_def.name);
     const qint64 seenVersion = tracked ? changelog::version(db, m_def.name) : 0;
 
-    const QString statement = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(columnList(), m_sqlTable);
+    const QString statement
+        = QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid").arg(columnList(), m_sqlTable, rangeCondition());
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
@@ -800,6 +908,16 @@ void Cursor::loadAll()
     QHash<QByteArray, QVariant> dateTimes;
     Prepared p;
     prepare(sql::handleOf(db), statement, p);
+    if (m_storedRange) {
+        QVariantList bound = m_rangeEqual;
+        if (m_rangeField >= 0) {
+            for (const QVariant &v : {m_rangeFrom, m_rangeTo})
+                if (!v.isNull())
+                    bound << v;
+        }
+        for (int i = 0; i < bound.size(); ++i)
+            bindStored(p.stmt, i + 1, bound.at(i));
+    }
     int step;
     while ((step = sqlite3_step(p.stmt)) == SQLITE_ROW) {
         const qint64 rowid = sqlite3_column_int64(p.stmt, 0);
@@ -855,6 +973,7 @@ void Cursor::loadChanged(const QVector<qint64> &rowids)
             continue; // its commit compares with what is stored then
         bool found = false;
         QVector<QVariant> values = fetchStored(rowid, &found);
+        found = found && inStoredRange(values); // a row that left the range goes as one deleted
         if (at >= 0) {
             Row &r = m_rows[at];
             if (found) {

@@ -56,6 +56,17 @@ enum class RowState
     Deleted
 };
 
+// A range of one of the table's indexes: the rows whose leading index fields equal `equal` and, when `from`
+// or `to` is given, whose next index field lies from `from` (included) to `to` (excluded). Values are in
+// the fields' own types.
+struct StoredRange
+{
+    QString index;
+    QVariantList equal;
+    QVariant from;
+    QVariant to;
+};
+
 // Whether a commit may replace what another workstation stored since the rows were read.
 enum class Overwrite
 {
@@ -151,6 +162,12 @@ public:
     // Re-reads what is stored now: unmodified rows show other sessions' commits.
     void refresh();
 
+    // A ranged cursor: only the rows of the range are loaded, checked for changes and shown; rows that leave
+    // it elsewhere go as if deleted. Buffering, commit and conflicts are as for the whole table. Setting it
+    // reads the range at once; DataSession::open() takes it before the first read. Nothing: the whole table.
+    void setStoredRange(std::optional<StoredRange> range);
+    const std::optional<StoredRange> &storedRange() const { return m_storedRange; }
+
     // Filters, tags and key ranges.
     void setFilter(RowPredicate predicate); // an empty predicate clears it
     bool hasFilter() const { return bool(m_filter); }
@@ -240,6 +257,15 @@ private:
     qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
     int m_sorted = 0; // the leading rows, in storage order
     QSet<qint64> m_refetch; // reverted rows hold values read before a re-read: the next check reads them again
+    std::optional<StoredRange> m_storedRange;
+    // The range as field numbers and stored values: equal fields, then the bounded field (-1 when none).
+    QVector<int> m_rangeFields;
+    QVariantList m_rangeEqual;
+    int m_rangeField = -1;
+    QVariant m_rangeFrom, m_rangeTo;
+    bool inStoredRange(const QVector<QVariant> &values) const;
+    void useRange(std::optional<StoredRange> range); // throws when the table has no such index
+    QString rangeCondition() const; // " WHERE ..." with one mark a stored value, or empty
 
     RowPredicate m_filter;
     QList<Tag> m_tags;

@@ -56,6 +56,16 @@ Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)
 
 Cursor &DataSession::open(const QString &table, const QString &alias)
 {
+    return openCursor(table, std::nullopt, alias);
+}
+
+Cursor &DataSession::open(const QString &table, const StoredRange &range, const QString &alias)
+{
+    return openCursor(table, range, alias);
+}
+
+Cursor &DataSession::openCursor(const QString &table, const std::optional<StoredRange> &range, const QString &alias)
+{
     const TableDef *def = m_database.table(table);
     if (!def)
         throw Error(AliasNotFound, QStringLiteral("Таблица %1 не найдена в базе данных.").arg(table), table);
@@ -66,6 +76,7 @@ Cursor &DataSession::open(const QString &table, const QString &alias)
         new Cursor(*this, name, *def, CursorKind::DatabaseTable, QStringLiteral("main.") + sql::quoted(def->name)));
     for (const Tag &tag : m_database.tags(def->name))
         cursor->addTag(tag);
+    cursor->useRange(range);
     return adopt(std::move(cursor));
 }
 

@@ -60,6 +60,8 @@ public:
 
     // Opens a database table under an alias (its name by default) and makes it current.
     Cursor &open(const QString &table, const QString &alias = {});
+    // Opens a ranged cursor: only the rows of the range of one of the table's indexes are ever read.
+    Cursor &open(const QString &table, const StoredRange &range, const QString &alias = {});
     // Runs SQL over stored data (parameters are bound, never spliced) into a work cursor under the alias,
     // replacing one of that name. Column types come from `columns` by name, else from the values.
     Cursor &query(
@@ -110,6 +112,7 @@ private:
     };
 
     Cursor &adopt(std::unique_ptr<Cursor> cursor);
+    Cursor &openCursor(const QString &table, const std::optional<StoredRange> &range, const QString &alias);
     void checkWorkAlias(const QString &alias) const;
     TableDef describeTemp(const QString &alias, const QList<FieldDef> &columns) const;
     void journal(Cursor *cursor, const QVector<Cursor::Row> &saved);

@@ -1,0 +1,156 @@
+// Ranged cursors: only the rows of a range of an index are read, checked and shown; rows that other
+// workstations add, change or delete count as far as the range goes; commits and conflicts as for a whole table.
+#include "store/cursor.h"
+#include "store/datasession.h"
+#include "store/error.h"
+#include "support/bufferedrows.h"
+#include "support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+using store::StoredRange;
+
+const QDateTime At(int day, int hour = 9)
+{
+    return QDateTime(QDate(2012, 3, day), QTime(hour, 0));
+}
+
+class RangeTest : public ::testing::Test
+{
+protected:
+    static void define(store::Database &database)
+    {
+        using store::FieldDef;
+        store::TableDef visits;
+        visits.name = "visits";
+        visits.fields = {FieldDef::integer("who"), FieldDef::dateTime("at"), FieldDef::text("note", 10)};
+        visits.indexes = {store::IndexDef {"visits_who_at", {"who", "at"}}};
+        database.defineTable(visits);
+    }
+    void visit(int who, const QDateTime &at, const QString &note = {})
+    {
+        db.run("INSERT INTO visits VALUES (?, ?, ?)", {who, at.toString("yyyy-MM-dd HH:mm:ss"), note});
+    }
+    store::Cursor &open(store::DataSession &s, const StoredRange &range)
+    {
+        store::Cursor &c = s.open("visits", range);
+        c.setBuffering(store::Buffering::OptimisticTable);
+        return c;
+    }
+    QStringList notes(store::Cursor &c)
+    {
+        QStringList out;
+        for (int i = 0; i < c.recordCount(); ++i)
+            out << c.valueAt(i, 2).toString().trimmed();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    support::TestDatabase db {dir.filePath("data/test.db"), define};
+};
+
+struct Case
+{
+    const char *name;
+    StoredRange range;
+    QStringList shown;
+};
+
+class Ranges : public RangeTest, public ::testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(Ranges, ShowOnlyTheirRows)
+{
+    visit(1, At(1), "a1");
+    visit(2, At(2), "b2");
+    visit(1, At(5), "a5");
+    visit(1, At(6), "a6");
+    visit(1, QDateTime(), "a-");
+    store::DataSession s(*db);
+    store::Cursor &c = open(s, GetParam().range);
+    EXPECT_EQ(notes(c), GetParam().shown);
+}
+
+const Case cases[] = {
+    {"one_who", {"visits_who_at", {1}, {}, {}}, {"a1", "a5", "a6", "a-"}},
+    {"another", {"visits_who_at", {2}, {}, {}}, {"b2"}},
+    {"nobody", {"visits_who_at", {0}, {}, {}}, {}},
+    {"days_from_to", {"visits_who_at", {1}, At(5, 0), At(6, 0)}, {"a5"}},
+    {"from_only", {"visits_who_at", {1}, At(5, 0), {}}, {"a5", "a6"}},
+    {"to_only", {"visits_who_at", {1}, {}, At(5, 0)}, {"a1"}},
+    {"any_who_by_nothing", {"visits_who_at", {}, {}, {}}, {"a1", "b2", "a5", "a6", "a-"}},
+};
+INSTANTIATE_TEST_SUITE_P(
+    Range, Ranges, ::testing::ValuesIn(cases), [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RangeTest, AnUnknownIndexOrTooManyValuesAreRefused)
+{
+    store::DataSession s(*db);
+    EXPECT_THROW(s.open("visits", StoredRange {"no_such_index", {1}, {}, {}}), store::Error);
+    EXPECT_FALSE(s.isOpen("visits"));
+    store::Cursor &c = s.open("visits");
+    EXPECT_THROW(c.setStoredRange(StoredRange {"visits_who_at", {1, At(1)}, At(1), {}}), store::Error);
+}
+
+TEST_F(RangeTest, ARangeSetOnAnOpenCursorReadsItAtOnce)
+{
+    visit(1, At(1), "a1");
+    visit(2, At(2), "b2");
+    store::DataSession s(*db);
+    store::Cursor &c = s.open("visits");
+    ASSERT_EQ(c.recordCount(), 2);
+    c.setStoredRange(StoredRange {"visits_who_at", {2}, {}, {}});
+    EXPECT_EQ(notes(c), QStringList {"b2"});
+    c.setStoredRange(std::nullopt);
+    EXPECT_EQ(notes(c), QStringList({"a1", "b2"}));
+}
+
+TEST_F(RangeTest, OtherWorkstationsChangesCountAsFarAsTheRangeGoes)
+{
+    visit(1, At(1), "a1");
+    visit(2, At(2), "b2");
+    store::DataSession s(*db);
+    store::Cursor &c = open(s, {"visits_who_at", {1}, {}, {}});
+    ASSERT_EQ(notes(c), QStringList {"a1"});
+    visit(1, At(3), "a3"); // into the range
+    visit(2, At(4), "b4"); // outside it
+    db.run("UPDATE visits SET who = 1 WHERE note = 'b2'"); // comes into it
+    c.refresh();
+    EXPECT_EQ(notes(c), QStringList({"a1", "b2", "a3"}));
+    db.run("UPDATE visits SET who = 3 WHERE note = 'a1'"); // leaves it
+    db.run("DELETE FROM visits WHERE note = 'a3'");
+    c.refresh();
+    EXPECT_EQ(notes(c), QStringList {"b2"});
+}
+
+TEST_F(RangeTest, CommitsAndConflictsAsForTheWholeTable)
+{
+    visit(1, At(1), "a1");
+    visit(2, At(2), "b2");
+    store::DataSession s(*db);
+    store::Cursor &c = open(s, {"visits_who_at", {1}, {}, {}});
+    c.appendRow({1, At(7), "a7"});
+    c.goTop();
+    c.setValue("note", "mine");
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(db.scalar("SELECT group_concat(note, ',') FROM (SELECT note FROM visits ORDER BY rowid)").toString(),
+        QStringLiteral("mine,b2,a7"));
+    // Another workstation changes the row after it was read: the commit is refused and keeps nothing.
+    c.goTop();
+    c.setValue("note", "again");
+    db.run("UPDATE visits SET note = 'theirs' WHERE note = 'mine'");
+    const store::Result r = c.commit();
+    EXPECT_EQ(r.number, store::ChangedByOther);
+    EXPECT_EQ(
+        db.scalar("SELECT note FROM visits WHERE who = 1 ORDER BY rowid LIMIT 1").toString(), QStringLiteral("theirs"));
+    c.revert();
+    c.refresh();
+    EXPECT_EQ(notes(c), QStringList({"theirs", "a7"}));
+}
+
+} // namespace

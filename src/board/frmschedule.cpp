@@ -278,12 +278,14 @@ void frmschedule::buildAllPages()
 
 store::Cursor &frmschedule::scheduleTable()
 {
-    // Buffering the whole of `schedule` reads every stored booking, which takes longer than showing the first
-    // page: it is opened as soon as the board is idle, or by the first action that needs it.
+    // Only the board's patient's bookings are buffered, a range of the patient's index: the actions append
+    // and remove nothing else, and the history of other guests never grows the board's cost. It is opened
+    // as soon as the board is idle, or by the first action that needs it.
     store::DataSession &s = session();
     if (!s.isOpen(QStringLiteral("schedule"))) {
         const QString current = s.currentAlias();
-        store::Cursor &c = s.open(QStringLiteral("schedule"));
+        store::Cursor &c = s.open(QStringLiteral("schedule"),
+            store::StoredRange {QStringLiteral("schedule_patient_dt"), {Tag.toInt()}, {}, {}});
         c.setBuffering(store::Buffering::OptimisticTable);
         if (!current.isEmpty())
             s.select(current);

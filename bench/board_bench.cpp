@@ -9,7 +9,8 @@
 //   history  the same month, plus three years of history: 3 200 000 bookings
 //   pairs400 400 pairs, 200 000 bookings
 // The sample databases are made once, by a child process, and kept in --data=DIR (default bench-data in the
-// working directory); each run works on a copy.
+// working directory); each run works on a copy. --screen=WxH sets the screen (default 1600x1000): the tab
+// rows of 400 pages leave a grid room only on a large one.
 #include "app/backgroundarea.h"
 #include "app/mainwindow.h"
 #include "app/mmenu.h"
@@ -525,11 +526,14 @@ void FloorSeries30(benchmark::State &state)
 int main(int argc, char **argv)
 {
     std::string world = "month";
+    QByteArray screenSize = "1600x1000";
     QString dataDir = QStringLiteral("bench-data");
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--world=", 8) == 0)
             world = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--screen=", 9) == 0)
+            screenSize = argv[i] + 9;
         else if (std::strncmp(argv[i], "--data=", 7) == 0)
             dataDir = QString::fromLocal8Bit(argv[i] + 7);
         else
@@ -558,8 +562,9 @@ int main(int argc, char **argv)
         QFile f(screen);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1600, "height": 1000, )"
-                R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        const QList<QByteArray> wh = screenSize.split('x');
+        f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": )" + wh.value(0, "1600") + R"(, "height": )"
+            + wh.value(1, "1000") + R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
     ShellApplication app(restc, rest.data());

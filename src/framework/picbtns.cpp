@@ -91,7 +91,7 @@ void picbtns::finishEditing()
 {
     // The buttons take no keyboard focus, so a box that is read when it is left (a date, a number) would
     // still hold what was typed into it when the save reads the buffers: it is read now.
-    if (!EditMode || !m_form)
+    if (!m_editMode || !m_form)
         return;
     auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     if (line && m_form->isAncestorOf(line) && !line->isReadOnly())
@@ -117,7 +117,7 @@ void picbtns::InitVars()
     GridAlias.clear();
     TopFile = false;
     EndFile = false;
-    AddMode = false;
+    m_addMode = false;
     nWorkArea = hasCurrentTable() ? session().currentAlias() : QString();
 
     store::SessionSettings &settings = session().settings();
@@ -159,10 +159,10 @@ void picbtns::ButtonRefresh()
 {
     selectDriven();
     SetAllProp();
-    cmdFind->setEnabled(!EditMode);
-    cmdPrint->setEnabled(!EditMode);
-    cmdExit->setEnabled(!EditMode);
-    cmdDelete->setEnabled(!EditMode);
+    cmdFind->setEnabled(!m_editMode);
+    cmdPrint->setEnabled(!m_editMode);
+    cmdExit->setEnabled(!m_editMode);
+    cmdDelete->setEnabled(!m_editMode);
     SetCaption();
 }
 
@@ -171,13 +171,13 @@ void picbtns::NavRefresh()
     m_form->setUpdatesEnabled(false);
     selectDriven();
     store::Cursor *c = driven();
-    if (!EditMode && c)
+    if (!m_editMode && c)
         settleEdges(*c, TopFile, EndFile);
-    cmdTop->setEnabled(!TopFile && !EditMode);
-    cmdPrev->setEnabled(!TopFile && !EditMode);
-    cmdNext->setEnabled(!EndFile && !EditMode);
-    cmdEnd->setEnabled(!EndFile && !EditMode);
-    if (EditMode) {
+    cmdTop->setEnabled(!TopFile && !m_editMode);
+    cmdPrev->setEnabled(!TopFile && !m_editMode);
+    cmdNext->setEnabled(!EndFile && !m_editMode);
+    cmdEnd->setEnabled(!EndFile && !m_editMode);
+    if (m_editMode) {
         cmdEdit->setEnabled(!c || c->buffering() != store::Buffering::None);
     } else {
         const bool onRecord = c && c->recordCount() > 0 && !c->bof() && !c->eof();
@@ -206,21 +206,21 @@ void picbtns::SetAllProp(QWidget *container)
     if (isButtonGroup(root) && root != m_form) {
         if (usercontrolmode) {
             for (QAbstractButton *b : root->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
-                b->setEnabled(EditMode);
+                b->setEnabled(m_editMode);
         }
         return;
     }
     for (QWidget *w : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (w == this || w->isWindow())
             continue;
-        if (QWidget *next = applyEditMode(w, EditMode, usercontrolmode))
+        if (QWidget *next = applyEditMode(w, m_editMode, usercontrolmode))
             SetAllProp(next);
     }
 }
 
 void picbtns::SetCaption()
 {
-    if (EditMode) {
+    if (m_editMode) {
         setToolbarPicture(cmdAdd, ToolbarIcons::Save, "save");
         setToolbarPicture(cmdEdit, ToolbarIcons::Undo, "undo");
     } else {
@@ -273,7 +273,7 @@ void picbtns::cmdFind_Click()
 void picbtns::cmdAdd_Click()
 {
     try {
-        if (EditMode) {
+        if (m_editMode) {
             UpdateRows();
         } else if (!AddRec()) {
             return;
@@ -281,8 +281,8 @@ void picbtns::cmdAdd_Click()
     } catch (const store::Error &e) {
         Error(e.number(), QStringLiteral("cmdAdd.Click"), __LINE__, &e);
     }
-    EditMode = !EditMode;
-    AddMode = EditMode;
+    m_editMode = !m_editMode;
+    m_addMode = m_editMode;
     TopFile = false;
     try {
         ButtonRefresh();
@@ -295,7 +295,7 @@ void picbtns::cmdAdd_Click()
 void picbtns::editError(const store::Error &e, const QString &method)
 {
     // The edit button's own handler: the same rules, no title of its own.
-    HadError = true;
+    m_hadError = true;
     if (isSilentToolbarError(e.number()))
         return;
     if (e.number() == store::UniqueIndexViolated)
@@ -309,7 +309,7 @@ void picbtns::cmdEdit_Click()
     if (!hasCurrentTable())
         return;
     try {
-        if (EditMode) {
+        if (m_editMode) {
             RecordSaver::revertBuffered(
                 session(), UseDataEnv ? QStringList {OldAlias, GridAlias} : session().aliases());
             returnToOld();
@@ -320,8 +320,8 @@ void picbtns::cmdEdit_Click()
     } catch (const store::Error &e) {
         editError(e, QStringLiteral("cmdEdit.Click"));
     }
-    EditMode = !EditMode;
-    AddMode = false;
+    m_editMode = !m_editMode;
+    m_addMode = false;
     try {
         ButtonRefresh();
         NavRefresh();
@@ -369,7 +369,7 @@ void picbtns::cmdExit_Click()
 
 bool picbtns::UpdateRows()
 {
-    return RecordSaver(session(), prompter()).save(ParentAlias, ChildAlias);
+    return RecordSaver(session(), prompter()).save(m_parentAlias, m_childAlias);
 }
 
 std::unique_ptr<addoptionrunner> picbtns::makeAddOptionRunner()
@@ -406,19 +406,19 @@ bool picbtns::AddRec()
         RecordAdder adder(session(), prompter(), m_form);
         if (GridRef.isEmpty()) {
             if (!adder.addWithoutGrid(c, lPromptKey))
-                HadError = true;
+                m_hadError = true;
         } else {
             const RecordAdder::GridLink link = gridLink(c);
-            ChildAlias = link.childAlias;
-            ParentAlias = link.parentAlias;
+            m_childAlias = link.childAlias;
+            m_parentAlias = link.parentAlias;
             if (!adder.addWithGrid(c, link, [this] { return makeAddOptionRunner(); }))
                 return false;
         }
     } catch (const store::Error &e) {
         Error(e.number(), QStringLiteral("AddRec"), __LINE__, &e);
     }
-    if (HadError) {
-        HadError = false;
+    if (m_hadError) {
+        m_hadError = false;
         returnToOld();
         return false;
     }
@@ -463,7 +463,7 @@ void picbtns::PrintRpt()
 
 void picbtns::Error(int nError, const QString &cMethod, int nLine, const store::Error *detail)
 {
-    HadError = true;
+    m_hadError = true;
     if (isSilentToolbarError(nError))
         return;
     if ((detail ? detail->number() : nError) == store::UniqueIndexViolated) {

@@ -30,32 +30,20 @@ public:
     explicit picbtns(kurform *form);
     ~picbtns() override;
 
-    // Properties of the toolbar.
-    QString nWorkArea; // alias of the driven table, taken at initialisation
-    bool EditMode = false;
-    bool AddMode = false;
-    bool TopFile = false;
-    bool EndFile = false;
+    // Properties a form sets in its definition, or before it initialises the toolbar again.
     bool usercontrolmode = false;
     bool lstarttop = true;
     bool lAutoBuffer = true;
     bool lPromptKey = false;
-    bool UseDataEnv = true;
-    QString oDataRelation; // "<parent>-><child>" of the data set's first relation
-    QString GridRef;
-    QString GridAlias;
-    int ViewType = 3;
-    QString ViewKey;
-    QString ParentKey;
-    QString ParentAlias;
-    QString ChildAlias;
-    QString OldAlias;
-    int OldRec = 0;
-    bool HadError = false;
-    int oldBuffering = 1;
-    bool oldSetDelete = true;
     bool lNoRptSource = false;
     bool lNoRptScope = false;
+
+    // The toolbar's state that forms read; only the toolbar changes it.
+    const bool &EditMode = m_editMode;
+    const bool &AddMode = m_addMode;
+    const bool &HadError = m_hadError; // set by the error handler; read and cleared by AddRec
+    const QString &ParentAlias = m_parentAlias; // the grid relation's tables, set by AddRec, read by UpdateRows
+    const QString &ChildAlias = m_childAlias;
 
     QToolButton *cmdTop;
     QToolButton *cmdPrev;
@@ -118,6 +106,27 @@ private:
 
     kurform *m_form;
     bool m_destroyed = false;
+
+    bool m_editMode = false;
+    bool m_addMode = false;
+    bool m_hadError = false;
+    QString m_parentAlias;
+    QString m_childAlias;
+
+    QString nWorkArea; // alias of the driven table, taken at initialisation
+    bool TopFile = false;
+    bool EndFile = false;
+    bool UseDataEnv = true;
+    QString oDataRelation; // "<parent>-><child>" of the data set's first relation
+    QString GridRef;
+    QString GridAlias;
+    int ViewType = 3;
+    QString ViewKey;
+    QString ParentKey;
+    QString OldAlias;
+    int OldRec = 0;
+    int oldBuffering = 1;
+    bool oldSetDelete = true;
 };
 
 } // namespace framework

@@ -7,6 +7,8 @@
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/codelistdelegate.h"
+#include "forms/frmgrdprc.h"
+#include "forms/frmpatdoct.h"
 #include "forms/patientbtns.h"
 #include "forms/spinnerdelegate.h"
 #include "forms/timecalendar.h"
@@ -271,7 +273,7 @@ void frmpatients::cmdPatientSchedule_Click()
     const std::optional<int> code = currentPatient();
     if (Picbtns1->EditMode || !code)
         return;
-    // The list of the patient's bookings opens here.
+    frmgrdprc::open(*code);
 }
 
 void frmpatients::cmdLoad_Click()
@@ -287,7 +289,7 @@ void frmpatients::cmdDoctors_Click()
     const std::optional<int> code = currentPatient();
     if (Picbtns1->EditMode || !code)
         return;
-    // The patient's doctors form opens here.
+    frmpatdoct::open(*code);
 }
 
 void frmpatients::cmdBeginCalendar_Click()

@@ -6,6 +6,8 @@
 #include "board/mysbcontmain.h"
 #include "board/myshape.h"
 #include "board/pageframe.h"
+#include "forms/frmgrdprc.h"
+#include "forms/frmpatdoct.h"
 #include "forms/frmpatients.h"
 #include "forms/patientbtns.h"
 #include "forms/registration.h"
@@ -24,6 +26,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -53,12 +56,29 @@ class PatientsTest : public FormsTest
 protected:
     void TearDown() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<board::frmschedule *>(w))
-                delete w;
-        }
+        // The board, the doctors and the bookings that the form's buttons opened.
+        qDeleteAll(windows<framework::kurform>());
         form.reset();
         FormsTest::TearDown();
+    }
+
+    // The top-level windows of a kind that are open now, the patients form aside.
+    template<typename Window> QList<Window *> windows() const
+    {
+        QList<Window *> out;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<Window *>(w); found && w != form.get())
+                out << found;
+        }
+        return out;
+    }
+    // Closes a window as a person does and lets the event loop take it away.
+    template<typename Window> static void closeWindow(Window *window)
+    {
+        QPointer<Window> shown(window);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull()) << "the window goes when it closes";
     }
 
     frmpatients &open()
@@ -604,7 +624,7 @@ protected:
         g.statdate1 = QDate(2012, 3, 11);
         g.defaulttab.clear();
         g.isgraph = true;
-        const qint64 exec = addRows(clinic::table::executors, {{QStringLiteral("Петрова Анна")}}).constFirst();
+        exec = addRows(clinic::table::executors, {{QStringLiteral("Петрова Анна")}}).constFirst();
         massage = procedure(QStringLiteral("Массаж"), kAny, 2);
         addRows(clinic::table::executors_procedures, {{exec, massage}});
         addRows(clinic::table::graphics,
@@ -613,15 +633,8 @@ protected:
         patient(QStringLiteral("Иванов Иван"));
         pat = patient(QStringLiteral("Сидорова Мария"), kCommercial, {{massage, 10, kAny}});
     }
-    static QList<board::frmschedule *> boards()
-    {
-        QList<board::frmschedule *> out;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *b = qobject_cast<board::frmschedule *>(w))
-                out << b;
-        }
-        return out;
-    }
+    QList<board::frmschedule *> boards() const { return windows<board::frmschedule>(); }
+    qint64 exec = 0;
     qint64 massage = 0;
     qint64 pat = 0;
 };
@@ -669,7 +682,7 @@ TEST_F(PatientsWithBoardTest, TheFourButtonsDoNothingWhileEditingAndWorkAgainAft
             click(b);
         }
         EXPECT_EQ(dialogsShown, 0);
-        EXPECT_TRUE(boards().isEmpty());
+        EXPECT_TRUE(windows<framework::kurform>().isEmpty()) << "no board, doctors or bookings";
         click(save ? f.Picbtns1->cmdAdd : f.Picbtns1->cmdEdit);
         ASSERT_FALSE(f.Picbtns1->EditMode);
 
@@ -684,8 +697,92 @@ TEST_F(PatientsWithBoardTest, TheFourButtonsDoNothingWhileEditingAndWorkAgainAft
         click(f.cmdSchedule);
         EXPECT_EQ(boards().size(), 1);
         qDeleteAll(boards());
+        click(f.cmdDoctors);
+        ASSERT_EQ(windows<forms::frmpatdoct>().size(), 1);
+        closeWindow(windows<forms::frmpatdoct>().constFirst());
+        click(f.cmdPatientSchedule);
+        ASSERT_EQ(windows<forms::frmgrdprc>().size(), 1);
+        closeWindow(windows<forms::frmgrdprc>().constFirst());
         dialogsShown = 0;
     }
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+// "Доктора" and "Расписание для пациента" open the views of the patient that the form shows, found under a
+// filter, with what another workstation stored meanwhile; the patients form stays on its own table.
+TEST_F(PatientsWithBoardTest, DoctorsAndBookingsOpenForTheFoundPatientAsStoredNow)
+{
+    const QList<qint64> doctors
+        = addRows(clinic::table::doctors, {{QStringLiteral("Сидоров Семен")}, {QStringLiteral("Андреев Антон")}});
+    const qint64 ivanov = scalar("SELECT code FROM patients WHERE name = 'Иванов Иван'").toLongLong();
+    addRows(clinic::table::patients_doctors,
+        {{ivanov, doctors.at(0), QDate(2012, 3, 1)}, {pat, doctors.at(1), QDate(2012, 3, 1)}});
+    addRows(clinic::table::schedule,
+        {{at(6, 9, 30), massage, exec, pat, 30, false}, {at(6, 9, 0), massage, exec, ivanov, 30, false}});
+
+    frmpatients &f = open();
+    expectDialog([](QDialog &d) {
+        auto *s = qobject_cast<framework::searchform *>(&d);
+        EXPECT_NE(s, nullptr);
+        if (!s)
+            return int(QDialog::Rejected);
+        framework::searchclass *c = s->Searchclass1;
+        c->cboFields1->setCurrentIndex(c->cboFields1->findText(QStringLiteral("name"), Qt::MatchFixedString));
+        c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(QStringLiteral("равно")));
+        c->txtExpr1->setFocus();
+        typeText(c->txtExpr1, QStringLiteral("Сид"));
+        click(s->cmdSearch);
+        return d.result();
+    });
+    expectDialog([](QDialog &d) {
+        EXPECT_EQ(static_cast<framework::ListWindow &>(d).grid()->model()->rowCount(), 1);
+        d.close();
+        return d.result();
+    });
+    click(f.Picbtns1->cmdFind);
+    ASSERT_EQ(f.txtName->text(), QStringLiteral("Сидорова Мария"));
+
+    // The other workstation renames her, gives her another doctor instead of hers and a second booking.
+    store::Database other(db->path());
+    QSqlQuery o(other.connection());
+    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE patients SET name = 'Сидорова М.' WHERE code = %1").arg(pat)));
+    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM patients_doctors WHERE patcode = %1").arg(pat)));
+    ASSERT_TRUE(o.exec(
+        QStringLiteral("INSERT INTO patients_doctors VALUES (%1, %2, '2012-03-05')").arg(pat).arg(doctors.at(0))));
+    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO schedule VALUES ('2012-03-07 09:00:00', %1, %2, %3, 30, 0)")
+                           .arg(massage)
+                           .arg(exec)
+                           .arg(pat)));
+
+    click(f.cmdDoctors);
+    ASSERT_EQ(windows<forms::frmpatdoct>().size(), 1);
+    forms::frmpatdoct *doctorsForm = windows<forms::frmpatdoct>().constFirst();
+    EXPECT_EQ(doctorsForm->windowTitle(), QStringLiteral("Доктора для пациентов * Сидорова М."));
+    EXPECT_EQ(doctorsForm->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(doctorsForm->Tag, QString::number(pat));
+    EXPECT_EQ(doctorsForm->doctorRows().recordCount(), 1);
+    EXPECT_EQ(doctorsForm->cboDoctor->currentText(), QStringLiteral("Сидоров Семен"));
+    EXPECT_EQ(doctorsForm->txtDate->text(), QStringLiteral("05.03.2012"));
+    EXPECT_EQ(f.session().currentAlias(), clinic::table::patients) << "the form's current table as it was";
+    closeWindow(doctorsForm);
+
+    click(f.cmdPatientSchedule);
+    ASSERT_EQ(windows<forms::frmgrdprc>().size(), 1);
+    forms::frmgrdprc *bookings = windows<forms::frmgrdprc>().constFirst();
+    EXPECT_EQ(bookings->windowTitle(), QStringLiteral("Назначенные процедуры - пациент Сидорова М."));
+    const QAbstractItemModel *m = bookings->grdSchedule->model();
+    ASSERT_EQ(m->rowCount(), 2) << "her two bookings, not Иванов's";
+    EXPECT_EQ(m->index(1, forms::frmgrdprc::viewColumn(0)).data().toString(), QStringLiteral("07.03.2012 09:00:00"));
+    // The paid flag of her second booking ticked with the space bar, stored as the window closes.
+    activate(bookings);
+    bookings->grdSchedule->setCurrentIndex(m->index(1, forms::frmgrdprc::viewColumn(4)));
+    QTest::keyClick(bookings->grdSchedule, Qt::Key_Space);
+    closeWindow(bookings);
+    EXPECT_EQ(
+        scalar("SELECT money FROM schedule WHERE patcode = ? AND dt = ?", {pat, "2012-03-07 09:00:00"}).toInt(), 1);
+    EXPECT_EQ(
+        scalar("SELECT money FROM schedule WHERE patcode = ? AND dt = ?", {pat, "2012-03-06 09:30:00"}).toInt(), 0);
+    EXPECT_EQ(f.session().currentAlias(), clinic::table::patients);
     EXPECT_TRUE(prompts.messages().empty());
 }
 

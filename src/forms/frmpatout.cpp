@@ -9,6 +9,8 @@
 #include "framework/prompter.h"
 #include "store/datasession.h"
 
+#include <QSet>
+
 #include <memory>
 
 namespace forms {
@@ -60,8 +62,15 @@ void frmpatout::Load()
     if (answer != framework::Answer::Ok)
         return;
 
-    // What is stored now decides, not what was read before the question: a voucher changed meanwhile on
-    // another workstation is judged by its new end.
+    // The user agreed to the patients named, as they are stored now: one whose voucher another workstation
+    // extended meanwhile stays, and one whose voucher came to end today meanwhile was never named and stays too.
+    QSet<qint64> named;
+    for (const auto &patient : ending)
+        named.insert(patient.second.toLongLong());
+    patients.setFilter([endField, codeField, fromdate, named](const store::RowView &row) {
+        const QDateTime end = row.value(endField).toDateTime();
+        return end.isValid() && end.date() == fromdate && named.contains(row.value(codeField).toLongLong());
+    });
     patients.refresh();
     patients.goTop();
     while (!patients.eof()) {

@@ -199,11 +199,12 @@ TEST_F(ExpiryTest, ACommitThatFailsDeletesNothingAndSaysNothing)
     EXPECT_FALSE(anyFormLeft());
 }
 
-TEST_F(ExpiryTest, AVoucherExtendedOnAnotherWorkstationDuringTheQuestionIsKept)
+TEST_F(ExpiryTest, AnotherWorkstationDuringTheQuestionDeletesOnlyThoseNamedAndStillEnding)
 {
     const QDateTime ends(Workday, QTime(23, 59));
-    const QList<qint64> codes = addPatients({{QStringLiteral("Яковлев Яков"), ends},
-        {QStringLiteral("Абрамов Борис"), ends}, {QStringLiteral("Кузнецова Анна"), ends}});
+    const QList<qint64> codes
+        = addPatients({{QStringLiteral("Яковлев Яков"), ends}, {QStringLiteral("Абрамов Борис"), ends},
+            {QStringLiteral("Кузнецова Анна"), ends}, {QStringLiteral("Новиков Никита"), ends.addDays(3)}});
     store::Database otherFile(db->path());
     clinic::defineTables(otherFile);
     {
@@ -215,6 +216,9 @@ TEST_F(ExpiryTest, AVoucherExtendedOnAnotherWorkstationDuringTheQuestionIsKept)
             c.setValue(QStringLiteral("endtime"), QDateTime(Workday.addDays(7), QTime(23, 59)));
             c.goToVisible(2);
             c.deleteCurrent();
+            // Shortened to end today: never named, so never agreed to.
+            c.goToVisible(2);
+            c.setValue(QStringLiteral("endtime"), ends);
             ASSERT_TRUE(c.commit().ok());
         });
         prompts.script({Answer::Ok});
@@ -224,7 +228,7 @@ TEST_F(ExpiryTest, AVoucherExtendedOnAnotherWorkstationDuringTheQuestionIsKept)
     EXPECT_EQ(askedText(),
         heading() + line(QStringLiteral("Абрамов Борис"), codes.at(1))
             + line(QStringLiteral("Кузнецова Анна"), codes.at(2)) + line(QStringLiteral("Яковлев Яков"), codes.at(0)));
-    EXPECT_EQ(storedCodes(), (QList<qint64> {codes.at(0)}));
+    EXPECT_EQ(storedCodes(), (QList<qint64> {codes.at(0), codes.at(3)}));
 }
 
 } // namespace

@@ -83,9 +83,9 @@ frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
     layout->addStretch();
 }
 
-frmpatdoct *frmpatdoct::open(qint64 patcode)
+frmpatdoct *frmpatdoct::open(qint64 patcode, const QWidget *opener)
 {
-    return openForPatient<frmpatdoct>(patcode);
+    return openForPatient<frmpatdoct>(patcode, opener);
 }
 
 store::Cursor &frmpatdoct::doctorRows() const

@@ -33,8 +33,8 @@ class frmpatdoct : public framework::kurform
 public:
     // A modal form over the rows of the patient with the given code.
     explicit frmpatdoct(qint64 patcode, QWidget *parent = nullptr);
-    // Makes the form, loads it and shows it.
-    static frmpatdoct *open(qint64 patcode);
+    // Makes the form, loads it and shows it over the middle of the opener, when one is given.
+    static frmpatdoct *open(qint64 patcode, const QWidget *opener = nullptr);
 
     patdoctbtns *Picbtns1;
     QLabel *lblDoctor;

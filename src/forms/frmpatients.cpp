@@ -289,7 +289,7 @@ void frmpatients::cmdDoctors_Click()
     const std::optional<int> code = currentPatient();
     if (Picbtns1->EditMode || !code)
         return;
-    frmpatdoct::open(*code);
+    frmpatdoct::open(*code, this);
 }
 
 void frmpatients::cmdBeginCalendar_Click()

@@ -1,8 +1,10 @@
-// The patient's rows of a table and the patient's name.
+// The patient's rows of a table, the patient's name, and the place of a modal patient's form.
 #include "forms/patientform.h"
 
 #include "store/datasession.h"
 #include "store/sheetqueries.h"
+
+#include <QWidget>
 
 namespace forms {
 
@@ -13,6 +15,13 @@ store::RowPredicate patientRows(const store::Cursor &table, qint64 patcode)
         const QVariant value = row.value(field);
         return !value.isNull() && value.toLongLong() == patcode;
     };
+}
+
+void placeOver(QWidget &window, const QWidget &opener)
+{
+    window.adjustSize();
+    const QRect over(opener.mapToGlobal(QPoint(0, 0)), opener.size());
+    window.move(over.center() - window.rect().center());
 }
 
 QString patientName(store::DataSession &session, qint64 patcode)

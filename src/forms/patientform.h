@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace store {
 class DataSession;
 }
@@ -21,11 +23,17 @@ store::RowPredicate patientRows(const store::Cursor &table, qint64 patcode);
 // The patient's name without surrounding blanks; empty when there is no such patient.
 QString patientName(store::DataSession &session, qint64 patcode);
 
+// Puts a window that is shown alone over the middle of the widget that opened it.
+void placeOver(QWidget &window, const QWidget &opener);
+
 // Makes the form for the patient, loads it and shows it; a form whose tables cannot be opened goes again.
-template<typename Form> Form *openForPatient(qint64 patcode)
+// A modal form stands over the middle of the opener, when one is given.
+template<typename Form> Form *openForPatient(qint64 patcode, const QWidget *opener = nullptr)
 {
     auto form = std::make_unique<Form>(patcode);
     form->load();
+    if (opener && form->isModal)
+        placeOver(*form, *opener);
     Form *shown = form.release();
     framework::showForm(shown);
     return shown;

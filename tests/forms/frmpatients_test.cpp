@@ -759,6 +759,9 @@ TEST_F(PatientsWithBoardTest, DoctorsAndBookingsOpenForTheFoundPatientAsStoredNo
     forms::frmpatdoct *doctorsForm = windows<forms::frmpatdoct>().constFirst();
     EXPECT_EQ(doctorsForm->windowTitle(), QStringLiteral("Доктора для пациентов * Сидорова М."));
     EXPECT_EQ(doctorsForm->windowModality(), Qt::ApplicationModal);
+    // Over the middle of the patients form, not in a corner of the screen.
+    const QPoint middle = f.mapToGlobal(f.rect().center());
+    EXPECT_LE((doctorsForm->mapToGlobal(doctorsForm->rect().center()) - middle).manhattanLength(), 10);
     EXPECT_EQ(doctorsForm->Tag, QString::number(pat));
     EXPECT_EQ(doctorsForm->doctorRows().recordCount(), 1);
     EXPECT_EQ(doctorsForm->cboDoctor->currentText(), QStringLiteral("Сидоров Семен"));

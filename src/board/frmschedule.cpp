@@ -14,12 +14,14 @@
 #include "board/schedulecopy.h"
 #include "clinic/globals.h"
 #include "clinic/timerules.h"
+#include "framework/openingprogress.h"
 #include "framework/prompter.h"
 #include "store/cursor.h"
 #include "store/queries.h"
 
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
@@ -70,6 +72,7 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
         declareTable(QString::fromLatin1(table));
     m_legend->setObjectName(QStringLiteral("Edit1"));
     m_legend->setReadOnly(true);
+    m_legend->setAccessibleName(QStringLiteral("Кнопки мыши"));
     m_legend->setPlainText(Legend);
     m_legend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_legend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -116,11 +119,16 @@ mysbcontmain *frmschedule::setka(int page) const
 
 void frmschedule::Load()
 {
+    // Steps: the pairs, the days, the timetables, the pages' tabs, the first page's five parts.
+    framework::OpeningProgress progress(QStringLiteral("Построение расписания процедур..."), 9);
+    m_progress = &progress;
+    const auto done = qScopeGuard([this] { m_progress = nullptr; });
     kurform::Load();
     m_rules = std::make_unique<BookingRules>(session().connection());
     clinic::Globals &g = clinic::globals();
 
     readPairs();
+    progress.advance();
 
     // The days of the period, both ends included.
     QList<QVariantList> days;
@@ -131,7 +139,9 @@ void frmschedule::Load()
     valuesTable(session(), QStringLiteral("mydates"),
         {FieldDef::date(QStringLiteral("mydate")), FieldDef::text(QStringLiteral("cmydate"), 9)}, days);
 
+    progress.advance();
     readTimetables();
+    progress.advance();
 
     // Pages with their captions and tags; the last page whose caption holds `defaulttab` becomes active.
     Cursor &pairs = session().cursor(QStringLiteral("curexecproc"));
@@ -146,6 +156,7 @@ void frmschedule::Load()
         if (!g.defaulttab.isEmpty() && caption.contains(g.defaulttab))
             active = i;
     }
+    progress.advance();
     resizeEvent(nullptr);
     connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) { buildPage(page); });
     if (active > 0)
@@ -213,6 +224,7 @@ void frmschedule::buildPage(int number)
     p.widget->setUpdatesEnabled(false);
     auto *dates = new mysbconth(s.cursor(QStringLiteral("mydates")), p.widget);
     dates->setObjectName(QStringLiteral("dates%1").arg(number));
+    stepOpening();
 
     QList<QVariantList> times;
     QStringList distinct;
@@ -232,6 +244,7 @@ void frmschedule::buildPage(int number)
     Cursor &mytime = valuesTable(s, QStringLiteral("mytime"), timeField, timeRows);
     auto *time = new mysbcontv(mytime, p.widget);
     time->setObjectName(QStringLiteral("time%1").arg(number));
+    stepOpening();
 
     // Every begin time by every day, with the bookings counted at that slot on that day: one range of the
     // pair's index over the board's days.
@@ -255,11 +268,13 @@ void frmschedule::buildPage(int number)
             FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("peoples"))},
         cells);
 
+    stepOpening();
     const QString countsAlias = QStringLiteral("curmainx%1").arg(number);
     Cursor &counts = s.pivot(QStringLiteral("curmain"), countsAlias, 1, 2, 10);
     counts.setBuffering(store::Buffering::OptimisticTable);
     s.select(countsAlias);
     p.counts = &counts;
+    stepOpening();
 
     p.grid = new mysbcontmain(number, counts, curmain, this, p.widget);
     p.grid->setObjectName(QStringLiteral("setka%1").arg(number));
@@ -268,6 +283,7 @@ void frmschedule::buildPage(int number)
     for (QWidget *w : {static_cast<QWidget *>(dates), static_cast<QWidget *>(time), static_cast<QWidget *>(p.grid)})
         w->show();
     p.widget->setUpdatesEnabled(true);
+    stepOpening();
 }
 
 void frmschedule::buildAllPages()
@@ -291,6 +307,12 @@ store::Cursor &frmschedule::scheduleTable()
             s.select(current);
     }
     return s.cursor(QStringLiteral("schedule"));
+}
+
+void frmschedule::stepOpening()
+{
+    if (m_progress)
+        m_progress->advance();
 }
 
 void frmschedule::scheduleIdleBuild()

@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+namespace framework {
+class OpeningProgress;
+}
+
 class QPlainTextEdit;
 
 namespace store {
@@ -85,6 +89,7 @@ private:
     void readTimetables();
     void placePanes(int page);
     void scheduleIdleBuild();
+    void stepOpening(); // a step of the opening's progress, when the board is being opened
     QStringList beginTimes(const Page &page, const QDate &day) const;
     std::optional<Cell> locate(int x, int y) const;
     // The stored counts of the page's pair over the board's days, by day and slot time.
@@ -115,6 +120,7 @@ private:
     // Timetable rows of the board's pairs by pair, in stored order.
     QHash<QPair<int, int>, QList<clinic::TimetableRow>> m_timetables;
     bool m_idleQueued = false;
+    framework::OpeningProgress *m_progress = nullptr; // while Load() runs
 };
 
 } // namespace board

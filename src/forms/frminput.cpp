@@ -62,10 +62,15 @@ frminput::frminput(Binding<QDate> start, Binding<QDate> end, QWidget *parent)
     connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Начальная дата:"), this), 0, 0);
+    // Each label is its box's buddy, so that assistive tools read the box by the label's words.
+    auto *startLabel = new QLabel(QStringLiteral("Начальная дата:"), this);
+    startLabel->setBuddy(txtDate0);
+    auto *endLabel = new QLabel(QStringLiteral("Конечная дата:"), this);
+    endLabel->setBuddy(txtDate1);
+    grid->addWidget(startLabel, 0, 0);
     grid->addWidget(txtDate0, 0, 1);
     grid->addWidget(cmdCalendar0, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Конечная дата:"), this), 1, 0);
+    grid->addWidget(endLabel, 1, 0);
     grid->addWidget(txtDate1, 1, 1);
     grid->addWidget(cmdCalendar1, 1, 2);
     auto *buttons = new QHBoxLayout;

@@ -1,5 +1,9 @@
-// Every form the menu opens, walked through the accessibility interfaces as assistive technology reads it:
-// no button, check box or page tab without a name.
+// Every form the menu opens and every view of a patient, walked through the accessibility interfaces as
+// assistive technology reads it: no button, check box, page tab or field without a name.
+#include "board/frmschedule.h"
+#include "board/registration.h"
+#include "forms/frmgrdprc.h"
+#include "forms/frmpatdoct.h"
 #include "framework/appcontext.h"
 #include "framework/dialogrunner.h"
 #include "shellfixture.h"
@@ -31,12 +35,30 @@ bool isButtonLike(QAccessible::Role role)
     }
 }
 
-// The visible button-like items without a name, by their objects' names; `seen` counts every one walked.
+// Fields that a person types in or picks from; the cells of a grid are named by their column heads.
+bool isField(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The visible button-like items and fields without a name, by their objects' names; `seen` counts every one
+// walked.
 void nameless(QAccessibleInterface *item, QStringList &out, int &seen)
 {
     if (!item || !item->isValid() || item->state().invisible)
         return;
-    if (isButtonLike(item->role())) {
+    if (item->role() == QAccessible::Table) {
+        ++seen;
+        return; // a grid's cells, heads and editors are read through the grid
+    }
+    if (isButtonLike(item->role()) || isField(item->role())) {
         ++seen;
         if (item->text(QAccessible::Name).trimmed().isEmpty()) {
             QObject *o = item->object();
@@ -59,7 +81,7 @@ protected:
 
 } // namespace
 
-TEST_F(Accessibility, EveryFormOfTheMenuHasNamesOnEveryButton)
+TEST_F(Accessibility, EveryFormOfTheMenuHasNamesOnEveryButtonAndField)
 {
     start();
     ASSERT_NE(window(), nullptr);
@@ -89,6 +111,46 @@ TEST_F(Accessibility, EveryFormOfTheMenuHasNamesOnEveryButton)
             sub->close();
         else
             form->close();
+        settle();
+    }
+}
+
+TEST_F(Accessibility, EveryViewOfAPatientHasNamesOnEveryButtonAndField)
+{
+    start();
+    QSqlDatabase db = framework::app().database->connection();
+    store::sql::exec(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
+    store::sql::exec(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
+    store::sql::exec(db, "INSERT INTO executors_procedures VALUES (1, 1)");
+    store::sql::exec(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
+    store::sql::exec(db,
+        "INSERT INTO patients VALUES (1, 'Иванов Иван Иванович', '2012-02-01 00:00:00', '2012-02-20 23:59:00', "
+        "'коммерческая')");
+    store::sql::exec(db, "INSERT INTO patients_procedures VALUES (1, 1, 5, 'каждый день')");
+    store::sql::exec(db, "INSERT INTO schedule VALUES ('2012-02-03 09:00:00', 1, 1, 1, 30, 0)");
+    framework::DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
+
+    struct View
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+    };
+    const View views[] {
+        {"frmpatdoct", [] { return forms::frmpatdoct::open(1); }},
+        {"frmgrdprc", [] { return forms::frmgrdprc::open(1); }},
+        {"frmschedule of the patient", [] { return board::openSchedule(1); }},
+    };
+    for (const auto &[name, open] : views) {
+        SCOPED_TRACE(name);
+        QWidget *view = open();
+        settle();
+        ASSERT_NE(view, nullptr);
+        QStringList missing;
+        int seen = 0;
+        nameless(QAccessible::queryAccessibleInterface(view), missing, seen);
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+        EXPECT_GT(seen, 0);
+        view->close();
         settle();
     }
 }

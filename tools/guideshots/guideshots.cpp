@@ -18,8 +18,6 @@
 #include "forms/dates.h"
 #include "forms/execprocbtns.h"
 #include "forms/frmexecproc.h"
-#include "forms/frmgrdprc.h"
-#include "forms/frmpatdoct.h"
 #include "forms/frmpatients.h"
 #include "forms/frmpatout.h"
 #include "forms/frmselectdoctor.h"
@@ -326,9 +324,6 @@ board::frmschedule *Guide::patient(const Guest &guest)
     // The patient's bookings, a window of its own.
     QTest::mouseClick(form->cmdPatientSchedule, Qt::LeftButton);
     ModalWatcher::settle();
-    if (!subWindow(QStringLiteral("frmgrdprc")))
-        forms::frmgrdprc::open(guest.patcode);
-    ModalWatcher::settle();
     if (QMdiSubWindow *bookings = subWindow(QStringLiteral("frmgrdprc"))) {
         save(QStringLiteral("bookings"), bookings->grab().toImage());
         bookings->close();
@@ -343,9 +338,6 @@ board::frmschedule *Guide::patient(const Guest &guest)
         doctors.close();
     });
     QTest::mouseClick(form->cmdDoctors, Qt::LeftButton);
-    ModalWatcher::settle();
-    if (m_watcher.waiting())
-        forms::frmpatdoct::open(guest.patcode);
     if (!handled())
         fail(QStringLiteral("the patient's doctors did not open"));
 

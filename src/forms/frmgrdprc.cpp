@@ -3,15 +3,20 @@
 #include "forms/frmgrdprc.h"
 
 #include "clinic/tables.h"
+#include "forms/itinerary.h"
 #include "forms/patientform.h"
 #include "forms/picklist.h"
 #include "forms/tablecommit.h"
 #include "framework/cursortablemodel.h"
+#include "framework/printsheet.h"
 #include "framework/prompter.h"
 #include "store/datasession.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -113,12 +118,30 @@ frmgrdprc::frmgrdprc(qint64 patcode, QWidget *parent) : kurform(QStringLiteral("
 
     mainLayout = new QVBoxLayout(this);
     mainLayout->addWidget(grdSchedule, 1);
+
+    cmdPrint = new QPushButton(QStringLiteral("Печать"), this);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    cmdPrint->setToolTip(QStringLiteral("Расписание процедур пациента с сегодняшнего дня (Ctrl+P)"));
+    cmdPrint->setAutoDefault(false);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmgrdprc::printItinerary);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdPrint);
+    mainLayout->addLayout(buttons);
+    auto *print = new QShortcut(QKeySequence::Print, this);
+    print->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(print, &QShortcut::activated, this, &frmgrdprc::printItinerary);
     resize(820, 420);
 }
 
 frmgrdprc *frmgrdprc::open(qint64 patcode)
 {
     return openForPatient<frmgrdprc>(patcode);
+}
+
+void frmgrdprc::printItinerary()
+{
+    framework::previewSheet(itinerarySheet(session(), int(m_patcode), QDate::currentDate()), this);
 }
 
 int frmgrdprc::viewColumn(int gridColumn)

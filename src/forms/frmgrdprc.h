@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+class QPushButton;
 class QTableView;
 class QVBoxLayout;
 
@@ -28,6 +29,9 @@ public:
     framework::CursorTableModel *model() const { return m_model; }
     // The form's column of boxes: the grid first; a row of buttons can go below it.
     QVBoxLayout *mainLayout;
+    // "Печать" (and Ctrl+P): the preview of the patient's itinerary from today on, as stored.
+    QPushButton *cmdPrint;
+    void printItinerary();
 
     // The column of the view that shows a grid column (the model keeps a delete-mark column in front).
     static int viewColumn(int gridColumn);

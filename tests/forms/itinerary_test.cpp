@@ -3,6 +3,7 @@
 #include "board/frmschedule.h"
 #include "board/pageframe.h"
 #include "forms/calendar.h"
+#include "forms/frmgrdprc.h"
 #include "forms/itinerary.h"
 #include "forms/registration.h"
 #include "formsfixture.h"
@@ -12,6 +13,7 @@
 
 #include <QCalendarWidget>
 #include <QFile>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextDocument>
 
@@ -175,4 +177,38 @@ TEST_F(ItineraryTest, BoardDayListAsksForTheDayWithTheCalendarStartingToday)
         << previewed.toStdString();
     EXPECT_TRUE(previewed.contains("Иванов Иван Иванович")) << previewed.toStdString();
     board::setDayPicker({});
+}
+
+TEST_F(ItineraryTest, PrintInThePatientsBookingsListPreviewsTheItineraryByButtonAndByCtrlP)
+{
+    const QDate today = QDate::currentDate();
+    book(today.addDays(1).toString(Qt::ISODate) + " 09:00:00", 1, 1, 1, 30, true);
+    book(today.addDays(-1).toString(Qt::ISODate) + " 09:00:00", 2, 2, 1, 20);
+    forms::frmgrdprc form(1);
+    form.load();
+    activate(&form);
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "button" : "Ctrl+P");
+        QString previewed;
+        QString title;
+        expectDialog([&](QDialog &d) {
+            auto *preview = qobject_cast<framework::SheetPreview *>(&d);
+            EXPECT_NE(preview, nullptr);
+            if (preview) {
+                previewed = preview->document().toPlainText();
+                title = preview->windowTitle();
+            }
+            return int(QDialog::Rejected);
+        });
+        if (way == 0)
+            QTest::mouseClick(form.cmdPrint, Qt::LeftButton);
+        else
+            QTest::keyClick(form.grdSchedule, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(title, QStringLiteral("Расписание процедур пациента"));
+        EXPECT_TRUE(previewed.contains("Пациент: Иванов Иван Иванович")) << previewed.toStdString();
+        EXPECT_TRUE(previewed.contains(framework::sheetDayText(today.addDays(1)))) << previewed.toStdString();
+        EXPECT_TRUE(previewed.contains("Массаж")) << previewed.toStdString();
+        EXPECT_FALSE(previewed.contains("Ванна")) << "yesterday's booking is left out";
+    }
+    EXPECT_EQ(form.cmdPrint->text(), QStringLiteral("Печать"));
 }

@@ -1,5 +1,5 @@
 // The report rows of a doctor's month: kept patients by every procedure, with the month's bookings counted in
-// the same grouped query, so that the cost follows the kept patients and not the history of bookings.
+// the same query, so that the cost follows the kept patients and not the history of bookings.
 #include "store/reportquery.h"
 
 #include "store/datasession.h"
@@ -25,22 +25,28 @@ FieldDef fieldOf(const DataSession &session, const QString &table, const QString
 // Dates are stored as yyyy-MM-dd and date-times begin with it, so that the texts order as the days do.
 const QString kStoredDay = QStringLiteral("yyyy-MM-dd");
 
-const QString kRowsSql = QStringLiteral(
-    "SELECT p.code AS patcode, p.name AS name, p.passtype AS passtype,"
-    " substr(p.begintime, 1, 10) AS begindate, substr(p.endtime, 1, 10) AS enddate,"
-    " pr.code AS proccode, pr.name AS procname, count(s.dt) AS bookings"
-    " FROM main.patients AS p"
-    " CROSS JOIN main.procedures AS pr"
-    " LEFT JOIN main.schedule AS s ON s.patcode = p.code AND s.proccode = pr.code AND s.dt >= ? AND s.dt < ?"
-    " WHERE p.code IN (SELECT f.patcode FROM main.patients_doctors AS f"
-    "   JOIN main.doctors AS d ON d.code = f.doctcode"
-    "   WHERE f.doctcode = ? AND f.doctdate"
-    "     = (SELECT min(o.doctdate) FROM main.patients_doctors AS o WHERE o.patcode = f.patcode))"
-    " AND (? BETWEEN substr(p.begintime, 1, 10) AND substr(p.endtime, 1, 10)"
-    "   OR ? BETWEEN substr(p.begintime, 1, 10) AND substr(p.endtime, 1, 10)"
-    "   OR substr(p.begintime, 1, 10) BETWEEN ? AND ?)"
-    " GROUP BY p.code, pr.code"
-    " ORDER BY p.name, p.code, pr.name, pr.code");
+// The kept patients first; then their bookings of the month, found through the patient's index of bookings and
+// counted per patient and procedure; then every kept patient by every procedure.
+const QString kRowsSql
+    = QStringLiteral("WITH kept AS (SELECT p.code, p.name, p.passtype,"
+                     "   substr(p.begintime, 1, 10) AS begindate, substr(p.endtime, 1, 10) AS enddate"
+                     " FROM main.patients AS p"
+                     " WHERE p.code IN (SELECT f.patcode FROM main.patients_doctors AS f"
+                     "   JOIN main.doctors AS d ON d.code = f.doctcode"
+                     "   WHERE f.doctcode = ? AND f.doctdate"
+                     "     = (SELECT min(o.doctdate) FROM main.patients_doctors AS o WHERE o.patcode = f.patcode))"
+                     " AND (? BETWEEN substr(p.begintime, 1, 10) AND substr(p.endtime, 1, 10)"
+                     "   OR ? BETWEEN substr(p.begintime, 1, 10) AND substr(p.endtime, 1, 10)"
+                     "   OR substr(p.begintime, 1, 10) BETWEEN ? AND ?)),"
+                     " month AS (SELECT s.patcode, s.proccode, count(*) AS n FROM main.schedule AS s"
+                     "   WHERE s.patcode IN (SELECT code FROM kept) AND s.dt >= ? AND s.dt < ?"
+                     "   GROUP BY s.patcode, s.proccode)"
+                     " SELECT k.code AS patcode, k.name AS name, k.passtype AS passtype, k.begindate AS begindate,"
+                     " k.enddate AS enddate, pr.code AS proccode, pr.name AS procname, coalesce(m.n, 0) AS bookings"
+                     " FROM kept AS k"
+                     " CROSS JOIN main.procedures AS pr"
+                     " LEFT JOIN month AS m ON m.patcode = k.code AND m.proccode = pr.code"
+                     " ORDER BY k.name, k.code, pr.name, pr.code");
 
 } // namespace
 
@@ -61,7 +67,7 @@ Cursor &doctorMonthRows(
         fieldOf(session, QStringLiteral("procedures"), QStringLiteral("name"), QStringLiteral("procname")),
         FieldDef::integer(QStringLiteral("bookings")),
     };
-    return session.query(alias, kRowsSql, {from, after, doctorcode, from, to, from, to}, columns);
+    return session.query(alias, kRowsSql, {doctorcode, from, to, from, to, from, after}, columns);
 }
 
 } // namespace store

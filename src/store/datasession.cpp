@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <map>
 
 namespace store {
 
@@ -166,6 +167,11 @@ Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias
     }
     const QList<QVariantList> rows = input.visibleRows();
     auto less = [](const QVariant &a, const QVariant &b) { return compareKeys(a, b) < 0; };
+    struct KeyLess
+    {
+        bool operator()(const QVariant &a, const QVariant &b) const { return compareKeys(a, b) < 0; }
+    };
+    std::map<QVariant, int, KeyLess> firstSeen; // the rows kept in order of appearance: value -> position
 
     QList<QVariant> rowValues;
     QList<QVariant> columnValues;
@@ -175,9 +181,10 @@ Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias
     }
     auto unique = [&](QList<QVariant> &values, bool keepOrder) {
         if (keepOrder) {
+            // Looked up by key, so that many distinct rows cost no more than sorting them.
             QList<QVariant> seen;
             for (const QVariant &v : std::as_const(values)) {
-                if (std::none_of(seen.cbegin(), seen.cend(), [&](const QVariant &s) { return compareKeys(s, v) == 0; }))
+                if (firstSeen.emplace(v, int(seen.size())).second)
                     seen.append(v);
             }
             values = seen;
@@ -196,11 +203,8 @@ Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias
             auto it = std::lower_bound(values.cbegin(), values.cend(), v, less);
             return int(it - values.cbegin());
         }
-        for (int i = 0; i < values.size(); ++i) {
-            if (compareKeys(values.at(i), v) == 0)
-                return i;
-        }
-        return -1;
+        const auto found = firstSeen.find(v);
+        return found == firstSeen.cend() ? -1 : found->second;
     };
 
     const FieldDef &dataDef = input.field(d);

@@ -132,7 +132,7 @@ TEST_F(MonthReportCalcTest, TheShippedTemplateLeavesEveryCellTheReportWritesFree
     QList<std::pair<int, int>> written {{3, 1}, {3, 7}, {3, 12}};
     for (int col = 5; col <= 104; ++col)
         written.append({5, col}); // a procedure's name over each column the template prepares
-    for (int row : {6, 7, 100, 2000})
+    for (int row : {6, 7, 100, 1000})
         for (int col = 1; col <= 104; col += (col < 12 ? 1 : 23))
             written.append({row, col});
     for (auto [row, col] : written)

@@ -389,5 +389,40 @@ TEST_F(MonthReportTest, ReportToWriteReachesTheSpreadsheetAndItsFailureIsThrown)
     EXPECT_TRUE(prompts.messages().empty());
 }
 
+TEST_F(MonthReportTest, AnotherWorkstationsCommittedChangesShowInTheNextReport)
+{
+    Resort resort(*db);
+    const qint64 p = resort.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
+    resort.attach(p, Alekseeva, "05.10.2012");
+    resort.book(p, Massage, "06.10.2012 10:00:00", 3);
+    const qint64 q = resort.patient("Второй Гость", "05.10.2012", "25.11.2012");
+    resort.attach(q, Alekseeva, "05.10.2012");
+    store::DataSession session(*db);
+    const auto before = reports::gatherMonthReport(session, Alekseeva, 201210);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->patients.size(), 2);
+
+    // The other workstation removes one booking and attaches another doctor to the second guest before the first.
+    store::Database other(dir.filePath(QStringLiteral("virando.db")));
+    clinic::defineTables(other);
+    {
+        store::DataSession theirs(other);
+        store::Cursor &schedule = theirs.open(clinic::table::schedule);
+        schedule.setBuffering(store::Buffering::OptimisticTable);
+        schedule.goTop();
+        schedule.deleteCurrent();
+        ASSERT_TRUE(schedule.commit().ok());
+        store::Cursor &attached = theirs.open(clinic::table::patients_doctors);
+        attached.setBuffering(store::Buffering::OptimisticTable);
+        attached.appendRow({q, qint64(Borisov), QDate(2012, 10, 1)});
+        ASSERT_TRUE(attached.commit().ok());
+    }
+
+    const auto after = reports::gatherMonthReport(session, Alekseeva, 201210);
+    EXPECT_EQ(shown(after).toStdString(),
+        (kHeaderOctober + "1\n" + kColumns + "\n1. #1 Октябрьский Гость | коммерческая | 25.10.2012 | 2 0 0 0")
+            .toStdString());
+}
+
 } // namespace
 } // namespace formstest

@@ -9,6 +9,7 @@
 #include "forms/reports.h"
 #include "framework/appcontext.h"
 #include "framework/dialogrunner.h"
+#include "privateoffice.h"
 #include "reports/monthreport.h"
 #include "reports/spreadsheet.h"
 #include "sample/sampledata.h"
@@ -19,13 +20,9 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QUrl>
 
 #include <memory>
 
@@ -36,23 +33,11 @@ namespace {
 const QDate First(QDate::currentDate().year(), QDate::currentDate().month(), 1);
 constexpr qint64 Doctor = 1;
 
-// True while a process's command line names the pipe.
-bool officeRuns(const QString &pipe)
-{
-    const QByteArray needle = QStringLiteral("pipe,name=%1;").arg(pipe).toUtf8();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(needle))
-            return true;
-    }
-    return false;
-}
-
 struct World
 {
     QTemporaryDir dir;
-    QTemporaryDir profile;
     std::unique_ptr<store::Database> db;
+    std::unique_ptr<PrivateOffice> office;
 
     World()
     {
@@ -61,22 +46,8 @@ struct World
         sample::SampleData::fill(*db, sample::SampleSize::large(), First);
         framework::app().database = db.get();
         clinic::globals().reset(First);
-        reports::SpreadsheetSettings &settings = reports::Spreadsheet::settings();
-        settings.pipeName = QStringLiteral("virando_bench_%1").arg(QCoreApplication::applicationPid());
-        settings.arguments = {QStringLiteral("--headless"),
-            QStringLiteral("-env:UserInstallation=%1").arg(QUrl::fromLocalFile(profile.path()).toString())};
         // Started here, outside the measurement: the report meets an office that runs already.
-        reports::Spreadsheet start;
-        start.attach();
-    }
-    ~World()
-    {
-        reports::Spreadsheet stop;
-        stop.attach();
-        stop.quit();
-        // The profile is removed with its directory once the office has gone.
-        for (int i = 0; i < 200 && officeRuns(reports::Spreadsheet::settings().pipeName); ++i)
-            QThread::msleep(100);
+        office = std::make_unique<PrivateOffice>();
     }
     // Made at the first use and ended by main() while the application still runs.
     static std::unique_ptr<World> &instance()

@@ -161,6 +161,20 @@ int Spreadsheet::workbookCount()
     return count;
 }
 
+PrintSetup Spreadsheet::printSetup()
+{
+    flush();
+    PrintSetup setup;
+    need(m_driver->printSetup(&setup), QStringLiteral("printSetup()"));
+    return setup;
+}
+
+void Spreadsheet::exportPdf(const QString &path)
+{
+    flush();
+    need(m_driver->exportPdf(path), QStringLiteral("exportPdf(%1)").arg(path));
+}
+
 void Spreadsheet::quit()
 {
     m_pending = false;

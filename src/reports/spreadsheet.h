@@ -62,6 +62,8 @@ public:
     bool columnFitted(int column);
     int columnWidth(int column); // 1/100 mm
     int workbookCount();
+    PrintSetup printSetup();
+    void exportPdf(const QString &path);
     void quit(); // discards every workbook without saving and ends the application
     qint64 startedProcess() const;
 

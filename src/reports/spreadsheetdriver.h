@@ -3,6 +3,8 @@
 // its entry function; nothing of the application's own interface crosses this line.
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,6 +18,18 @@ struct SpreadsheetSettings
     QString pipeName = QStringLiteral("virando_calc"); // the channel our program and the application meet on
     int startTimeoutMs = 45000; // how long a freshly started application is waited for
     QStringList moduleDirs; // where the module is looked for; empty: beside the program, then the build tree
+};
+
+// How the active sheet prints, as read back: the paper of its page style and the ranges it prints. In a
+// range, x and y are the first column and row, counted from 1; a null range means none.
+struct PrintSetup
+{
+    int paperWidth = 0; // 1/100 mm, as the page lies
+    int paperHeight = 0;
+    bool landscape = false;
+    QList<QRect> areas; // the print ranges; none: the sheet prints its used area
+    QRect titleRows; // the rows repeated at the top of every page
+    QRect titleColumns; // the columns repeated at the left of every page
 };
 
 // One connection to the spreadsheet application. Every operation but setCell returns false on failure and
@@ -44,6 +58,8 @@ public:
     virtual bool frozenAt(int *row, int *column) = 0; // the cell freezePanes() was given; 0, 0 when none
     virtual bool column(int column, bool *fitted, int *width) = 0; // width in 1/100 mm
     virtual bool workbookCount(int *count) = 0;
+    virtual bool printSetup(PrintSetup *setup) = 0;
+    virtual bool exportPdf(const QString &path) = 0; // the workbook in hand as it prints, into a PDF file
 
     // Discards every workbook without saving and ends the application.
     virtual bool quit() = 0;

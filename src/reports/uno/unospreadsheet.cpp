@@ -23,23 +23,28 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/sheet/XViewFreezable.hpp>
 #include <com/sun/star/sheet/XViewSplitable.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -121,6 +126,12 @@ Reference<uno::XComponentContext> localContext(QString *failure)
         *failure = QString::fromLocal8Bit(e.what());
     }
     return {};
+}
+
+// A range of the sheet with its first column and row counted from 1.
+QRect rangeRect(const table::CellRangeAddress &a)
+{
+    return QRect(QPoint(a.StartColumn + 1, a.StartRow + 1), QPoint(a.EndColumn + 1, a.EndRow + 1));
 }
 
 } // namespace
@@ -601,6 +612,48 @@ bool UnoSpreadsheet::workbookCount(int *count)
             if (document.is())
                 ++*count;
         }
+    });
+}
+
+bool UnoSpreadsheet::printSetup(PrintSetup *setup)
+{
+    if (!needWorkbook())
+        return false;
+    return guarded(QStringLiteral("LibreOffice Calc не дал параметры печати"), [&] {
+        *setup = PrintSetup();
+        OUString styleName;
+        Reference<beans::XPropertySet>(m_sheet, UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= styleName;
+        const Reference<style::XStyleFamiliesSupplier> families(m_document, UNO_QUERY_THROW);
+        const Reference<container::XNameAccess> pageStyles(
+            families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+        const Reference<beans::XPropertySet> page(pageStyles->getByName(styleName), UNO_QUERY_THROW);
+        sal_Int32 width = 0;
+        sal_Int32 height = 0;
+        page->getPropertyValue("Width") >>= width;
+        page->getPropertyValue("Height") >>= height;
+        page->getPropertyValue("IsLandscape") >>= setup->landscape;
+        setup->paperWidth = int(width);
+        setup->paperHeight = int(height);
+        const Reference<sheet::XPrintAreas> print(m_sheet, UNO_QUERY_THROW);
+        for (const table::CellRangeAddress &area : print->getPrintAreas())
+            setup->areas.append(rangeRect(area));
+        if (print->getPrintTitleRows())
+            setup->titleRows = rangeRect(print->getTitleRows());
+        if (print->getPrintTitleColumns())
+            setup->titleColumns = rangeRect(print->getTitleColumns());
+    });
+}
+
+bool UnoSpreadsheet::exportPdf(const QString &path)
+{
+    if (!needWorkbook())
+        return false;
+    return guarded(QStringLiteral("LibreOffice Calc не вывел книгу в PDF %1").arg(path), [&] {
+        Sequence<beans::PropertyValue> arguments(1);
+        arguments[0] = property("FilterName", Any(OUString("calc_pdf_Export")));
+        const Reference<frame::XStorable> storable(m_document, UNO_QUERY_THROW);
+        storable->storeToURL(
+            toOU(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)), arguments);
     });
 }
 

@@ -38,6 +38,8 @@ public:
     bool frozenAt(int *row, int *column) override;
     bool column(int column, bool *fitted, int *width) override;
     bool workbookCount(int *count) override;
+    bool printSetup(PrintSetup *setup) override;
+    bool exportPdf(const QString &path) override;
     bool quit() override;
     qint64 startedProcess() const override { return m_started; }
 

@@ -7,6 +7,9 @@
 #include "reports/spreadsheet.h"
 #include "reports/templatepath.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace {
@@ -137,6 +140,53 @@ TEST_F(MonthReportCalcTest, TheShippedTemplateLeavesEveryCellTheReportWritesFree
             written.append({row, col});
     for (auto [row, col] : written)
         EXPECT_FALSE(sheet.cell(row, col).isValid()) << row << "," << col;
+}
+
+// The sheet the department prints: A4 landscape, the table's area, the captions and the names on every page;
+// the filled report printed (into a PDF left beside the test for a person to look at) has A4 landscape pages.
+TEST_F(MonthReportCalcTest, TheFilledReportPrintsOnA4LandscapeWithItsCaptionsOnEveryPage)
+{
+    for (int i = 0; i < 45; ++i) {
+        const qint64 code = 100 + i;
+        patient(code, QStringLiteral("Пациент %1").arg(i, 2, 10, QLatin1Char('0')), "2012-10-01", "2012-10-21",
+            "коммерческая", 1);
+        book(code, 7, QStringLiteral("2012-10-%1 09:00:00").arg(1 + i % 20, 2, 10, QLatin1Char('0')));
+    }
+    ASSERT_TRUE(reports::monthReport(*m_db, 1, 201210));
+    auto sheet = current();
+
+    const reports::PrintSetup setup = sheet->printSetup();
+    EXPECT_TRUE(setup.landscape);
+    EXPECT_NEAR(setup.paperWidth, 29700, 10);
+    EXPECT_NEAR(setup.paperHeight, 21000, 10);
+    EXPECT_EQ(setup.areas, (QList<QRect> {QRect(QPoint(1, 1), QPoint(76, 405))}));
+    EXPECT_EQ(setup.titleRows.top(), 5);
+    EXPECT_EQ(setup.titleRows.bottom(), 5);
+    EXPECT_EQ(setup.titleColumns.left(), 1);
+    EXPECT_EQ(setup.titleColumns.right(), 2);
+
+    const QString pdf = QCoreApplication::applicationDirPath() + QStringLiteral("/monthreport.pdf");
+    QFile::remove(pdf);
+    sheet->exportPdf(pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Each page is an object of type /Page with its own box in points: A4 is 841.9 by 595.3, on its long side.
+    const QString text = QString::fromLatin1(bytes);
+    const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    const QRegularExpression pageBox(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    int boxes = 0;
+    for (const QRegularExpressionMatch &box : pageBox.globalMatch(text)) {
+        ++boxes;
+        EXPECT_NEAR(box.captured(1).toDouble(), 841.9, 1.0);
+        EXPECT_NEAR(box.captured(2).toDouble(), 595.3, 1.0);
+    }
+    EXPECT_GE(boxes, 1);
+    // 45 patients by 3 procedures: two pages down, and none for the empty columns of the area to the right.
+    int pages = 0;
+    for (auto it = page.globalMatch(text); it.hasNext(); it.next())
+        ++pages;
+    EXPECT_EQ(pages, 2);
 }
 
 TEST_F(MonthReportCalcTest, NoPatientToReportOpensNoWorkbook)

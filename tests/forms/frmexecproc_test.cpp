@@ -1,6 +1,7 @@
 // The timetables form, driven as a person drives it: the enabling in its three modes, adding pairs and timetable
 // rows, lengths from start times, carrying a changed code over, copying a version, the two views, saving with rows
-// marked deleted, another workstation at work under it, the patients list and `isgraph` on closing.
+// marked deleted, under find's filter, another workstation at work under it, the patients list and `isgraph` on
+// closing.
 #include "clinic/globals.h"
 #include "forms/calendar.h"
 #include "forms/execprocbtns.h"
@@ -11,6 +12,8 @@
 #include "framework/cursortablemodel.h"
 #include "framework/listwindow.h"
 #include "framework/recordgrid.h"
+#include "framework/searchclass.h"
+#include "framework/searchform.h"
 #include "reports/calcfixture.h"
 #include "reports/spreadsheet.h"
 
@@ -582,6 +585,35 @@ TEST_F(ExecProcTest, ExecutorChangedInAddModeMovesOnlyThatPairsRowsPendingUntilS
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM executors_procedures WHERE execcode = %1").arg(r.ivanov)), 1);
 }
 
+TEST_F(ExecProcTest, ProcedureChangedInAddModeMovesOnlyThatPairsRows)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    pair(r.sidorov, r.massage);
+    pair(r.sidorov, r.bath);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.massage, {{"11:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.bath, {{"12:00", 30, QDate(2012, 3, 1)}});
+    auto form = open(); // on Петров's Массаж
+
+    expectAddOption(2);
+    click(bar(*form).cmdAdd);
+    form->cboProcedure->setFocus();
+    QTest::keyClick(form->cboProcedure, Qt::Key_Home); // Ванна
+    EXPECT_EQ(form->pairs().value("proccode").toLongLong(), r.bath);
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 01.03.2012", " 0 05.03.2012"}));
+    typeInto(*form, 1, 0, QStringLiteral("0930"));
+    click(bar(*form).cmdAdd);
+
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_TRUE(stored(r.petrov, r.massage).isEmpty());
+    EXPECT_EQ(stored(r.petrov, r.bath), (QStringList {"09:00 30 01.03.2012", "09:30 0 05.03.2012"}))
+        << "a start in another version sets no length";
+    EXPECT_EQ(stored(r.sidorov, r.massage), QStringList {"11:00 30 01.03.2012"});
+    EXPECT_EQ(stored(r.sidorov, r.bath), QStringList {"12:00 30 01.03.2012"});
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
 TEST_F(ExecProcTest, CodeChangeRevertedLeavesEveryRowAsStored)
 {
     auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
@@ -784,6 +816,117 @@ TEST_F(ExecProcTest, RowsChangedAndDeletedByAnotherWorkstationShowAfterAMoveWith
     EXPECT_EQ(form->tagfromdate, QStringLiteral("01.02.2012")) << "the latest saved version now";
     EXPECT_EQ(shown(*form), QStringList {"09:00 30 01.02.2012"});
     EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(ExecProcTest, UnderAFindFilterTheFormKeepsToThePairsFoundAndAddsToTheOneShown)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    pair(r.sidorov, r.massage);
+    pair(r.petrov, r.bath);
+    timetable(r.petrov, r.massage, {{"09:00", 30, QDate(2012, 2, 1)}, {"10:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.massage, {{"11:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.petrov, r.bath, {{"12:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    click(bar(*form).cmdNext); // on Сидоров's pair when the search begins
+    ASSERT_EQ(form->cboExecutor->currentText(), QStringLiteral("Сидоров С.С."));
+
+    // Петров's pairs only.
+    expectDialog([&](QDialog &d) {
+        auto *s = qobject_cast<framework::searchform *>(&d);
+        EXPECT_NE(s, nullptr) << "the search dialog";
+        if (!s)
+            return int(QDialog::Rejected);
+        framework::searchclass *c = s->Searchclass1;
+        c->cboFields1->setCurrentIndex(c->cboFields1->findText(QStringLiteral("execcode"), Qt::MatchFixedString));
+        c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(QStringLiteral("равно")));
+        c->txtExpr1->setFocus();
+        typeText(c->txtExpr1, QString::number(r.petrov));
+        click(s->cmdSearch);
+        return d.result();
+    });
+    click(bar(*form).cmdFind);
+    EXPECT_EQ(form->cboExecutor->currentText(), QStringLiteral("Петров П.П."));
+    EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Массаж"));
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 01.02.2012", "10:00 30 01.03.2012"}));
+    click(bar(*form).cmdNext);
+    EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Ванна")) << "Сидоров's pair is passed over";
+    EXPECT_EQ(shown(*form), QStringList {"12:00 30 01.03.2012"});
+    click(bar(*form).cmdPrev);
+    EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Массаж"));
+
+    // The latest view keeps to the pair shown; a row added goes to that pair.
+    click(form->cmdTime);
+    EXPECT_EQ(shown(*form), QStringList {"10:00 30 01.03.2012"});
+    expectAddOption(2);
+    click(bar(*form).cmdAdd);
+    settle();
+    activate(form.get());
+    typeInto(*form, 1, 0, QStringLiteral("1100"));
+    typeInto(*form, 1, 1, QStringLiteral("40"));
+    click(bar(*form).cmdAdd);
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(stored(r.petrov, r.massage),
+        (QStringList {"09:00 30 01.02.2012", "10:00 30 01.03.2012", "11:00 40 05.03.2012"}));
+    EXPECT_EQ(stored(r.sidorov, r.massage), QStringList {"11:00 30 01.03.2012"});
+    EXPECT_EQ(form->tagfromdate, QStringLiteral("05.03.2012"));
+    EXPECT_EQ(shown(*form), QStringList {"11:00 40 05.03.2012"}) << "the new row is the latest version now";
+    click(bar(*form).cmdEnd);
+    EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Ванна"));
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(ExecProcTest, AnotherWorkstationChangingAndDeletingPairsRegistersAndVersionsUnderTheForm)
+{
+    const Registers r = registers();
+    pair(r.petrov, r.massage);
+    pair(r.sidorov, r.massage);
+    pair(r.ivanov, r.bath);
+    timetable(r.petrov, r.massage,
+        {{"09:00", 30, QDate(2012, 2, 1)}, {"10:00", 30, QDate(2012, 3, 1)}, {"10:30", 30, QDate(2012, 3, 1)}});
+    timetable(r.ivanov, r.bath, {{"12:00", 30, QDate(2012, 3, 1)}});
+    auto form = open();
+    ASSERT_EQ(shown(*form).size(), 3);
+
+    // The other workstation renames Сидоров, registers an executor, takes Иванов's pair away with its timetable,
+    // and changes the version of 01.03.2012 of the pair shown here.
+    store::Database other(db->path());
+    QSqlQuery o(other.connection());
+    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE executors SET name = 'Абрамов А.А.' WHERE code = %1").arg(r.sidorov)));
+    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO executors (code, name) VALUES (99, 'Жуков Ж.Ж.')")));
+    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM executors_procedures WHERE execcode = %1").arg(r.ivanov)));
+    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM graphics WHERE execcode = %1").arg(r.ivanov)));
+    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '10:30'")));
+    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '10:00'")));
+
+    // A copy of that version takes the rows as they are stored now.
+    form->graphics().goToVisible(1);
+    prompts.script({Answer::Ok});
+    click(form->cmdCopy);
+    EXPECT_EQ(stored(r.petrov, r.massage),
+        (QStringList {"09:00 30 01.02.2012", "10:00 50 01.03.2012", "10:00 50 05.03.2012"}));
+    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 01.02.2012", "10:00 50 01.03.2012", "10:00 50 05.03.2012"}));
+
+    // The renamed executor is listed by his new name, first; the new one is offered; the pair taken away is gone.
+    click(bar(*form).cmdNext);
+    EXPECT_EQ(form->cboExecutor->currentText(), QStringLiteral("Абрамов А.А."));
+    EXPECT_EQ(form->cboExecutor->itemText(0), QStringLiteral("Абрамов А.А."));
+    EXPECT_NE(form->cboExecutor->findText(QStringLiteral("Жуков Ж.Ж.")), -1);
+    EXPECT_TRUE(shown(*form).isEmpty());
+    click(bar(*form).cmdEnd);
+    EXPECT_EQ(form->cboExecutor->currentText(), QStringLiteral("Абрамов А.А.")) << "Иванов's pair is gone";
+    EXPECT_EQ(form->pairs().recordCount(), 2);
+
+    // A version the other workstation adds meanwhile is the latest on the way back.
+    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) "
+                                      "VALUES (%1, %2, '08:00', 20, '2012-04-01')")
+                           .arg(r.petrov)
+                           .arg(r.massage)));
+    click(form->cmdTime);
+    click(bar(*form).cmdTop);
+    EXPECT_EQ(form->tagfromdate, QStringLiteral("01.04.2012"));
+    EXPECT_EQ(shown(*form), QStringList {"08:00 20 01.04.2012"});
+    EXPECT_EQ(prompts.texts(), QStringList {"Вы уверены?"});
 }
 
 // ---- patients -----------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 
+#include <optional>
 #include <vector>
 
 namespace framework {
@@ -16,6 +17,7 @@ struct kurform::Declared
         QString table;
         QString alias;
         QString order;
+        std::optional<store::StoredRange> range;
     };
     struct Relation
     {
@@ -50,7 +52,13 @@ kurform::~kurform()
 
 void kurform::declareTable(const QString &table, const QString &alias, const QString &order)
 {
-    m_declared->tables.push_back({table, alias.isEmpty() ? table : alias, order});
+    m_declared->tables.push_back({table, alias.isEmpty() ? table : alias, order, std::nullopt});
+}
+
+void kurform::declareRangedTable(
+    const QString &table, const store::StoredRange &range, const QString &alias, const QString &order)
+{
+    m_declared->tables.push_back({table, alias.isEmpty() ? table : alias, order, range});
 }
 
 void kurform::declareRelation(
@@ -105,7 +113,7 @@ void kurform::openDataSet()
 void kurform::load()
 {
     for (const Declared::Table &t : m_declared->tables) {
-        store::Cursor &c = m_session->open(t.table, t.alias);
+        store::Cursor &c = t.range ? m_session->open(t.table, *t.range, t.alias) : m_session->open(t.table, t.alias);
         if (!t.order.isEmpty())
             c.setOrder(t.order);
     }

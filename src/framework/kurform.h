@@ -51,6 +51,9 @@ signals:
 protected:
     // The data set: tables and relations the form declares, opened before Load().
     void declareTable(const QString &table, const QString &alias = {}, const QString &order = {});
+    // A table of which only a range of an index is loaded; the form may move the range later.
+    void declareRangedTable(
+        const QString &table, const store::StoredRange &range, const QString &alias, const QString &order = {});
     void declareRelation(
         const QString &parentAlias, store::RowKey parentKey, const QString &childAlias, const QString &childTag);
     // A relation whose parent key is a field of the parent.

@@ -84,6 +84,12 @@ framework::GridColumn column(const QString &field, const QString &header, int wi
     return c;
 }
 
+// The stored rows of one pair, through the index on the pair's codes; null codes give none.
+store::StoredRange pairRange(const QVariant &execcode, const QVariant &proccode)
+{
+    return store::StoredRange {QStringLiteral("graphics_pair"), {execcode, proccode}, {}, {}};
+}
+
 void fill(QComboBox *box, const QList<execproc::Named> &names)
 {
     box->clear();
@@ -98,7 +104,10 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
 {
     setCaption(QStringLiteral("Исполнители и процедуры"));
     declareTable(executors_procedures);
-    declareTable(clinic::table::graphics, clinic::table::graphics, clinic::tag::fdbt);
+    // Only the current pair's timetable rows are loaded (none until the first pair is known): however many
+    // versions the years have left, a move costs the rows of one pair.
+    declareRangedTable(
+        clinic::table::graphics, pairRange(QVariant(), QVariant()), clinic::table::graphics, clinic::tag::fdbt);
     declareRelation(executors_procedures, clinic::pairKeyOfRow(), clinic::table::graphics, clinic::tag::epind);
     clinic::globals().fromdate = today;
 
@@ -249,8 +258,10 @@ void frmexecproc::Refresh()
     store::Cursor &rows = graphics();
 
     // 1. The controls show the current values; the lists show the registers as they are stored now.
-    if (!isEditing())
+    if (!isEditing()) {
+        followPair();
         fillLists();
+    }
     showNewDate();
 
     // 2. The latest saved version of the pair.
@@ -269,6 +280,21 @@ void frmexecproc::Refresh()
     // 4.
     if (!selected.isEmpty() && s.isOpen(selected))
         s.select(selected);
+}
+
+void frmexecproc::followPair()
+{
+    // While editing the loaded rows hold the pending changes; the range moves only outside edit mode. A pair added
+    // and not yet saved has no stored rows.
+    store::Cursor &pair = pairs();
+    QVariantList codes {QVariant(), QVariant()};
+    if (pair.visibleOrdinal() >= 0 && pair.rowState() != store::RowState::Appended)
+        codes = {codeOf(pair.value(kExecCode)), codeOf(pair.value(kProcCode))};
+    store::Cursor &rows = graphics();
+    const std::optional<store::StoredRange> &loaded = rows.storedRange();
+    if (loaded && loaded->equal == codes)
+        return;
+    rows.setStoredRange(pairRange(codes.at(0), codes.at(1)));
 }
 
 void frmexecproc::applyView()

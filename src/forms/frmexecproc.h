@@ -83,6 +83,7 @@ private:
     void showNewDate();
     void codeChosen(const QString &field, const QVariant &before);
     void beginTimeLeft(int ordinal);
+    void followPair(); // loads the current pair's timetable rows when another pair's are loaded
     void applyView();
     bool isEditing() const;
 

@@ -885,11 +885,12 @@ TEST_F(ExecProcTest, AnotherWorkstationChangingAndDeletingPairsRegistersAndVersi
     timetable(r.petrov, r.massage,
         {{"09:00", 30, QDate(2012, 2, 1)}, {"10:00", 30, QDate(2012, 3, 1)}, {"10:30", 30, QDate(2012, 3, 1)}});
     timetable(r.ivanov, r.bath, {{"12:00", 30, QDate(2012, 3, 1)}});
+    timetable(r.sidorov, r.massage, {{"11:00", 30, QDate(2012, 3, 1)}});
     auto form = open();
     ASSERT_EQ(shown(*form).size(), 3);
 
     // The other workstation renames Сидоров, registers an executor, takes Иванов's pair away with its timetable,
-    // and changes the version of 01.03.2012 of the pair shown here.
+    // and changes the version of 01.03.2012 of the pair shown here, giving it Сидоров's row besides.
     store::Database other(db->path());
     QSqlQuery o(other.connection());
     ASSERT_TRUE(o.exec(QStringLiteral("UPDATE executors SET name = 'Абрамов А.А.' WHERE code = %1").arg(r.sidorov)));
@@ -898,14 +899,18 @@ TEST_F(ExecProcTest, AnotherWorkstationChangingAndDeletingPairsRegistersAndVersi
     ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM graphics WHERE execcode = %1").arg(r.ivanov)));
     ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '10:30'")));
     ASSERT_TRUE(o.exec(QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '10:00'")));
+    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE graphics SET execcode = %1 WHERE begintime = '11:00'").arg(r.petrov)));
 
     // A copy of that version takes the rows as they are stored now.
     form->graphics().goToVisible(1);
     prompts.script({Answer::Ok});
     click(form->cmdCopy);
     EXPECT_EQ(stored(r.petrov, r.massage),
-        (QStringList {"09:00 30 01.02.2012", "10:00 50 01.03.2012", "10:00 50 05.03.2012"}));
-    EXPECT_EQ(shown(*form), (QStringList {"09:00 30 01.02.2012", "10:00 50 01.03.2012", "10:00 50 05.03.2012"}));
+        (QStringList {"09:00 30 01.02.2012", "10:00 50 01.03.2012", "11:00 30 01.03.2012", "10:00 50 05.03.2012",
+            "11:00 30 05.03.2012"}));
+    EXPECT_EQ(shown(*form),
+        (QStringList {"09:00 30 01.02.2012", "10:00 50 01.03.2012", "11:00 30 01.03.2012", "10:00 50 05.03.2012",
+            "11:00 30 05.03.2012"}));
 
     // The renamed executor is listed by his new name, first; the new one is offered; the pair taken away is gone.
     click(bar(*form).cmdNext);

@@ -551,8 +551,8 @@ void frmschedule::removeCell(const Cell &cell)
             QStringLiteral("del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
     store::Cursor &schedule = scheduleTable();
-    const QVector<int> found = patientBookings(patcode, cell, true);
-    deleteBookings(found);
+    if (!deleteBookings(patientBookings(patcode, cell, true)))
+        return;
     if (commitAll(schedule, m_pages[cell.page - 1]))
         m_pages[cell.page - 1].grid->model()->refreshAll();
 }
@@ -564,12 +564,13 @@ void frmschedule::removeSeries(const Cell &cell)
             QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
     store::Cursor &schedule = scheduleTable();
-    deleteBookings(patientBookings(patcode, cell, false));
+    if (!deleteBookings(patientBookings(patcode, cell, false)))
+        return;
     if (commitAll(schedule, m_pages[cell.page - 1]))
         m_pages[cell.page - 1].grid->model()->refreshAll();
 }
 
-QVector<int> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay)
+QVector<store::Bookmark> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay)
 {
     store::Cursor &schedule = scheduleTable();
     // The rules have just read the stored bookings; the buffer must show the same rows, those committed
@@ -579,7 +580,9 @@ QVector<int> frmschedule::patientBookings(int patcode, const Cell &cell, bool on
     const int fProc = schedule.fieldIndex(QStringLiteral("proccode"));
     const int fExec = schedule.fieldIndex(QStringLiteral("execcode"));
     const int fPat = schedule.fieldIndex(QStringLiteral("patcode"));
-    QVector<int> found;
+    // Rows are held by identity: a re-read on the way, after another workstation's commit, moves
+    // positions but never turns one booking into another.
+    QVector<store::Bookmark> found;
     const int n = schedule.recordCount();
     for (int i = 0; i < n; ++i) {
         if (schedule.valueAt(i, fPat).toInt() != patcode || schedule.valueAt(i, fExec).toInt() != cell.execcode
@@ -587,19 +590,24 @@ QVector<int> frmschedule::patientBookings(int patcode, const Cell &cell, bool on
             continue;
         const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
         if (clinic::slotTimeOf(dt) == cell.slot && (!onItsDay || dt.date() == cell.day))
-            found.append(i);
+            found.append(schedule.bookmarkAt(i));
     }
     return found;
 }
 
-void frmschedule::deleteBookings(const QVector<int> &visibleRows)
+bool frmschedule::deleteBookings(const QVector<store::Bookmark> &rows)
 {
     store::Cursor &schedule = scheduleTable();
-    // Hiding a deleted row shifts the rows after it: delete from the last one back.
-    for (auto it = visibleRows.crbegin(); it != visibleRows.crend(); ++it) {
-        schedule.goToVisible(*it);
+    for (const store::Bookmark &row : rows) {
+        // A booking that another workstation removed meanwhile is a conflict: nothing of the removal is kept.
+        if (!schedule.goTo(row)) {
+            schedule.revert();
+            failed();
+            return false;
+        }
         schedule.deleteCurrent();
     }
+    return true;
 }
 
 bool frmschedule::commitAll(store::Cursor &schedule, const Page &page)

@@ -105,9 +105,9 @@ private:
     bool paidFor(int proccode, const QDate &day) const;
     void failed();
     // The patient's bookings of the cell's pair at its slot time (on the cell's day only, or on any day),
-    // as positions among the visible rows of `schedule`.
-    QVector<int> patientBookings(int patcode, const Cell &cell, bool onItsDay);
-    void deleteBookings(const QVector<int> &visibleRows);
+    // held by identity among the rows of `schedule`.
+    QVector<store::Bookmark> patientBookings(int patcode, const Cell &cell, bool onItsDay);
+    bool deleteBookings(const QVector<store::Bookmark> &rows); // false: reported, reverted
     // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
     bool commitAll(store::Cursor &schedule, const Page &page);
 

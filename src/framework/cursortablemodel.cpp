@@ -128,8 +128,12 @@ bool CursorTableModel::setData(const QModelIndex &index, const QVariant &value, 
         if (index.column() == DeleteMarkColumn) {
             if (role != Qt::CheckStateRole || value.toInt() != Qt::Checked)
                 return false;
+            // The row ticked is the row shown there now, held by identity: if reaching it reads the table
+            // again after another workstation's deletion, it is still that row, or it is gone and said so.
+            const store::Bookmark row = m_cursor->bookmarkAt(index.row());
+            if (const store::Result r = m_cursor->goTo(row); !r)
+                throw store::Error(r);
             // The row is marked deleted and hidden at once; it stays current until the pointer moves.
-            m_cursor->goToVisible(index.row());
             m_cursor->deleteCurrent();
             return true;
         }

@@ -316,6 +316,7 @@ void picbtns::cmdEdit_Click()
         } else {
             OldAlias = session().currentAlias();
             OldRec = session().current().recNo();
+            OldRow = session().current().bookmark();
         }
     } catch (const store::Error &e) {
         editError(e, QStringLiteral("cmdEdit.Click"));
@@ -388,11 +389,9 @@ void picbtns::returnToOld()
         return;
     session().select(OldAlias);
     store::Cursor &c = session().cursor(OldAlias);
-    try {
-        c.goToRecord(OldRec);
-    } catch (const store::Error &) {
-        c.goTop(); // the edit or the add began past the last record
-    }
+    // The edit or the add began past the last record, or its row is gone: the top.
+    if (!OldRow.isValid() || !c.goTo(OldRow))
+        c.goTop();
 }
 
 bool picbtns::AddRec()
@@ -402,6 +401,7 @@ bool picbtns::AddRec()
     store::Cursor &c = session().current();
     OldAlias = c.alias();
     OldRec = c.recNo();
+    OldRow = c.bookmark();
     try {
         RecordAdder adder(session(), prompter(), m_form);
         if (GridRef.isEmpty()) {

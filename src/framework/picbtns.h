@@ -125,6 +125,7 @@ private:
     QString ParentKey;
     QString OldAlias;
     int OldRec = 0;
+    store::Bookmark OldRow; // the row of OldRec by identity: a way back that survives other workstations' changes
     int oldBuffering = 1;
     bool oldSetDelete = true;
 };

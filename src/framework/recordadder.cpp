@@ -246,26 +246,25 @@ bool RecordAdder::addWithGrid(store::Cursor &current, const GridLink &link, cons
         keyValue = t;
     }
 
-    const int firstRec = parent.recNo();
+    // Rows by identity: a re-read on the way (another workstation's commit) moves record numbers.
+    const store::Bookmark firstRow = parent.bookmark();
     const int option = runner->AddOption;
     if (option == 1 || option == 3)
         insertRecord(parent, keyField, keyValue);
-    const int secondRec = parent.recNo();
+    const store::Bookmark secondRow = parent.bookmark();
     if (option == 2 || option == 3) {
         try {
             if (option == 3)
                 checkUnique(parent); // leaving the new parent checks its unique keys
-            try {
-                parent.goToRecord(firstRec);
-            } catch (const store::Error &) {
+            if (!firstRow.isValid() || !parent.goTo(firstRow))
                 parent.goTop();
-            }
         } catch (const store::Error &e) {
             if (e.number() == store::UniqueIndexViolated)
                 parent.revert();
             throw;
         }
-        parent.goToRecord(secondRec);
+        if (const store::Result r = parent.goTo(secondRow); !r)
+            throw store::Error(r);
         s.select(child.alias());
         const bool typed = !childKey.isEmpty() && keyTypeOf(keyValue) == childType;
         insertRecord(child, typed ? childKey : QString(), keyValue);

@@ -46,9 +46,11 @@ QSqlDatabase DataSession::connection() const
 
 Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)
 {
+    // The alias is taken only once the table has been read: an open that fails leaves nothing behind,
+    // and the next use opens the table again.
     Cursor &c = *cursor;
-    m_cursors.push_back(std::move(cursor));
     c.loadAll();
+    m_cursors.push_back(std::move(cursor));
     c.m_pos = 0;
     c.m_bof = c.m_visible.isEmpty();
     m_current = c.alias();

@@ -207,6 +207,72 @@ TEST_F(ToolbarTest, RevertOfAnEditReturnsToTheRecordItBeganOn)
     EXPECT_EQ(storedNames(), QStringList({"Аа", "Бб", "Вв"}));
 }
 
+TEST_F(ToolbarTest, RevertAfterAnotherWorkstationDeletedAnEarlierRecordReturnsToTheSameRecord)
+{
+    storeOwners({"Аа", "Бб", "Вв", "Гг"});
+    TestForm &f = open();
+    click(bar().cmdNext);
+    click(bar().cmdNext);
+    ASSERT_EQ(currentName(), "Вв");
+    click(bar().cmdEdit);
+    f.txtName->selectAll();
+    typeText(f.txtName, "Жж");
+    auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection()).exec("DELETE FROM owners WHERE name = 'Аа'"));
+    click(bar().cmdEdit); // revert
+    EXPECT_EQ(currentName(), "Вв");
+    EXPECT_EQ(f.txtName->text(), "Вв");
+    EXPECT_EQ(storedNames(), QStringList({"Бб", "Вв", "Гг"}));
+}
+
+TEST_F(ToolbarTest, TheGridsDeleteMarkAfterAnotherWorkstationDeletedAnEarlierRowDeletesTheRowTicked)
+{
+    storeOwners({"Аа"});
+    const int owner = scalar("SELECT code FROM owners").toInt();
+    storePets({{owner, "Доктор 1", 1}, {owner, "Доктор 2", 2}, {owner, "Доктор 3", 3}, {owner, "Доктор 4", 4},
+        {owner, "Доктор 5", 5}});
+    ScriptedPrompter prompts;
+    TestForm &f = open(true);
+    click(bar().cmdEdit);
+    ASSERT_TRUE(f.grdPets->isDeleteMarkShown());
+    auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection()).exec("DELETE FROM pets WHERE pname = 'Доктор 2'"));
+    // The grid still shows five rows: the fourth is ticked.
+    ASSERT_EQ(f.grdPets->model()->rowCount(), 5);
+    const QModelIndex mark = f.grdPets->model()->index(3, framework::CursorTableModel::DeleteMarkColumn);
+    QTest::mouseClick(f.grdPets->viewport(), Qt::LeftButton, {}, f.grdPets->visualRect(mark).center());
+    store::Cursor &pets = form->session().cursor("pets");
+    ASSERT_TRUE(pets.isCurrentDeleted());
+    EXPECT_EQ(pets.value("pname").toString().trimmed(), "Доктор 4");
+    click(bar().cmdAdd); // save
+    QStringList left;
+    QSqlQuery q(db->connection());
+    q.exec("SELECT pname FROM pets ORDER BY rowid");
+    while (q.next())
+        left << q.value(0).toString().trimmed();
+    EXPECT_EQ(left, QStringList({"Доктор 1", "Доктор 3", "Доктор 5"}));
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+TEST_F(ToolbarTest, TheGridsDeleteMarkOnARowAnotherWorkstationDeletedSaysSoAndDeletesNothing)
+{
+    storeOwners({"Аа"});
+    const int owner = scalar("SELECT code FROM owners").toInt();
+    storePets({{owner, "Доктор 1", 1}, {owner, "Доктор 2", 2}, {owner, "Доктор 3", 3}});
+    ScriptedPrompter prompts;
+    TestForm &f = open(true);
+    click(bar().cmdEdit);
+    auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection()).exec("DELETE FROM pets WHERE pname = 'Доктор 2'"));
+    const QModelIndex mark = f.grdPets->model()->index(1, framework::CursorTableModel::DeleteMarkColumn);
+    QTest::mouseClick(f.grdPets->viewport(), Qt::LeftButton, {}, f.grdPets->visualRect(mark).center());
+    EXPECT_EQ(prompts.texts(), QStringList({"Запись удалена другим пользователем."}));
+    store::Cursor &pets = form->session().cursor("pets");
+    EXPECT_FALSE(pets.hasPendingChanges());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pets").toInt(), 2);
+    EXPECT_EQ(f.grdPets->model()->rowCount(), 2);
+}
+
 TEST_F(ToolbarTest, DeleteOfTheLastAndOfTheOnlyRecord)
 {
     storeOwners({"Аа", "Бб", "Вв"});

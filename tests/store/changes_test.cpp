@@ -152,3 +152,29 @@ TEST_F(StoreTest, AWriteThroughNeverOverwritesAnotherWorkstationsChange)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreTest, AnOpenThatFailsLeavesNothingRegisteredAndTheNextOpenReadsTheTable)
+{
+    storeItems({{"a", 1}, {"b", 2}});
+    store::DataSession s(*db);
+    auto other = otherWorkstation();
+    QSqlQuery hold(other->connection());
+    ASSERT_TRUE(hold.exec("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(hold.exec("UPDATE items SET qty = 5 WHERE name = 'a'"));
+    try {
+        s.open("items");
+        ADD_FAILURE() << "the open should fail while the file is held";
+    } catch (const store::Error &e) {
+        EXPECT_EQ(e.number(), store::RecordInUse);
+    }
+    EXPECT_FALSE(s.isOpen("items"));
+    EXPECT_THROW(s.cursor("items"), store::Error);
+    ASSERT_TRUE(hold.exec("COMMIT"));
+    store::Cursor &c = openBuffered(s, "items");
+    EXPECT_EQ(c.recordCount(), 2);
+    EXPECT_EQ(c.value("qty").toInt(), 5);
+}
+
+} // namespace

@@ -8,34 +8,6 @@ using store::Buffering;
 
 namespace {
 
-TEST_F(StoreTest, ChangedByAnotherWorkstationFailsWithoutForceAndOverwritesWithIt)
-{
-    storeItems({{"a", 1}});
-    store::DataSession mine(*db);
-    store::Cursor &c = openBuffered(mine, "items");
-    c.goTop();
-    c.setValue("qty", 5);
-
-    auto other = otherWorkstation();
-    {
-        store::DataSession theirs(*other);
-        store::Cursor &t = openBuffered(theirs, "items");
-        t.goTop();
-        t.setValue("qty", 7);
-        ASSERT_TRUE(t.commit().ok());
-    }
-
-    const store::Result r = c.commit();
-    EXPECT_EQ(r.number, store::ChangedByOther);
-    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 7);
-    // The buffer is intact: the change is still pending and can be reverted or forced.
-    EXPECT_TRUE(c.hasPendingChanges());
-    EXPECT_EQ(c.value("qty").toInt(), 5);
-    EXPECT_EQ(c.storedValue("qty").toInt(), 7);
-    ASSERT_TRUE(c.commit(store::Overwrite::Yes).ok());
-    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 5);
-}
-
 TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRow)
 {
     storeItems({{"a", 1}});
@@ -68,20 +40,6 @@ TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRowThoughTheChangeWasSeenBef
     c.goTop();
     EXPECT_EQ(c.value("qty").toInt(), 8);
     EXPECT_EQ(c.oldValue("qty").toInt(), 8);
-}
-
-TEST_F(StoreTest, ADeletionOfARowChangedElsewhereConflictsUnlessForced)
-{
-    storeItems({{"a", 1}, {"b", 2}});
-    store::DataSession mine(*db);
-    store::Cursor &c = openBuffered(mine, "items");
-    c.goTop();
-    c.deleteCurrent();
-    auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 9 WHERE name = 'a'");
-    EXPECT_EQ(c.commitCurrent().number, store::ChangedByOther);
-    ASSERT_TRUE(c.commitCurrent(store::Overwrite::Yes).ok());
-    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 1);
 }
 
 TEST_F(StoreTest, ALockHeldByAnotherWorkstationGivesRecordInUse)

@@ -16,6 +16,7 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/sql.h"
+#include "support/modeltesters.h"
 #include "support/ninetables.h"
 #include "support/scriptedprompter.h"
 
@@ -101,6 +102,7 @@ protected:
         form->load();
         form->show();
         form->buildAllPages();
+        support::testEveryModel(form.get());
         boards.push_back(std::move(form));
         return boards.back().get();
     }

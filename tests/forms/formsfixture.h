@@ -9,6 +9,7 @@
 #include "framework/dialogrunner.h"
 #include "store/database.h"
 #include "store/datasession.h"
+#include "support/modeltesters.h"
 #include "support/scriptedprompter.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,7 @@ protected:
     // Shows a window and makes it the active one, so that focus and keys go to it as for a person.
     static void activate(QWidget *window)
     {
+        support::testEveryModel(window);
         window->show();
         QApplication::setActiveWindow(window);
         window->activateWindow();

@@ -150,7 +150,7 @@ TEST_F(FormBaseTest, GridShowsTheChildRowsWithItsColumnRules)
     ScriptedPrompter prompts;
     TestForm &f = open(true);
     framework::CursorTableModel *m = f.grdPets->cursorModel();
-    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->data(m->index(1, 2)).toString(), "Толстый");
     EXPECT_EQ(m->data(m->index(1, 3), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "support/bufferedrows.h"
+#include "support/modeltesters.h"
 #include "support/scriptedprompter.h"
 #include "support/testdatabase.h"
 
@@ -205,6 +206,7 @@ protected:
         form = new TestForm(withGrid, childFirst);
         form->load();
         form->show();
+        support::testEveryModel(form);
         return *form;
     }
 

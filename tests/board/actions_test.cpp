@@ -1,6 +1,7 @@
 // The cell actions, driven by clicks at the pixels of cells: listing a cell, booking, series, removals,
 // their effect on `schedule` and on the grid, and failed commits.
 #include "boardfixture.h"
+#include "support/otherprogram.h"
 
 #include <QScrollBar>
 
@@ -354,6 +355,33 @@ TEST_F(Actions, AnotherWorkstationsChangesInTheRangeCountAtTheNextClick)
     EXPECT_EQ(count(b, 1, 20, 3), 0);
     EXPECT_EQ(count(b, 1, 5, 2), 1);
     EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
+}
+
+TEST_F(Actions, AFirstOpenWhileAnotherProgramHoldsTheFileLeavesNothingHalfOpen)
+{
+    const int a = patient("А"), c = patient("Б");
+    book(day(9), "09:00", proc, exec, a);
+    book(day(9), "09:00", proc, exec, c); // 9 March, the series' fifth day, is full
+    board::frmschedule *b = forPatient(0, "каждый день");
+    {
+        support::OtherProgram holder(path());
+        ASSERT_TRUE(holder.run(QStringLiteral("BEGIN EXCLUSIVE;")));
+        try {
+            b->scheduleTable();
+            ADD_FAILURE() << "schedule opened while the file was held";
+        } catch (const store::Error &e) {
+            EXPECT_EQ(e.number(), store::RecordInUse);
+        }
+        EXPECT_FALSE(b->session().isOpen(QStringLiteral("schedule")));
+        ASSERT_TRUE(holder.run(QStringLiteral("COMMIT;")));
+    }
+    // The next use opens the table again, buffered: the series refused on its fifth day stores nothing.
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Исчерпан лимит пациентов.", Warn, Buttons::Ok}}));
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
+    EXPECT_EQ(b->scheduleTable().buffering(), store::Buffering::OptimisticTable);
+    EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+    EXPECT_EQ(count(b, 1, 5, 1), 0);
 }
 
 TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)

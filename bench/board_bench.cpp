@@ -1,7 +1,8 @@
 // The board as its user waits for it: the program started on a sample resort, the menu pad clicked and the
 // event loop run until the first page's grid has painted; a board opened for a guest until a first booking
-// click has been answered on screen; every page built; a booking click, a removal and a 30-day series, each
-// until the grid has painted again; peak memory. Beside them, in the same run, the floor of each: the least
+// click has been answered on screen; every page built; a booking click (also right after another
+// workstation committed to an unrelated table), a removal and a 30-day series, each until the grid has
+// painted again; peak memory. Beside them, in the same run, the floor of each: the least
 // the database itself must do for it.
 //
 // One world per run, for honest peak memory (--world=NAME):
@@ -391,9 +392,18 @@ void ReadyToBook(benchmark::State &state)
     state.counters["messages"] = w.prompts.shown - before;
 }
 
+// Whether another workstation commits to an unrelated table before each timed click.
+enum class Elsewhere
+{
+    Nothing,
+    RenamesADoctor,
+};
+
 // A click on a board that has done all it does by itself; the other button puts the cell back untimed.
-void clickBenchmark(
-    benchmark::State &state, int column, Qt::MouseButton timed, Qt::KeyboardModifiers keys, bool bookFirst)
+// With Elsewhere::RenamesADoctor another workstation, a Database of its own on the file, renames a doctor
+// untimed before each click: the file changed, `schedule` did not, so the click should cost the same.
+void clickBenchmark(benchmark::State &state, int column, Qt::MouseButton timed, Qt::KeyboardModifiers keys,
+    bool bookFirst, Elsewhere elsewhere = Elsewhere::Nothing)
 {
     World &w = *World::current;
     board::frmschedule *form = openForGuest(w);
@@ -401,6 +411,17 @@ void clickBenchmark(
     const Qt::MouseButton other = timed == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
     if (bookFirst)
         clickCell(*form, column, 1, other, keys);
+    std::unique_ptr<store::Database> workstation;
+    if (elsewhere == Elsewhere::RenamesADoctor)
+        workstation = std::make_unique<store::Database>(w.startup.database()->path());
+    int renames = 0;
+    auto renameElsewhere = [&] {
+        if (workstation)
+            store::sql::exec(workstation->connection(),
+                QStringLiteral("UPDATE doctors SET name = ? WHERE code = (SELECT min(code) FROM doctors)"),
+                {QStringLiteral("Переименованный %1").arg(++renames)});
+    };
+    renameElsewhere();
     const int before = w.prompts.shown;
     int booked = 0;
     time(
@@ -408,7 +429,10 @@ void clickBenchmark(
         [&] {
             booked = w.scalar(QStringLiteral("SELECT count(*) FROM schedule WHERE patcode = ?"), {w.patient}).toInt();
             clickCell(*form, column, 1, other, keys);
+            renameElsewhere();
         });
+    if (workstation)
+        state.counters["renames"] = renames;
     if (!bookFirst)
         state.counters["booked"] = booked;
     state.counters["messages"] = w.prompts.shown - before;
@@ -420,6 +444,11 @@ void clickBenchmark(
 void BookingClick(benchmark::State &state)
 {
     clickBenchmark(state, 3, Qt::LeftButton, Qt::NoModifier, false);
+}
+
+void BookingClickAfterAnUnrelatedCommit(benchmark::State &state)
+{
+    clickBenchmark(state, 3, Qt::LeftButton, Qt::NoModifier, false, Elsewhere::RenamesADoctor);
 }
 
 void RemovalClick(benchmark::State &state)
@@ -589,6 +618,7 @@ int main(int argc, char **argv)
     add("ReadyToBook", ReadyToBook, true);
     add("EveryPageBuilt", EveryPageBuilt, true);
     add("BookingClick", BookingClick, true);
+    add("BookingClickAfterAnUnrelatedCommit", BookingClickAfterAnUnrelatedCommit, true);
     add("RemovalClick", RemovalClick, true);
     add("Series30Days", Series30Days, true);
     benchmark::Initialize(&restc, rest.data());

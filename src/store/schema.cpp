@@ -174,7 +174,11 @@ QDate storedDate(const QString &text)
 {
     if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return QDate::fromString(text, kDateFormat);
-    return QDate(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    // A digit missing anywhere makes no date ('20x2-03-05' is not the year -1).
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 QDateTime storedDateTime(const QString &text)

@@ -178,3 +178,28 @@ TEST_F(StoreTest, AnOpenThatFailsLeavesNothingRegisteredAndTheNextOpenReadsTheTa
 }
 
 } // namespace
+
+namespace {
+
+// Stored forms that another SQLite tool wrote and the field's type does not allow.
+TEST_F(StoreTest, AStoredFormTheTypeDoesNotAllowReadsAndComparesAlike)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
+    QSqlQuery q(db->connection());
+    ASSERT_TRUE(q.exec("UPDATE items SET qty = 2.5, day = '20x2-03-05' WHERE name = 'a'"));
+    ASSERT_TRUE(q.exec("UPDATE items SET qty = '7 шт' WHERE name = 'b'"));
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    EXPECT_EQ(c.value("qty").toLongLong(), 2);
+    EXPECT_FALSE(c.value("day").toDate().isValid()) << "a malformed date is no date";
+    // The values compared at commit are decoded as the values read: no false conflict.
+    c.setValue("paid", true);
+    c.skip(1);
+    EXPECT_EQ(c.value("qty").toLongLong(), 7);
+    c.setValue("paid", true);
+    const store::Result r = c.commit();
+    EXPECT_TRUE(r.ok()) << r.message.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// The patient's views opened from the patients form on large data (100 pairs, 200 000 bookings of the month
+// around the period and two years of history, 500 000 more): from the click on "Расписание для пациента" to the
+// bookings list painted, and from the click on "Доктора" to the doctors form painted; the patient's bookings
+// read with one query as the floor.
+#include "clinic/globals.h"
+#include "clinic/tables.h"
+#include "forms/frmgrdprc.h"
+#include "forms/frmpatdoct.h"
+#include "forms/frmpatients.h"
+#include "forms/patientbtns.h"
+#include "framework/appcontext.h"
+#include "framework/prompter.h"
+#include "sample/sampledata.h"
+#include "store/database.h"
+#include "store/sql.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QDate First(2030, 4, 1); // a Monday
+
+class Silent : public framework::Prompter
+{
+public:
+    framework::Answer ask(const QString &, const QString &, framework::Buttons, framework::Icon) override
+    {
+        ++shown;
+        return framework::Answer::Ok;
+    }
+    int shown = 0;
+};
+
+struct World
+{
+    QTemporaryDir dir;
+    std::unique_ptr<store::Database> db;
+    Silent prompts;
+    qint64 patient = 0; // the last one: the form's end button reaches it
+    int bookings = 0; // of the patient
+    int stored = 0; // of everybody
+
+    World()
+    {
+        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
+        clinic::defineTables(*db);
+        sample::SampleSize size = sample::SampleSize::large();
+        size.historyYears = 2;
+        size.historyBookings = 500000;
+        sample::SampleData::fill(*db, size, First);
+        framework::app().database = db.get();
+        framework::setPrompter(&prompts);
+        clinic::globals().reset(First);
+        patient = scalar(QStringLiteral("SELECT max(code) FROM patients"));
+        // A guest of three weeks with two sessions a day, and three doctors.
+        QSqlDatabase c = db->connection();
+        store::sql::exec(c, QStringLiteral("BEGIN"));
+        store::sql::exec(c,
+            QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 41) "
+                           "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                           "SELECT date(?, '+' || (d.n / 2) || ' days') || CASE d.n % 2 WHEN 0 THEN ' 09:00:00' "
+                           "ELSE ' 15:00:00' END, ep.proccode, ep.execcode, ?, 30, 0 FROM d "
+                           "CROSS JOIN (SELECT execcode, proccode FROM executors_procedures LIMIT 1) ep"),
+            {First.toString(Qt::ISODate), patient});
+        store::sql::exec(c,
+            QStringLiteral("INSERT INTO patients_doctors SELECT ?, code, ? FROM doctors ORDER BY code LIMIT 3"),
+            {patient, First.toString(Qt::ISODate)});
+        store::sql::exec(c, QStringLiteral("COMMIT"));
+        bookings = scalar(QStringLiteral("SELECT count(*) FROM schedule WHERE patcode = ?"), {patient});
+        stored = scalar(QStringLiteral("SELECT count(*) FROM schedule"));
+    }
+    int scalar(const QString &sql, const QVariantList &params = {})
+    {
+        QSqlQuery q = store::sql::exec(db->connection(), sql, params);
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    static World &get()
+    {
+        static World world;
+        return world;
+    }
+};
+
+// Marks a widget painted.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// The window of the kind opened last, found among the top-level windows.
+template<typename Form> Form *openedForm()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *f = qobject_cast<Form *>(w); f && f->isVisible())
+            return f;
+    }
+    return nullptr;
+}
+
+// Clicks the button and waits, through the event loop, until the form it opens has painted `painted(form)`.
+template<typename Form, typename Painted>
+void clickUntilPainted(benchmark::State &state, QPushButton *button, Painted painted)
+{
+    for (auto _ : state) {
+        button->click();
+        Form *form = openedForm<Form>();
+        if (!form) {
+            state.SkipWithError("nothing opened");
+            return;
+        }
+        PaintWatch watch;
+        painted(*form)->installEventFilter(&watch);
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        delete form;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+struct PatientsForm
+{
+    forms::frmpatients form;
+    PatientsForm()
+    {
+        form.load();
+        form.show();
+        form.Picbtns1->cmdEnd->click();
+        QCoreApplication::processEvents();
+    }
+};
+
+void ClickToBookingsPainted(benchmark::State &state)
+{
+    World &w = World::get();
+    PatientsForm patients;
+    clickUntilPainted<forms::frmgrdprc>(
+        state, patients.form.cmdPatientSchedule, [](forms::frmgrdprc &f) { return f.grdSchedule->viewport(); });
+    state.counters["bookings"] = w.bookings;
+    state.counters["stored"] = w.stored;
+    state.counters["messages"] = w.prompts.shown;
+}
+BENCHMARK(ClickToBookingsPainted)->Unit(benchmark::kMillisecond);
+
+void ClickToDoctorsPainted(benchmark::State &state)
+{
+    World &w = World::get();
+    PatientsForm patients;
+    clickUntilPainted<forms::frmpatdoct>(
+        state, patients.form.cmdDoctors, [](forms::frmpatdoct &f) { return static_cast<QWidget *>(f.cboDoctor); });
+    state.counters["messages"] = w.prompts.shown;
+}
+BENCHMARK(ClickToDoctorsPainted)->Unit(benchmark::kMillisecond);
+
+// The floor: the patient's bookings read with one query along the patient's index.
+void FloorPatientsBookings(benchmark::State &state)
+{
+    World &w = World::get();
+    int read = 0;
+    for (auto _ : state) {
+        QSqlQuery q = store::sql::exec(w.db->connection(),
+            QStringLiteral("SELECT dt, proccode, execcode, patcode, length, money FROM schedule WHERE patcode = ?"),
+            {w.patient});
+        read = 0;
+        while (q.next())
+            ++read;
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["rows"] = read;
+}
+BENCHMARK(FloorPatientsBookings)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -101,7 +101,6 @@ private:
 frmgrdprc::frmgrdprc(qint64 patcode, QWidget *parent) : kurform(QStringLiteral("frmgrdprc"), parent), m_patcode(patcode)
 {
     setCaption(QStringLiteral("Назначенные процедуры - пациент "));
-    declareTable(clinic::table::schedule);
     declareTable(clinic::table::procedures);
     declareTable(clinic::table::executors);
 
@@ -149,6 +148,14 @@ int frmgrdprc::viewColumn(int gridColumn)
     return framework::CursorTableModel::viewColumn(gridColumn);
 }
 
+void frmgrdprc::openDataSet()
+{
+    // Only the patient's bookings are read, checked and committed: a range of the patient's index, so that
+    // the years of other guests' bookings cost the list nothing.
+    session().open(
+        clinic::table::schedule, store::StoredRange {QStringLiteral("schedule_patient_dt"), {m_patcode}, {}, {}});
+}
+
 void frmgrdprc::Load()
 {
     kurform::Load();
@@ -156,7 +163,6 @@ void frmgrdprc::Load()
     setCaption(QStringLiteral("Назначенные процедуры - пациент ") + patientName(session(), m_patcode));
 
     store::Cursor &schedule = session().cursor(clinic::table::schedule);
-    schedule.setFilter(patientRows(schedule, m_patcode));
     schedule.goTop();
 
     m_model = new BookingsModel(schedule, namesOf(session().cursor(clinic::table::procedures)),

@@ -37,6 +37,7 @@ public:
     static int viewColumn(int gridColumn);
 
 protected:
+    void openDataSet() override;
     void Load() override;
     void closeEvent(QCloseEvent *event) override;
 

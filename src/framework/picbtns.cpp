@@ -296,12 +296,7 @@ void picbtns::editError(const store::Error &e, const QString &method)
 {
     // The edit button's own handler: the same rules, no title of its own.
     m_hadError = true;
-    if (isSilentToolbarError(e.number()))
-        return;
-    if (e.number() == store::UniqueIndexViolated)
-        prompter().ask(uniquenessFailureText());
-    else
-        prompter().ask(toolbarErrorText(e.statement(), e.number(), e.message(), method, e.line()));
+    tellToolbarError(prompter(), e.number(), method, e.line(), &e, QString());
 }
 
 void picbtns::cmdEdit_Click()
@@ -464,16 +459,7 @@ void picbtns::PrintRpt()
 void picbtns::Error(int nError, const QString &cMethod, int nLine, const store::Error *detail)
 {
     m_hadError = true;
-    if (isSilentToolbarError(nError))
-        return;
-    if ((detail ? detail->number() : nError) == store::UniqueIndexViolated) {
-        prompter().ask(uniquenessFailureText(), attention);
-        return;
-    }
-    const QString statement = detail ? detail->statement() : QString();
-    const QString message = detail ? detail->message() : store::errorMessage(nError);
-    const int line = detail && detail->line() > 0 ? detail->line() : nLine;
-    prompter().ask(toolbarErrorText(statement, nError, message, cMethod, line), attention);
+    tellToolbarError(prompter(), nError, cMethod, nLine, detail, attention);
 }
 
 void picbtns::Destroy()

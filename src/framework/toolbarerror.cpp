@@ -1,6 +1,9 @@
 // The toolbar's messages for unexpected errors.
 #include "framework/toolbarerror.h"
 
+#include "framework/prompter.h"
+#include "store/error.h"
+
 namespace framework {
 
 bool isSilentToolbarError(int number)
@@ -19,6 +22,21 @@ QString toolbarErrorText(const QString &statement, int number, const QString &me
     return statement + QLatin1Char('\r') + QStringLiteral("Ошибка: ") + QString::number(number).rightJustified(10)
         + QLatin1Char('\r') + message + QLatin1Char('\r') + QStringLiteral("Метод: ") + method + QLatin1Char('\r')
         + QStringLiteral("Строка: ") + QString::number(line).rightJustified(10);
+}
+
+void tellToolbarError(
+    Prompter &prompter, int number, const QString &method, int line, const store::Error *detail, const QString &title)
+{
+    if (isSilentToolbarError(number))
+        return;
+    if ((detail ? detail->number() : number) == store::UniqueIndexViolated) {
+        prompter.ask(uniquenessFailureText(), title);
+        return;
+    }
+    const QString statement = detail ? detail->statement() : QString();
+    const QString message = detail ? detail->message() : store::errorMessage(number);
+    const int shownLine = detail && detail->line() > 0 ? detail->line() : line;
+    prompter.ask(toolbarErrorText(statement, number, message, method, shownLine), title);
 }
 
 } // namespace framework

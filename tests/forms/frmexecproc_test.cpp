@@ -681,6 +681,20 @@ TEST_F(ExecProcTest, CopyCancelledAddsNothing)
     EXPECT_FALSE(form->graphics().hasPendingChanges());
 }
 
+TEST_F(ExecProcTest, CopyWithoutAWorkingDateAsksForOneAndStoresNothing)
+{
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 2, 1)}});
+    form->txtNewDate->setFocus();
+    form->txtNewDate->selectAll();
+    QTest::keyClick(form->txtNewDate, Qt::Key_Delete);
+    click(form->cmdCopy); // the box is left, the empty working date written
+    ASSERT_FALSE(clinic::globals().fromdate.isValid());
+    EXPECT_EQ(prompts.texts(), QStringList {"Введите новую дату."});
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Внимание!"));
+    EXPECT_FALSE(form->graphics().hasPendingChanges());
+    EXPECT_EQ(stored(r.petrov, r.massage), QStringList {"09:00 30 01.02.2012"});
+}
+
 TEST_F(ExecProcTest, CopyToALaterDateBecomesTheLatestVersionAndLeavesOnlyItsRowsInTheLatestView)
 {
     const Registers r = registers();

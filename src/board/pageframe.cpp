@@ -15,7 +15,6 @@ namespace board {
 
 namespace {
 
-constexpr int TabRowHeight = 24;
 constexpr int TabGap = 1;
 
 // The same box in both states, so that choosing a page never changes a tab's width and the rows stay put.
@@ -181,7 +180,7 @@ void PageFrame::layoutTabs()
     int x = PageLeft;
     int row = 0;
     for (const Page &page : m_pages) {
-        const int w = qMin(page.tab->sizeHint().width() + 8, available);
+        const int w = qMin(page.tab->sizeHint().width() + 4, available);
         if (x > PageLeft && x + w > PageLeft + available) {
             ++row;
             x = PageLeft;

@@ -17,6 +17,8 @@ class PageFrame : public QWidget
 public:
     // Pages stand this far from the frame's left edge (the frame's border line and its margin).
     static constexpr int PageLeft = 3;
+    // A row of tabs: an 8-point caption in a box of one pixel less, so that many pages take few pixels.
+    static constexpr int TabRowHeight = 20;
 
     explicit PageFrame(QWidget *parent = nullptr);
 

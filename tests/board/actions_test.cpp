@@ -50,7 +50,7 @@ TEST_F(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
     const int other = patient(
         "Орлов Игорь", QDateTime(day(1), QTime(0, 0)), QDateTime(day(20), QTime(12, 0)), QStringLiteral("социальная"));
     book(day(20), "15:00", proc, exec, other, 25, true);
-    board::frmschedule *b = open(std::nullopt, {700, 220});
+    board::frmschedule *b = open(std::nullopt, {700, 196 + board::PageFrame::TabRowHeight});
     board::mysbcontmain *grid = b->setka(1);
     for (int i = 0; i < 60; ++i)
         grid->scrollStep(board::ScrollContainer::LineRight);
@@ -58,7 +58,8 @@ TEST_F(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
         grid->scrollStep(board::ScrollContainer::LineDown);
     ASSERT_EQ(grid->clientLeft(), -480);
     ASSERT_EQ(grid->clientTop(), -72);
-    ASSERT_EQ(cellPoint(b, 20, 8), QPoint(428, 132));
+    // 128 + 40 · 19 − 480 across; one row of tabs, 30 and 20 · 7 − 72 down.
+    ASSERT_EQ(cellPoint(b, 20, 8), QPoint(428, board::PageFrame::TabRowHeight + 30 + 20 * 7 - 72 + 10));
     // Row 8 (15:00) of 20 March: column 20.
     click(b, 20, 8, Qt::MiddleButton);
     ASSERT_EQ(shown().size(), 1u);

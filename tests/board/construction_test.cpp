@@ -297,7 +297,7 @@ TEST_F(Construction, TabsWrapOntoRowsSoThatEveryCaptionShowsInFull)
     board::frmschedule *b = open(std::nullopt, {700, 500});
     board::PageFrame *f = b->pgfexecproc();
     ASSERT_EQ(f->pageCount(), 15);
-    EXPECT_GT(f->tabRowsHeight(), 2 * 24 - 1);
+    EXPECT_GE(f->tabRowsHeight(), 2 * board::PageFrame::TabRowHeight);
     for (int i = 1; i <= f->pageCount(); ++i) {
         QToolButton *tab = f->tabButton(i);
         EXPECT_GE(tab->width(), tab->sizeHint().width()) << i;
@@ -323,7 +323,7 @@ TEST_F(Construction, AClickBelowSeveralRowsOfTabsFindsItsCell)
     book(day(3), "10:00", massage, petrova, patient("Орлов Игорь"), 25);
     board::frmschedule *b = open(std::nullopt, {700, 500});
     board::PageFrame *f = b->pgfexecproc();
-    ASSERT_GT(f->tabRowsHeight(), 24);
+    ASSERT_GT(f->tabRowsHeight(), board::PageFrame::TabRowHeight);
     ASSERT_EQ(f->pageCaption(15), QStringLiteral("Петрова Анна Массаж (3)"));
     QTest::mouseClick(f->tabButton(15), Qt::LeftButton);
     click(b, 3, 2, Qt::MiddleButton);
@@ -337,7 +337,9 @@ TEST_F(Construction, ScrollingTheGridMovesTheTimeColumnDownAndTheHeaderAcross)
 {
     for (int h = 11; h < 20; ++h)
         slot(ivanov, bath, QStringLiteral("%1:00").arg(h), 20, day(1, 1));
-    board::frmschedule *b = open(std::nullopt, {600, 260});
+    // A page of 206 pixels, whose grid shows fewer than the ten rows.
+    board::frmschedule *b = open(std::nullopt, {600, 206 + board::PageFrame::TabRowHeight});
+    ASSERT_EQ(b->pgfexecproc()->PageHeight(), 206);
     board::mysbcontmain *grid = b->setka(1);
     QWidget *page = b->pgfexecproc()->page(1);
     auto *time = page->findChild<board::ScrollContainer *>("time1");

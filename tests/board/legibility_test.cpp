@@ -98,3 +98,31 @@ TEST_F(Legibility, ChoosingAPageNeverMovesTheTabsOrThePage)
     const QPoint inside(3, active.height() / 2);
     EXPECT_NE(active.pixelColor(inside), other.pixelColor(inside));
 }
+
+TEST_F(Legibility, AHundredPagesOfFullNamesLeaveADozenRowsOfTheGridInViewAtTheUsualScreen)
+{
+    const QStringList surnames {"Алексеев", "Васильева", "Кузнецов", "Макарова", "Никитин", "Смирнова", "Фёдоров",
+        "Михайлов", "Орлова", "Егоров"};
+    const QStringList given {"Александр Иванович", "Наталья Юрьевна", "Дмитрий Владимирович", "Екатерина Олеговна",
+        "Михаил Николаевич", "Светлана Петровна", "Юрий Сергеевич", "Людмила Андреевна", "Олег Михайлович",
+        "Татьяна Александровна"};
+    const QStringList procedures {"Бассейн", "Йодобромная ванна", "Электрофорез", "Гидроколонотерапия",
+        "Кислородный коктейль", "Массаж шейно-воротниковый", "Спелеотерапия", "Лечебная гимнастика",
+        "Сухая углекислая ванна", "Циркулярный душ"};
+    QList<int> procs;
+    for (int i = 0; i < procedures.size(); ++i)
+        procs << procedure(procedures[i], 2 + i % 7);
+    for (int i = 0; i < 100; ++i) {
+        const int e = executor(surnames[i % 10] + QLatin1Char(' ') + given[i / 10]);
+        pair(e, procs[(i * 3 + i / 10) % 10]);
+        slot(e, procs[(i * 3 + i / 10) % 10], "09:00", 30, day(1, 1));
+    }
+    // The board maximised in the main window of a 1280 × 1024 screen, below the menu bar and its own caption.
+    board::frmschedule *b = open(std::nullopt, {1280, 960});
+    board::PageFrame *f = b->pgfexecproc();
+    ASSERT_EQ(f->pageCount(), 102);
+    for (int i = 1; i <= f->pageCount(); ++i)
+        ASSERT_GE(f->tabButton(i)->width(), f->tabButton(i)->sizeHint().width()) << "every caption whole";
+    const int gridRows = (f->PageHeight() - 30) / 20;
+    EXPECT_GE(gridRows, 12) << "tab rows take " << f->tabRowsHeight() << " pixels";
+}

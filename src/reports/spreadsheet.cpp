@@ -175,6 +175,12 @@ void Spreadsheet::exportPdf(const QString &path)
     need(m_driver->exportPdf(path), QStringLiteral("exportPdf(%1)").arg(path));
 }
 
+void Spreadsheet::discardWorkbooks()
+{
+    m_pending = false;
+    need(m_driver->discardWorkbooks(), QStringLiteral("discardWorkbooks()"));
+}
+
 void Spreadsheet::quit()
 {
     m_pending = false;

@@ -64,6 +64,7 @@ public:
     int workbookCount();
     PrintSetup printSetup();
     void exportPdf(const QString &path);
+    void discardWorkbooks(); // closes every workbook without saving; the application goes on
     void quit(); // discards every workbook without saving and ends the application
     qint64 startedProcess() const;
 

@@ -61,6 +61,8 @@ public:
     virtual bool printSetup(PrintSetup *setup) = 0;
     virtual bool exportPdf(const QString &path) = 0; // the workbook in hand as it prints, into a PDF file
 
+    // Discards every workbook without saving; the application goes on.
+    virtual bool discardWorkbooks() = 0;
     // Discards every workbook without saving and ends the application.
     virtual bool quit() = 0;
     // The process this driver started, 0 when it only attached.

@@ -145,6 +145,25 @@ TEST_F(CalcTest, SecondExportAddsAWorkbookToTheRunningCalc)
     EXPECT_EQ(again.startedProcess(), 0);
 }
 
+TEST_F(CalcTest, DiscardingTheWorkbooksLeavesTheOfficeRunningForTheNextExport)
+{
+    table({{"Один", 1, QDate(2012, 1, 1), QDateTime(), true, 0.0}});
+    reports::xlstable(*m_session, "curexport");
+    reports::xlstable(*m_session, "curexport");
+    Spreadsheet probe;
+    ASSERT_EQ(probe.attach(), AttachOutcome::Attached);
+    const QList<qint64> office = processIdsOn(Spreadsheet::settings().pipeName);
+    ASSERT_GE(probe.workbookCount(), 2);
+
+    probe.discardWorkbooks();
+
+    EXPECT_EQ(probe.workbookCount(), 0);
+    EXPECT_EQ(processIdsOn(Spreadsheet::settings().pipeName), office);
+    reports::xlstable(*m_session, "curexport");
+    EXPECT_EQ(probe.workbookCount(), 1);
+    EXPECT_EQ(current()->cell(2, 1), QVariant("Один"));
+}
+
 TEST_F(CalcTest, WorkbookFromTheShippedTemplateCarriesItsContent)
 {
     Spreadsheet sheet;

@@ -657,7 +657,7 @@ bool UnoSpreadsheet::exportPdf(const QString &path)
     });
 }
 
-bool UnoSpreadsheet::quit()
+bool UnoSpreadsheet::discardWorkbooks()
 {
     if (!m_desktop.is()) {
         m_error = QStringLiteral("Нет связи с LibreOffice Calc.");
@@ -681,6 +681,13 @@ bool UnoSpreadsheet::quit()
     for (const Reference<util::XCloseable> &document : documents)
         guarded(QStringLiteral("LibreOffice Calc не закрыл книгу"), [&] { document->close(true); });
     documents.clear();
+    return true;
+}
+
+bool UnoSpreadsheet::quit()
+{
+    if (!discardWorkbooks())
+        return false;
     bool ended = false;
     // The office refuses to end while it is still busy with a workbook just closed; it is asked again.
     for (int attempt = 0; attempt < 10 && !ended; ++attempt) {

@@ -40,6 +40,7 @@ public:
     bool workbookCount(int *count) override;
     bool printSetup(PrintSetup *setup) override;
     bool exportPdf(const QString &path) override;
+    bool discardWorkbooks() override;
     bool quit() override;
     qint64 startedProcess() const override { return m_started; }
 

@@ -100,9 +100,14 @@ void ReportFromDialogsCloseToWorkbookShown(benchmark::State &state)
         sinceClose.start();
         return dialog.result();
     });
+    reports::Spreadsheet office;
+    office.attach();
     for (auto _ : state) {
         forms::reports();
         state.SetIterationTime(double(sinceClose.nsecsElapsed()) / 1e9);
+        // Outside the clock: each report meets the office as the user's would be, without the workbooks of
+        // the iterations before, which slow every later one.
+        office.discardWorkbooks();
     }
     framework::DialogRunner::setHandler({});
     store::DataSession session(*World::get().db);

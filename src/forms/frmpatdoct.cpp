@@ -42,6 +42,14 @@ bool patdoctbtns::AddRec()
     return true;
 }
 
+void patdoctbtns::cmdFind_Click()
+{
+    // The search replaces the patient's filter and may find any patient's rows: all of them are read first.
+    if (store::Cursor *rows = driven(); rows && rows->storedRange())
+        rows->setStoredRange(std::nullopt);
+    picbtns::cmdFind_Click();
+}
+
 frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
     : kurform(QStringLiteral("frmpatdoct"), parent), m_patcode(patcode)
 {
@@ -49,7 +57,10 @@ frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
     setCaption(QStringLiteral("Доктора для пациентов"));
     // The toolbar drives the first table. The doctors only order the patient's rows by their code (the
     // tag `doctcode`) and fill the list: the user moves through the patient's rows, not through the doctors.
-    declareTable(clinic::table::patients_doctors, {}, clinic::tag::doctcode);
+    // Only the patient's rows are read, a range of the patient's index, until find asks for everybody's.
+    declareRangedTable(clinic::table::patients_doctors,
+        store::StoredRange {QStringLiteral("patients_doctors_patcode"), {patcode}, {}, {}},
+        clinic::table::patients_doctors, clinic::tag::doctcode);
     declareTable(clinic::table::doctors);
 
     Picbtns1 = new patdoctbtns(this);

@@ -18,13 +18,14 @@ namespace forms {
 
 class frmpatdoct;
 
-// The form's toolbar: a row it adds belongs to the form's patient.
+// The form's toolbar: a row it adds belongs to the form's patient; find searches every patient's rows.
 class patdoctbtns : public framework::picbtns
 {
     Q_OBJECT
 public:
     explicit patdoctbtns(frmpatdoct *form);
     bool AddRec() override;
+    void cmdFind_Click() override;
 };
 
 class frmpatdoct : public framework::kurform

@@ -8,22 +8,19 @@ using store::Buffering;
 
 namespace {
 
-TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRow)
+// A revert after a conflict shows what the other workstation stored, whether or not the table was read again
+// between the change and the commit (the pending row keeps its buffer over a re-read).
+struct RevertCase
 {
-    storeItems({{"a", 1}});
-    store::DataSession mine(*db);
-    store::Cursor &c = openBuffered(mine, "items");
-    c.goTop();
-    c.setValue("qty", 5);
-    auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 8");
-    ASSERT_EQ(c.commit().number, store::ChangedByOther);
-    c.revert();
-    c.goTop();
-    EXPECT_EQ(c.value("qty").toInt(), 8);
-}
+    const char *name;
+    bool readAgainBefore;
+};
 
-TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRowThoughTheChangeWasSeenBefore)
+class RevertAfterAConflict : public StoreTest, public ::testing::WithParamInterface<RevertCase>
+{
+};
+
+TEST_P(RevertAfterAConflict, ShowsTheStoredRow)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession mine(*db);
@@ -32,9 +29,11 @@ TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRowThoughTheChangeWasSeenBef
     c.setValue("qty", 5);
     auto other = otherWorkstation();
     QSqlQuery(other->connection()).exec("UPDATE items SET qty = 8 WHERE name = 'a'");
-    c.goBottom(); // the table is read again here; the pending row keeps its buffer
-    c.goTop();
-    EXPECT_EQ(c.value("qty").toInt(), 5);
+    if (GetParam().readAgainBefore) {
+        c.goBottom(); // the table is read again here; the pending row keeps its buffer
+        c.goTop();
+        EXPECT_EQ(c.value("qty").toInt(), 5);
+    }
     ASSERT_EQ(c.commit().number, store::ChangedByOther);
     c.revert();
     c.goTop();
@@ -42,7 +41,30 @@ TEST_F(StoreTest, RevertAfterAConflictShowsTheStoredRowThoughTheChangeWasSeenBef
     EXPECT_EQ(c.oldValue("qty").toInt(), 8);
 }
 
-TEST_F(StoreTest, ALockHeldByAnotherWorkstationGivesRecordInUse)
+INSTANTIATE_TEST_SUITE_P(Store, RevertAfterAConflict,
+    ::testing::Values(RevertCase {"straight_after", false}, RevertCase {"after_the_table_was_read_again", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Another workstation holds the write lock: its own connection on the file, or another program (the sqlite3
+// shell) that keeps a write transaction open. A commit and a transaction say "record in use" within the busy
+// timeout rather than hang, and the buffer waits until the lock is released.
+enum class Holder
+{
+    Connection,
+    Process
+};
+
+struct LockCase
+{
+    const char *name;
+    Holder holder;
+};
+
+class LockHeldElsewhere : public StoreTest, public ::testing::WithParamInterface<LockCase>
+{
+};
+
+TEST_P(LockHeldElsewhere, GivesRecordInUseUntilItIsReleased)
 {
     storeItems({{"a", 1}});
     store::DataSession mine(*db);
@@ -52,15 +74,37 @@ TEST_F(StoreTest, ALockHeldByAnotherWorkstationGivesRecordInUse)
 
     auto other = otherWorkstation();
     QSqlQuery hold(other->connection());
-    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    QProcess holder;
+    if (GetParam().holder == Holder::Connection) {
+        ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    } else {
+        holder.start("sqlite3", {dir.filePath("data/test.db")});
+        ASSERT_TRUE(holder.waitForStarted(5000));
+        holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+        ASSERT_TRUE(holder.waitForReadyRead(5000));
+        ASSERT_TRUE(holder.readAll().contains("held"));
+    }
+
     EXPECT_EQ(c.commit().number, store::RecordInUse);
     EXPECT_EQ(mine.begin().number, store::RecordInUse);
     EXPECT_EQ(mine.transactionLevel(), 0);
-    ASSERT_TRUE(hold.exec("ROLLBACK"));
     EXPECT_TRUE(c.hasPendingChanges());
+
+    if (GetParam().holder == Holder::Connection) {
+        ASSERT_TRUE(hold.exec("ROLLBACK"));
+    } else {
+        holder.write("ROLLBACK;\n.quit\n");
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(5000));
+    }
     ASSERT_TRUE(c.commit().ok());
     EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, LockHeldElsewhere,
+    ::testing::Values(
+        LockCase {"another_connection", Holder::Connection}, LockCase {"another_process", Holder::Process}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
 {
@@ -231,40 +275,6 @@ TEST_F(StoreTest, AnOlderFileKeepsItsRowsWhenAFieldIsAdded)
     EXPECT_EQ(c.value("note").toString(), QString(20, ' '));
 }
 
-} // namespace
-
-namespace {
-
-TEST_F(StoreTest, AnotherProcessHoldingTheWriteLockGivesRecordInUseNotAHang)
-{
-    storeItems({{"a", 1}});
-    store::DataSession mine(*db);
-    store::Cursor &c = openBuffered(mine, "items");
-    c.goTop();
-    c.setValue("qty", 2);
-
-    // The sqlite3 shell plays a program on another workstation that keeps a write transaction open.
-    QProcess holder;
-    holder.start("sqlite3", {dir.filePath("data/test.db")});
-    ASSERT_TRUE(holder.waitForStarted(5000));
-    holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
-    ASSERT_TRUE(holder.waitForReadyRead(5000));
-    ASSERT_TRUE(holder.readAll().contains("held"));
-
-    EXPECT_EQ(c.commit().number, store::RecordInUse);
-    EXPECT_TRUE(c.hasPendingChanges());
-
-    holder.write("ROLLBACK;\n.quit\n");
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(5000));
-    ASSERT_TRUE(c.commit().ok());
-    EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 2);
-}
-
-} // namespace
-
-namespace {
-
 TEST_F(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
 {
     store::DataSession s(*db);
@@ -282,10 +292,6 @@ TEST_F(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
     EXPECT_EQ(reader.recordCount(), 0);
     EXPECT_TRUE(writer.hasPendingChanges());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(StoreTest, ACodeGivenInsideARolledBackTransactionIsNeverGivenAgain)
 {

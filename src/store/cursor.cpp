@@ -477,7 +477,7 @@ QVariant Cursor::valueAt(int ordinal, int field) const
 
 void Cursor::setValueAt(int ordinal, int field, const QVariant &value)
 {
-    writeField(m_visible.at(ordinal), field, value);
+    writeField(m_visible.at(ordinal), field, value, ordinal);
 }
 
 int Cursor::recNoAt(int ordinal) const
@@ -485,7 +485,7 @@ int Cursor::recNoAt(int ordinal) const
     return m_visible.at(ordinal) + 1;
 }
 
-void Cursor::writeField(int row, int field, const QVariant &value)
+void Cursor::writeField(int row, int field, const QVariant &value, int ordinal)
 {
     const QVariant normalized = normalizeValue(m_def.fields.at(field), value);
     Row &r = m_rows[row];
@@ -497,6 +497,7 @@ void Cursor::writeField(int row, int field, const QVariant &value)
     r.changed[field] = true;
     if (r.state == RowState::Unchanged)
         r.state = RowState::Changed;
+    m_pending.insert(row);
     if (row == m_ghost && r.state == RowState::Appended && rowPasses(row)) {
         // A hidden appended row joins the visible rows as soon as it passes.
         reset();
@@ -505,7 +506,9 @@ void Cursor::writeField(int row, int field, const QVariant &value)
         // filter or its key now sorts elsewhere: the row being typed into stays current and shown.
         if (m_filter || m_range || !m_order.isEmpty())
             m_stale = true;
-        const int at = row == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(row));
+        int at = ordinal;
+        if (at < 0)
+            at = row == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(row));
         emit rowChanged(at);
     }
     writeThroughIfUnbuffered(row);
@@ -591,11 +594,21 @@ bool Cursor::hasPendingChanges() const
 
 int Cursor::nextModified(int afterRecNo) const
 {
-    for (int i = std::max(0, afterRecNo); i < m_rows.size(); ++i) {
-        if (isPending(m_rows.at(i)))
-            return i + 1;
+    for (auto it = m_pending.lower_bound(std::max(0, afterRecNo)); it != m_pending.end(); ++it) {
+        if (*it < m_rows.size() && isPending(m_rows.at(*it)))
+            return *it + 1;
     }
     return 0;
+}
+
+void Cursor::relistPending()
+{
+    m_pending.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row &r = m_rows.at(i);
+        if (!r.purged && r.state != RowState::Unchanged)
+            m_pending.insert(m_pending.end(), i);
+    }
 }
 
 // ---- append, delete --------------------------------------------------------------------------------
@@ -616,6 +629,7 @@ void Cursor::append()
     r.read = r.values;
     settle();
     m_rows.append(std::move(r));
+    m_pending.insert(int(m_rows.size()) - 1);
     m_bof = false;
     if (!m_filter && !m_range && m_order.isEmpty()) {
         // Nothing decides where the row shows: it joins the visible rows at their end at once.
@@ -656,6 +670,7 @@ void Cursor::deleteCurrent()
     const int row = currentRow();
     const int ordinal = visibleOrdinal();
     r.state = RowState::Deleted;
+    m_pending.insert(row);
     m_ghost = row;
     if (ordinal >= 0) {
         // The row leaves the visible rows where it stood; the others keep their order.
@@ -957,6 +972,7 @@ void Cursor::loadAll()
     m_seenLocal = seenLocal;
     m_seenVersion = tracked ? seenVersion : 0;
     m_refetch.clear();
+    relistPending();
     relist(keep, true);
     emit rowsReset();
 }
@@ -1019,6 +1035,7 @@ void Cursor::loadChanged(const QVector<qint64> &rowids)
         }
         m_rows = std::move(rows);
         m_sorted = sorted;
+        relistPending();
         m_ghost = -1; // found again by its identity
     }
     relist(keep, true);
@@ -1192,6 +1209,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
         r.state = RowState::Unchanged;
         r.read = r.values;
         r.changed.clear();
+        m_pending.erase(i);
     }
     if (m_session.transactionLevel() > 0)
         m_session.journal(this, saved);
@@ -1207,10 +1225,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
 
 Result Cursor::commit(Overwrite overwrite)
 {
-    QVector<int> rows;
-    for (int i = 0; i < m_rows.size(); ++i)
-        rows.append(i);
-    return commitRows(rows, overwrite);
+    return commitRows(QVector<int>(m_pending.cbegin(), m_pending.cend()), overwrite);
 }
 
 Result Cursor::commitCurrent(Overwrite overwrite)
@@ -1224,23 +1239,22 @@ Result Cursor::commitCurrent(Overwrite overwrite)
 void Cursor::restoreRows(const QVector<Row> &saved)
 {
     for (const Row &s : saved) {
-        bool placed = false;
-        for (Row &r : m_rows) {
-            if (r.uid == s.uid) {
-                r = s;
-                placed = true;
-                break;
-            }
-        }
-        if (!placed)
+        int at = rowOfUid(s.uid);
+        if (at >= 0) {
+            m_rows[at] = s;
+        } else {
             m_rows.append(s);
+            at = int(m_rows.size()) - 1;
+        }
+        m_pending.insert(at);
     }
     reset();
 }
 
 void Cursor::revert()
 {
-    for (Row &r : m_rows) {
+    for (int i : std::as_const(m_pending)) {
+        Row &r = m_rows[i];
         if (r.purged || r.state == RowState::Unchanged)
             continue;
         if (r.rowid == 0) {
@@ -1252,6 +1266,7 @@ void Cursor::revert()
         r.changed.clear();
         m_refetch.insert(r.rowid);
     }
+    m_pending.clear();
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
         m_ghost = -1;
     reset();
@@ -1273,6 +1288,7 @@ void Cursor::revertCurrent()
         r.changed.clear();
         m_refetch.insert(r.rowid);
     }
+    m_pending.erase(row);
     reset();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace store {
 
@@ -58,7 +59,7 @@ enum class RowState
 
 // A range of one of the table's indexes: the rows whose leading index fields equal `equal` and, when `from`
 // or `to` is given, whose next index field lies from `from` (included) to `to` (excluded). Values are in
-// the fields' own types.
+// the fields' own types; an empty value in `equal` matches no row.
 struct StoredRange
 {
     QString index;
@@ -231,12 +232,14 @@ private:
     void forgetVersion(); // the next check reads the table whole
     QString columnList() const;
     int rowOfRowid(qint64 rowid) const; // -1 when not buffered
-    void writeField(int row, int field, const QVariant &value);
+    // `ordinal`: the row's place among the visible rows when the caller knows it, else -1.
+    void writeField(int row, int field, const QVariant &value, int ordinal = -1);
     void writeThroughIfUnbuffered(int row);
     Result commitRows(const QVector<int> &rows, Overwrite overwrite);
     Result writeRow(Row &row, Overwrite overwrite);
     QVector<QVariant> fetchStored(qint64 rowid, bool *found) const;
     void restoreRows(const QVector<Row> &saved);
+    void relistPending(); // after the rows were read again: their indexes changed
     int rowOfRecNo(int recNo) const;
 
     struct Statements; // prepared once per cursor, reused by every commit
@@ -257,6 +260,9 @@ private:
     qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
     int m_sorted = 0; // the leading rows, in storage order
     QSet<qint64> m_refetch; // reverted rows hold values read before a re-read: the next check reads them again
+    // Rows that may hold pending changes, by index, so that a commit, a revert or a look for the next
+    // modified row walks them alone rather than every buffered row.
+    std::set<int> m_pending;
     std::optional<StoredRange> m_storedRange;
     // The range as field numbers and stored values: equal fields, then the bounded field (-1 when none).
     QVector<int> m_rangeFields;

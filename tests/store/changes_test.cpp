@@ -151,6 +151,68 @@ TEST_F(StoreTest, AWriteThroughNeverOverwritesAnotherWorkstationsChange)
     EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 7);
 }
 
+// Pending rows are kept apart from the buffer by their place in it; a re-read that moves them (rows before
+// them gone, rows after them come) must move that list with them, whether the changes are read row by row
+// or the table is read whole.
+struct ShiftCase
+{
+    const char *name;
+    int othersInserted; // past the change log's limit the table is read whole
+};
+
+void PrintTo(const ShiftCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PendingAfterShift : public StoreTest, public ::testing::WithParamInterface<ShiftCase>
+{
+};
+
+TEST_P(PendingAfterShift, EveryPendingRowIsCommittedAndNoOtherOne)
+{
+    storeItems({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+    store::DataSession s(*db);
+    s.settings().refreshIntervalMs = 0;
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.skip(2);
+    c.setValue("qty", 30); // c
+    c.skip(1);
+    c.deleteCurrent(); // d
+    c.appendRow({77, "e", 5});
+    auto other = otherWorkstation();
+    QSqlQuery q(other->connection());
+    ASSERT_TRUE(q.exec("DELETE FROM items WHERE name IN ('a', 'b')"));
+    ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
+                           .arg(GetParam().othersInserted)));
+    c.goTop(); // reads what changed
+
+    // The edited row now stands first in the buffer; the next modified rows follow it.
+    ASSERT_TRUE(c.hasPendingChanges());
+    c.goToRecord(c.nextModified());
+    EXPECT_EQ(c.value("name").toString().trimmed(), "c");
+    EXPECT_EQ(c.value("qty").toInt(), 30);
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_FALSE(c.hasPendingChanges());
+    EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'c'").toInt(), 30);
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items WHERE name = 'd'").toInt(), 0);
+    EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'e'").toInt(), 5);
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2 + GetParam().othersInserted);
+
+    // A revert after it has nothing left to undo; one row changed and reverted alone leaves none pending.
+    c.goTop();
+    c.setValue("qty", 31);
+    c.revertCurrent();
+    EXPECT_FALSE(c.hasPendingChanges());
+    EXPECT_EQ(c.value("qty").toInt(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, PendingAfterShift,
+    ::testing::Values(ShiftCase {"ChangesReadRowByRow", 3}, ShiftCase {"TableReadWhole", 1500}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 namespace {

@@ -67,9 +67,16 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
 {
     setCaption(QStringLiteral("Расписание процедур"));
     // `schedule` is the seventh table; it opens right after the first page shows (see scheduleTable()).
-    for (const char *table :
-        {"graphics", "executors", "procedures", "executors_procedures", "patients", "patients_procedures"})
+    for (const char *table : {"graphics", "executors", "procedures", "executors_procedures"})
         declareTable(QString::fromLatin1(table));
+    // The guests and their prescriptions grow with the years: only the board's patient is read of them (no
+    // one without a patient); everything else the board needs of them comes through indexed queries.
+    const QVariant patient = patcode ? QVariant(*patcode) : QVariant();
+    declareRangedTable(QStringLiteral("patients"),
+        store::StoredRange {QStringLiteral("patients_code"), {patient}, {}, {}}, QStringLiteral("patients"));
+    declareRangedTable(QStringLiteral("patients_procedures"),
+        store::StoredRange {QStringLiteral("patients_procedures_patcode"), {patient}, {}, {}},
+        QStringLiteral("patients_procedures"));
     m_legend->setObjectName(QStringLiteral("Edit1"));
     m_legend->setReadOnly(true);
     m_legend->setAccessibleName(QStringLiteral("Кнопки мыши"));
@@ -301,7 +308,8 @@ store::Cursor &frmschedule::scheduleTable()
     if (!s.isOpen(QStringLiteral("schedule"))) {
         const QString current = s.currentAlias();
         store::Cursor &c = s.open(QStringLiteral("schedule"),
-            store::StoredRange {QStringLiteral("schedule_patient_dt"), {Tag.toInt()}, {}, {}});
+            store::StoredRange {
+                QStringLiteral("schedule_patient_dt"), {Tag.isEmpty() ? QVariant() : QVariant(Tag.toInt())}, {}, {}});
         c.setBuffering(store::Buffering::OptimisticTable);
         if (!current.isEmpty())
             s.select(current);

@@ -418,6 +418,48 @@ TEST(ScrollContainer, ReportsTheDirectionCodeOfEveryStep)
     EXPECT_GT(v->pageStep(), r.viewport()->height() - 8);
 }
 
+// Guests, their prescriptions and their bookings grow with the years; of them a board reads only its own
+// patient's rows, and nothing without a patient, however many others are stored or come meanwhile.
+TEST_F(Construction, OfTheTablesThatGrowWithTheYearsOnlyTheBoardsPatientIsRead)
+{
+    const int pat = patient("Сидорова Мария");
+    prescribe(pat, massage, 10, "каждый день");
+    book(day(3), "09:00", massage, ivanov, pat);
+    for (int i = 0; i < 3; ++i) {
+        const int other = patient(QStringLiteral("Гость %1").arg(i));
+        prescribe(other, massage);
+        prescribe(other, bath);
+        book(day(4 + i), "10:00", massage, ivanov, other);
+    }
+    struct Case
+    {
+        const char *board;
+        std::optional<int> patcode;
+        int patients, prescriptions, bookings;
+        int massagePage; // Ivanov's
+    };
+    for (const Case &c : {Case {"menu", std::nullopt, 0, 0, 0, 2}, Case {"patient", pat, 1, 1, 1, 1}}) {
+        board::frmschedule *b = open(c.patcode);
+        QCoreApplication::processEvents(); // `schedule` joins once the board is idle
+        store::DataSession &s = b->session();
+        EXPECT_EQ(s.cursor("patients").recordCount(), c.patients) << c.board;
+        EXPECT_EQ(s.cursor("patients_procedures").recordCount(), c.prescriptions) << c.board;
+        EXPECT_EQ(s.cursor("schedule").recordCount(), c.bookings) << c.board;
+        // The page counts every guest's bookings all the same: they are read through the index.
+        ASSERT_EQ(b->pgfexecproc()->pageCaption(c.massagePage), QStringLiteral("Иванов Пётр Массаж (3)")) << c.board;
+        EXPECT_EQ(count(b, c.massagePage, 3, 1), 1) << c.board;
+        EXPECT_EQ(count(b, c.massagePage, 4, 2), 1) << c.board;
+    }
+
+    // Another guest booked elsewhere joins no buffer of the patient's board at its next action.
+    board::frmschedule *mine = boards.back().get();
+    book(day(9), "10:00", massage, ivanov, patient("Гость поздний"));
+    mine->pgfexecproc()->setActivePage(1);
+    click(mine, 12, 1);
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 2);
+    EXPECT_EQ(mine->session().cursor("schedule").recordCount(), 2);
+}
+
 TEST_F(Construction, TwoBoardsKeepTheirOwnCountTables)
 {
     const int pat = patient("Сидорова Мария");

@@ -11,9 +11,6 @@ namespace store::changelog {
 
 namespace {
 
-// Entries kept: enough for every open table to catch up through the log after a busy while.
-constexpr qint64 kKept = 100000;
-
 QString literal(const QString &text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
@@ -108,8 +105,17 @@ Changes since(const QSqlDatabase &db, const QString &table, qint64 seen)
 
 void prune(const QSqlDatabase &db)
 {
-    sql::exec(
-        db, QStringLiteral("DELETE FROM store_changes WHERE seq <= (SELECT MAX(seq) FROM store_changes) - ?"), {kKept});
+    // Entries leave from the oldest one, so the step is a range of the sequence: one seek, at most PruneStep rows.
+    sql::exec(db,
+        QStringLiteral("DELETE FROM store_changes WHERE seq < min((SELECT MIN(seq) FROM store_changes) + ?, "
+                       "(SELECT MAX(seq) FROM store_changes) - ? + 1)"),
+        {PruneStep, KeptEntries});
+}
+
+void pruneAll(const QSqlDatabase &db)
+{
+    sql::exec(db, QStringLiteral("DELETE FROM store_changes WHERE seq <= (SELECT MAX(seq) FROM store_changes) - ?"),
+        {KeptEntries});
 }
 
 } // namespace store::changelog

@@ -8,6 +8,11 @@
 
 namespace store::changelog {
 
+// Entries kept: enough for every open table to catch up through the log after a busy while.
+constexpr qint64 KeptEntries = 100000;
+// Entries forgotten at most by one commit: well above what a commit writes, so the log shrinks back.
+constexpr qint64 PruneStep = 2000;
+
 // Creates the log and the table's triggers when missing. Every writer of the file fills the log, inside
 // its own transaction: the store, other workstations and any other SQLite tool alike.
 void install(const QSqlDatabase &db, const QString &table);
@@ -23,7 +28,11 @@ struct Changes
 };
 Changes since(const QSqlDatabase &db, const QString &table, qint64 seen);
 
-// Forgets all but the latest entries; a reader that saw less than they reach reads its table whole.
+// Forgets the oldest entries beyond the latest ones kept, a bounded step at a time, so that a commit after
+// another program's bulk write never waits for the whole of it to be forgotten; a reader that saw less than
+// the entries left reach reads its table whole.
 void prune(const QSqlDatabase &db);
+// Forgets every entry beyond the latest ones kept at once: for tools that have just written in bulk.
+void pruneAll(const QSqlDatabase &db);
 
 } // namespace store::changelog

@@ -1,5 +1,6 @@
 // Reading what others stored: per-table change detection, rows read again by identity, bookmarks, and
 // the staged commit.
+#include "store/changelog.h"
 #include "storefixture.h"
 
 #include <QSignalSpy>
@@ -212,6 +213,46 @@ TEST_P(PendingAfterShift, EveryPendingRowIsCommittedAndNoOtherOne)
 INSTANTIATE_TEST_SUITE_P(Store, PendingAfterShift,
     ::testing::Values(ShiftCase {"ChangesReadRowByRow", 3}, ShiftCase {"TableReadWhole", 1500}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Another program's bulk write leaves a long log behind; a commit here forgets a bounded step of it, never
+// the whole at once, and what readers see stays right.
+TEST_F(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
+{
+    using store::changelog::KeptEntries;
+    using store::changelog::PruneStep;
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    s.settings().refreshIntervalMs = 0;
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    auto other = otherWorkstation();
+    // A reader on the other workstation that saw the table before the bulk write.
+    store::DataSession theirs(*other);
+    theirs.settings().refreshIntervalMs = 0;
+    store::Cursor &t = openBuffered(theirs, "items");
+    t.goTop();
+    const qint64 bulk = KeptEntries + 3 * PruneStep;
+    ASSERT_TRUE(QSqlQuery(other->connection())
+                    .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
+                              .arg(bulk)));
+    const qint64 logged = storedScalar("SELECT COUNT(*) FROM store_changes").toLongLong();
+    ASSERT_GT(logged, KeptEntries + PruneStep);
+
+    c.goTop();
+    EXPECT_EQ(c.recordCount(), bulk + 1);
+    c.setValue("qty", 2);
+    ASSERT_TRUE(c.commit().ok());
+    // The commit logged its one row and forgot one step of the oldest entries.
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM store_changes").toLongLong(), logged + 1 - PruneStep);
+    EXPECT_EQ(storedScalar("SELECT MIN(seq) FROM store_changes").toLongLong(),
+        storedScalar("SELECT MAX(seq) FROM store_changes").toLongLong() - (logged + 1 - PruneStep) + 1);
+
+    // The log no longer reaches back to what that reader saw: it reads the table whole, this commit in it.
+    t.goTop();
+    EXPECT_EQ(t.value("qty").toInt(), 2);
+    EXPECT_EQ(t.recordCount(), bulk + 1);
+}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "board/boarddays.h"
 #include "clinic/timerules.h"
+#include "store/changelog.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -266,6 +267,8 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
                 nomoney[proc] == -1 ? 0 : int(random() % 2)});
         ++made;
     }
+    // The file is left as the program leaves it: a change log of its latest entries only.
+    store::changelog::pruneAll(c);
     store::sql::exec(c, QStringLiteral("COMMIT"));
     store::sql::exec(c, QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
 }

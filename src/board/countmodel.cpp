@@ -62,18 +62,15 @@ QVariant CountModel::headerData(int section, Qt::Orientation orientation, int ro
     return section + 1;
 }
 
-void CountModel::refreshColumn(int column)
+void CountModel::refreshCells(const QList<QPair<int, int>> &rowsAndFields)
 {
-    if (rowCount() == 0)
-        return;
-    emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole, Qt::BackgroundRole});
-}
-
-void CountModel::refreshAll()
-{
-    if (rowCount() == 0 || columnCount() == 0)
-        return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::BackgroundRole});
+    // A cell at a time: the view repaints what changed, not the page.
+    for (const auto &[row, field] : rowsAndFields) {
+        if (row < 0 || row >= rowCount() || field < 1 || field >= columnCount())
+            continue;
+        const QModelIndex cell = index(row, field - 1);
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::BackgroundRole});
+    }
 }
 
 } // namespace board

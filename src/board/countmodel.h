@@ -30,9 +30,9 @@ public:
     int capacity() const { return m_capacity; }
     store::Cursor &counts() const { return m_counts; }
 
-    // Redraws one grid column (0-based), or all of them.
-    void refreshColumn(int column);
-    void refreshAll();
+    // Redraws the cells of the given rows and fields of the count table (its field 0, the begin time, has no
+    // cell of its own to redraw).
+    void refreshCells(const QList<QPair<int, int>> &rowsAndFields);
 
 private:
     store::Cursor &m_counts;

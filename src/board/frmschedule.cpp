@@ -429,7 +429,7 @@ QHash<QPair<QDate, QString>, int> frmschedule::storedCounts(const Page &page) co
     return out;
 }
 
-void frmschedule::syncCounts(const Page &page)
+QList<QPair<int, int>> frmschedule::syncCounts(const Page &page)
 {
     // The page's counts as stored now, those of other workstations' bookings included; only the cells that
     // differ are written.
@@ -439,14 +439,18 @@ void frmschedule::syncCounts(const Page &page)
     QVector<QDate> days(fields);
     for (int f = 1; f < fields; ++f)
         days[f] = clinic::dayOfCode(counts.fieldName(f));
+    QList<QPair<int, int>> written;
     for (int row = 0; row < counts.recordCount(); ++row) {
         const QString slot = counts.valueAt(row, 0).toString();
         for (int f = 1; f < fields; ++f) {
             const int n = stored.value({days[f], slot});
-            if (counts.valueAt(row, f).toInt() != n)
+            if (counts.valueAt(row, f).toInt() != n) {
                 counts.setValueAt(row, f, n);
+                written.append({row, f});
+            }
         }
     }
+    return written;
 }
 
 bool frmschedule::paidFor(int proccode, const QDate &day) const
@@ -485,8 +489,7 @@ void frmschedule::bookCell(const Cell &cell)
     const bool paid = paidFor(cell.proccode, cell.day);
     store::Cursor &schedule = scheduleTable();
     schedule.appendRow({clinic::dateTimeAt(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
-    if (commitAll(schedule, m_pages[cell.page - 1]))
-        m_pages[cell.page - 1].grid->model()->refreshAll();
+    commitAll(schedule, m_pages[cell.page - 1]);
 }
 
 void frmschedule::bookSeries(const Cell &cell)
@@ -548,8 +551,8 @@ void frmschedule::bookSeries(const Cell &cell)
         schedule.revert();
         return;
     }
-    if (booked > 0 && commitAll(schedule, page))
-        page.grid->model()->refreshAll();
+    if (booked > 0)
+        commitAll(schedule, page);
 }
 
 void frmschedule::removeCell(const Cell &cell)
@@ -561,8 +564,7 @@ void frmschedule::removeCell(const Cell &cell)
     store::Cursor &schedule = scheduleTable();
     if (!deleteBookings(patientBookings(patcode, cell, true)))
         return;
-    if (commitAll(schedule, m_pages[cell.page - 1]))
-        m_pages[cell.page - 1].grid->model()->refreshAll();
+    commitAll(schedule, m_pages[cell.page - 1]);
 }
 
 void frmschedule::removeSeries(const Cell &cell)
@@ -574,8 +576,7 @@ void frmschedule::removeSeries(const Cell &cell)
     store::Cursor &schedule = scheduleTable();
     if (!deleteBookings(patientBookings(patcode, cell, false)))
         return;
-    if (commitAll(schedule, m_pages[cell.page - 1]))
-        m_pages[cell.page - 1].grid->model()->refreshAll();
+    commitAll(schedule, m_pages[cell.page - 1]);
 }
 
 QVector<store::Bookmark> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay)
@@ -624,21 +625,25 @@ bool frmschedule::commitAll(store::Cursor &schedule, const Page &page)
     // read back from the stored bookings, so that those booked by other workstations in the page's range
     // count too.
     store::Cursor &counts = *page.counts;
+    QList<QPair<int, int>> written;
     store::Transaction transaction(session());
     store::Result result = transaction.result();
     if (result)
         result = schedule.commit(store::Overwrite::No);
     if (result) {
-        syncCounts(page);
+        written = syncCounts(page);
         result = counts.commit(store::Overwrite::Yes);
     }
     if (result)
         result = transaction.end();
+    if (!result) {
+        transaction.rollback();
+        schedule.revert();
+        counts.revert();
+    }
+    page.grid->model()->refreshCells(written);
     if (result)
         return true;
-    transaction.rollback();
-    schedule.revert();
-    counts.revert();
     failed();
     return false;
 }

@@ -94,8 +94,9 @@ private:
     std::optional<Cell> locate(int x, int y) const;
     // The stored counts of the page's pair over the board's days, by day and slot time.
     QHash<QPair<QDate, QString>, int> storedCounts(const Page &page) const;
-    // Writes the stored counts into the page's count table where they differ from it.
-    void syncCounts(const Page &page);
+    // Writes the stored counts into the page's count table where they differ from it; the cells written, by
+    // row and field.
+    QList<QPair<int, int>> syncCounts(const Page &page);
 
     void showCell(const Cell &cell);
     void bookCell(const Cell &cell);
@@ -109,6 +110,7 @@ private:
     QVector<store::Bookmark> patientBookings(int patcode, const Cell &cell, bool onItsDay);
     bool deleteBookings(const QVector<store::Bookmark> &rows); // false: reported, reverted
     // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
+    // Either way the grid repaints the cells whose counts changed.
     bool commitAll(store::Cursor &schedule, const Page &page);
 
     std::optional<int> m_patcode;

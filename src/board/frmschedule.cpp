@@ -501,7 +501,7 @@ void frmschedule::bookSeries(const Cell &cell)
     const int lastColumn = model->columnCount() - 1;
     const QDate lastDay = m_days.isEmpty() ? cell.day : m_days.last();
 
-    ScheduleCopy copy(s, patcode, cell.execcode, cell.day, lastDay);
+    ScheduleCopy copy(s, patcode, cell.execcode, cell.day, lastDay, cell.slot);
     m_rules->setWorkingCopy(&copy);
 
     const std::optional<store::PatientVoucher> voucher = store::Queries(s.connection()).patient(patcode);

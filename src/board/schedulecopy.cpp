@@ -15,15 +15,15 @@ bool sameSlot(const QDateTime &dt, const QDate &day, const QString &slot)
 }
 } // namespace
 
-ScheduleCopy::ScheduleCopy(
-    store::DataSession &session, int patcode, int execcode, const QDate &first, const QDate &last)
+ScheduleCopy::ScheduleCopy(store::DataSession &session, int patcode, int execcode, const QDate &first,
+    const QDate &last, const std::optional<QString> &slot)
 {
     using store::FieldDef;
     const QList<FieldDef> fields {FieldDef::dateTime(QStringLiteral("dt")),
         FieldDef::integer(QStringLiteral("proccode")), FieldDef::integer(QStringLiteral("execcode")),
         FieldDef::integer(QStringLiteral("patcode")), FieldDef::integer(QStringLiteral("length")),
         FieldDef::logical(QStringLiteral("money"))};
-    m_rows = store::Queries(session.connection()).seriesBookings(patcode, execcode, first, last);
+    m_rows = store::Queries(session.connection()).seriesBookings(patcode, execcode, first, last, slot);
     QList<QVariantList> rows;
     rows.reserve(m_rows.size());
     for (const Booking &b : std::as_const(m_rows))

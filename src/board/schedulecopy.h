@@ -3,7 +3,10 @@
 
 #include "board/bookingreader.h"
 
+#include <QString>
 #include <QVector>
+
+#include <optional>
 
 namespace store {
 class Cursor;
@@ -16,8 +19,10 @@ class ScheduleCopy : public BookingReader
 {
 public:
     // Copies the patient's bookings and the executor's bookings from `first` to `last` into `schedule1`,
-    // which are every row that the rules of a series from `first` read.
-    ScheduleCopy(store::DataSession &session, int patcode, int execcode, const QDate &first, const QDate &last);
+    // which are every row that the rules of a series from `first` read. A series keeps to one slot time:
+    // given it, only the executor's bookings at that time are copied, the only ones its rules count.
+    ScheduleCopy(store::DataSession &session, int patcode, int execcode, const QDate &first, const QDate &last,
+        const std::optional<QString> &slot = std::nullopt);
 
     void add(const Booking &booking); // a booking of the series, not yet committed
     int size() const { return int(m_rows.size()); }

@@ -152,14 +152,22 @@ QList<CellBooking> Queries::cellBookings(int execcode, int proccode, const QDate
     return out;
 }
 
-QList<StoredBooking> Queries::seriesBookings(int patcode, int execcode, const QDate &first, const QDate &last) const
+QList<StoredBooking> Queries::seriesBookings(
+    int patcode, int execcode, const QDate &first, const QDate &last, const std::optional<QString> &slot) const
 {
-    // Two indexed reads rather than one OR over the whole table.
+    // Two indexed reads rather than one OR over the whole table; the slot time is compared along the
+    // executor's index, whose entries hold the start.
+    QVariantList params {patcode, execcode, storedDay(first), storedDay(last.addDays(1)), patcode};
+    QString atSlot;
+    if (slot) {
+        atSlot = QStringLiteral(" AND substr(dt, 12, 5) = ?");
+        params << *slot;
+    }
     QSqlQuery q = sql::exec(m_db,
         QStringLiteral("SELECT %1 FROM main.schedule WHERE patcode = ? UNION ALL SELECT %1 FROM main.schedule "
-                       "WHERE execcode = ? AND dt >= ? AND dt < ? AND patcode <> ?")
-            .arg(BookingColumns),
-        {patcode, execcode, storedDay(first), storedDay(last.addDays(1)), patcode});
+                       "WHERE execcode = ? AND dt >= ? AND dt < ? AND patcode <> ?%2")
+            .arg(BookingColumns, atSlot),
+        params);
     return bookingsOf(q);
 }
 

@@ -103,8 +103,9 @@ public:
     // The pair's bookings at the slot time of the day, with their patients, by name.
     QList<CellBooking> cellBookings(int execcode, int proccode, const QDate &day, const QString &slot) const;
     // The patient's bookings on any day, and the executor's bookings of other patients from `first` to
-    // `last`: every row that the rules of a series read.
-    QList<StoredBooking> seriesBookings(int patcode, int execcode, const QDate &first, const QDate &last) const;
+    // `last` (at the slot time "HH:MM" alone, when one is given): every row that the rules of a series read.
+    QList<StoredBooking> seriesBookings(int patcode, int execcode, const QDate &first, const QDate &last,
+        const std::optional<QString> &slot = std::nullopt) const;
 
     // Timetables: the rows of the pairs, every version, by pair, from date and stored order, in one join.
     QList<TimetableEntry> timetables(const QList<QPair<int, int>> &pairs) const;

@@ -282,4 +282,35 @@ TEST_F(BoardTest, SeriesRulesSeeTheSeriesOwnDaysInTheWorkingCopy)
     EXPECT_EQ(bookings(), 0) << "the working copy is not the stored table";
 }
 
+// A series keeps to its slot time: its copy holds the executor's bookings at that time only, and judges
+// every day as the copy of all the executor's bookings does.
+TEST_F(BoardTest, ASeriesCopyOfOneSlotTimeJudgesAsTheWholeCopy)
+{
+    const int exec = executor("Исполнитель");
+    const int proc = procedure("Процедура", 1);
+    const int later = procedure("Другая", 1);
+    slot(exec, proc, "09:00", 30, day(1, 1));
+    slot(exec, later, "09:30", 30, day(1, 1));
+    const int pat = patient("Пациент");
+    const int other = patient("Другой");
+    prescribe(pat, proc);
+    book(day(6), "09:00", proc, exec, other); // full on the 6th
+    book(day(7), "09:30", later, exec, other); // another time: never read by a series at 09:00
+    book(day(8), "09:30", later, exec, pat); // the patient's own: the overlap on the 8th
+    store::DataSession session(*db);
+    board::ScheduleCopy whole(session, pat, exec, day(5), day(31));
+    board::ScheduleCopy atNine(session, pat, exec, day(5), day(31), QStringLiteral("09:00"));
+    EXPECT_EQ(whole.size(), 3);
+    EXPECT_EQ(atNine.size(), 2);
+    for (int d = 5; d <= 9; ++d) {
+        std::vector<bool> verdicts;
+        for (board::ScheduleCopy *copy : {&whole, &atNine}) {
+            board::BookingRules rules(session.connection(), copy);
+            verdicts.push_back(rules.checking("ctrl_add", pat, exec, proc, day(d), "09:00", 60));
+        }
+        EXPECT_EQ(verdicts.at(0), verdicts.at(1)) << "day " << d;
+        EXPECT_EQ(verdicts.at(1), d == 5 || d == 7 || d == 9) << "day " << d;
+    }
+}
+
 } // namespace

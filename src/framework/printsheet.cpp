@@ -143,27 +143,27 @@ std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
     return document;
 }
 
-void printDocument(const QTextDocument &source, QPagedPaintDevice *device)
+void printDocument(QTextDocument &document, QPagedPaintDevice *device)
 {
     // Laid out at the screen's resolution, where the document's layout is quick, and painted scaled up to the
-    // device's: a layout at the device itself costs ten times as much for the same pages.
-    const std::unique_ptr<QTextDocument> document(source.clone());
+    // device's: a layout at the device itself costs ten times as much for the same pages. The document is laid
+    // out in place: a copy for the device would cost a tenth of the preview's time.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const qreal sourceDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     const qreal scale = device->logicalDpiY() / sourceDpi;
     const QRectF paint = device->pageLayout().paintRectPixels(device->logicalDpiX());
-    const QFontMetricsF footer(document->defaultFont());
+    const QFontMetricsF footer(document.defaultFont());
     const qreal footerHeight = footer.height() * 2;
     const QSizeF page(paint.width() / scale, paint.height() / scale - footerHeight);
     if (page.width() <= 0 || page.height() <= 0)
         return;
-    document->setPageSize(page);
-    const int pages = document->pageCount();
+    document.setPageSize(page);
+    const int pages = document.pageCount();
 
     QPainter painter(device);
     painter.scale(scale, scale);
     // The painter is scaled: the footer's font is sized in the layout's pixels, not in the device's points.
-    QFont footerFont = document->defaultFont();
+    QFont footerFont = document.defaultFont();
     footerFont.setPixelSize(qRound(footerFont.pointSizeF() * sourceDpi / 72.0));
     painter.setFont(footerFont);
     for (int i = 0; i < pages; ++i) {
@@ -175,7 +175,7 @@ void printDocument(const QTextDocument &source, QPagedPaintDevice *device)
         painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = view;
-        document->documentLayout()->draw(&painter, context);
+        document.documentLayout()->draw(&painter, context);
         painter.restore();
         painter.drawText(QRectF(0, page.height(), page.width(), footerHeight), Qt::AlignHCenter | Qt::AlignBottom,
             QStringLiteral("Страница %1 из %2").arg(i + 1).arg(pages));

@@ -52,8 +52,9 @@ QString sheetDayText(const QDate &day);
 
 // The sheet as a text document, not paginated: printing breaks it into the printer's pages.
 std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet);
-// Prints the document on the device's pages, "Страница 1 из 3" at the foot of each.
-void printDocument(const QTextDocument &document, QPagedPaintDevice *device);
+// Prints the document on the device's pages, "Страница 1 из 3" at the foot of each; the document takes the
+// page size of the device's paint area.
+void printDocument(QTextDocument &document, QPagedPaintDevice *device);
 // Prints the sheet on the device, page numbers included.
 void printSheet(const Sheet &sheet, QPagedPaintDevice *device);
 

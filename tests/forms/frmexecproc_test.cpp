@@ -553,6 +553,40 @@ TEST_F(ExecProcTest, StartThatIsNoTimeOfDayIsRefusedAndTheCellKeepsItsValue)
     EXPECT_EQ(form->graphics().value("begintime").toString(), QStringLiteral("09:00"));
 }
 
+struct CellCase
+{
+    const char *name;
+    int gridColumn; // 0 "Начало", 1 "Время (мин)", 2 "С даты"
+    QString keys; // typed key by key; the cell's mask refuses what does not fit
+    QString saved; // the stored row afterwards
+    QStringList messages;
+};
+
+class CellTest : public ExecProcTest, public ::testing::WithParamInterface<CellCase>
+{
+};
+
+TEST_P(CellTest, MaskTakesOnlyWhatFitsAndTheRowIsSavedSo)
+{
+    const CellCase &c = GetParam();
+    auto form = openWithRows({{"09:00", 20, QDate(2012, 3, 1)}});
+    click(bar(*form).cmdEdit);
+    typeInto(*form, 0, c.gridColumn, c.keys);
+    EXPECT_EQ(prompts.texts(), c.messages);
+    click(bar(*form).cmdAdd);
+    EXPECT_FALSE(bar(*form).EditMode);
+    EXPECT_EQ(stored(r.petrov, r.massage), QStringList {c.saved});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, CellTest,
+    ::testing::Values(CellCase {"StartDigitsOnly", 0, QStringLiteral("1a0:30"), "10:30 20 01.03.2012", {}},
+        CellCase {"LengthOfUpToThreeDigits", 1, QStringLiteral("1234"), "09:00 123 01.03.2012", {}},
+        CellCase {"LengthDigitsOnly", 1, QStringLiteral("4x5"), "09:00 45 01.03.2012", {}},
+        CellCase {"FromADay", 2, QStringLiteral("12032012"), "09:00 20 12.03.2012", {}},
+        CellCase {"FromNoDay", 2, QStringLiteral("31022012"), "09:00 20 01.03.2012",
+            {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}}),
+    byName);
+
 // ---- carrying a code over ---------------------------------------------------------------------------------
 
 TEST_F(ExecProcTest, ExecutorChangedInAddModeMovesOnlyThatPairsRowsPendingUntilSaved)

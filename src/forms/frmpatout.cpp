@@ -1,5 +1,5 @@
 // The voucher expiry step: the patients whose `endtime` falls on `fromdate`, in order of name, the question,
-// and their deletion committed in a transaction.
+// and their deletion, with their bookings after that day, committed in one transaction.
 #include "forms/frmpatout.h"
 
 #include "clinic/globals.h"
@@ -73,11 +73,30 @@ void frmpatout::Load()
     });
     patients.refresh();
     patients.goTop();
+    QList<qint64> deleted;
     while (!patients.eof()) {
+        deleted.append(patients.value(QStringLiteral("code")).toLongLong());
         patients.deleteCurrent();
         patients.goTop();
     }
-    commitTable(session(), patients); // a failure deletes nothing and says nothing
+
+    // Their bookings after the working date go with them: nobody would come, and the board would count each
+    // as a place taken. Bookings up to the working date stay as the record of what was given and paid.
+    QList<store::Cursor *> tables {&patients};
+    const QDateTime after(fromdate.addDays(1), QTime(0, 0));
+    for (const qint64 code : deleted) {
+        store::Cursor &later = session().open(clinic::table::schedule,
+            store::StoredRange {QStringLiteral("schedule_patient_dt"), {code}, after, {}},
+            QStringLiteral("curlater%1").arg(code));
+        later.setBuffering(store::Buffering::OptimisticTable);
+        later.goTop();
+        while (!later.eof()) {
+            later.deleteCurrent();
+            later.goTop();
+        }
+        tables.append(&later);
+    }
+    commitTables(session(), tables); // a failure deletes nothing and says nothing
 }
 
 } // namespace forms

@@ -1,4 +1,4 @@
-// One table's commit in a transaction, rolled back and reverted when it fails.
+// Tables committed in one transaction, rolled back and reverted when one fails.
 #include "forms/tablecommit.h"
 
 #include "store/datasession.h"
@@ -7,16 +7,28 @@ namespace forms {
 
 bool commitTable(store::DataSession &session, store::Cursor &table)
 {
+    return commitTables(session, {&table});
+}
+
+bool commitTables(store::DataSession &session, const QList<store::Cursor *> &tables)
+{
     store::Transaction transaction(session);
     store::Result result = transaction.result();
-    if (result)
-        result = table.commit(store::Overwrite::No);
+    for (store::Cursor *table : tables) {
+        if (result)
+            result = table->commit(store::Overwrite::No);
+    }
     if (result)
         result = transaction.end();
     if (result)
         return true;
     transaction.rollback();
-    table.revert();
+    for (store::Cursor *table : tables) {
+        table->revert();
+        // A table committed before the failing one read its rows as stored by the commit undone now.
+        if (tables.size() > 1)
+            table->refresh();
+    }
     return false;
 }
 

@@ -67,6 +67,17 @@ protected:
         return out;
     }
 
+    // The stored bookings as "start patient", in order of start.
+    QStringList storedBookings() const
+    {
+        QSqlQuery q(db->connection());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT dt, patcode FROM schedule ORDER BY dt")));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        return out;
+    }
+
     static QString heading()
     {
         return QStringLiteral("Удаление отдыхающих, у которых 20.06.2012 истекает срок путевки:\r");
@@ -175,6 +186,7 @@ TEST_F(ExpiryTest, ACommitThatFailsDeletesNothingAndSaysNothing)
     const QDateTime ends(Workday, QTime(23, 59));
     const QList<qint64> codes
         = addPatients({{QStringLiteral("Яковлев Яков"), ends}, {QStringLiteral("Абрамов Борис"), ends}});
+    addRows(clinic::table::schedule, {{ends.addDays(1), 1, 1, codes.at(0), 30, false}});
     // Another workstation holds the file for writing while the user answers, and past the wait for it.
     store::DatabaseOptions quick;
     quick.busyTimeoutMs = 50;
@@ -196,6 +208,7 @@ TEST_F(ExpiryTest, ACommitThatFailsDeletesNothingAndSaysNothing)
         heading() + line(QStringLiteral("Абрамов Борис"), codes.at(1))
             + line(QStringLiteral("Яковлев Яков"), codes.at(0)));
     EXPECT_EQ(storedCodes(), codes);
+    EXPECT_EQ(storedBookings(), QStringList {QStringLiteral("2012-06-21 23:59:00 %1").arg(codes.at(0))});
     EXPECT_FALSE(anyFormLeft());
 }
 
@@ -229,6 +242,59 @@ TEST_F(ExpiryTest, AnotherWorkstationDuringTheQuestionDeletesOnlyThoseNamedAndSt
         heading() + line(QStringLiteral("Абрамов Борис"), codes.at(1))
             + line(QStringLiteral("Кузнецова Анна"), codes.at(2)) + line(QStringLiteral("Яковлев Яков"), codes.at(0)));
     EXPECT_EQ(storedCodes(), (QList<qint64> {codes.at(0), codes.at(3)}));
+}
+
+// A guest leaving today keeps the bookings up to today, the record of what was given; one booked past the
+// voucher loses the later ones, which nobody would come to and the board would count as places taken.
+TEST_F(ExpiryTest, TheBookingsAfterTheWorkingDateGoWithThePatientAndTheEarlierOnesStay)
+{
+    const QList<qint64> codes = addPatients({{QStringLiteral("Яковлев Яков"), QDateTime(Workday, QTime(23, 59))},
+        {QStringLiteral("Кузнецова Анна"), QDateTime(Workday.addDays(5), QTime(23, 59))}});
+    const auto at
+        = [](int day, int hour, int minute = 0) { return QDateTime(Workday.addDays(day), QTime(hour, minute)); };
+    addRows(clinic::table::schedule,
+        {{at(-1, 9), 1, 1, codes.at(0), 30, true}, {at(0, 23, 30), 1, 1, codes.at(0), 30, false},
+            {at(1, 0), 1, 1, codes.at(0), 30, false}, {at(3, 10), 2, 1, codes.at(0), 30, false},
+            {at(1, 9), 1, 1, codes.at(1), 30, false}});
+    prompts.script({Answer::Ok});
+    forms::frmpatout::run();
+    EXPECT_EQ(storedCodes(), (QList<qint64> {codes.at(1)}));
+    EXPECT_EQ(storedBookings(),
+        (QStringList {QStringLiteral("2012-06-19 09:00:00 %1").arg(codes.at(0)),
+            QStringLiteral("2012-06-20 23:30:00 %1").arg(codes.at(0)),
+            QStringLiteral("2012-06-21 09:00:00 %1").arg(codes.at(1))}));
+    EXPECT_FALSE(anyFormLeft());
+}
+
+// The bookings are read when the user has answered: one that another workstation made or changed during the
+// question goes too.
+TEST_F(ExpiryTest, LaterBookingsAreTakenAsStoredWhenTheUserAnswers)
+{
+    const QList<qint64> codes = addPatients({{QStringLiteral("Яковлев Яков"), QDateTime(Workday, QTime(23, 59))}});
+    addRows(clinic::table::schedule, {{QDateTime(Workday.addDays(2), QTime(9, 0)), 1, 1, codes.at(0), 30, false}});
+    store::Database otherFile(db->path());
+    clinic::defineTables(otherFile);
+    {
+        MeanwhilePrompter meanwhile(prompts, [&] {
+            store::DataSession other(otherFile);
+            store::Cursor &c = other.open(clinic::table::schedule);
+            c.setBuffering(store::Buffering::OptimisticTable);
+            c.goToVisible(0);
+            c.setValue(QStringLiteral("length"), 45);
+            c.append();
+            for (const auto &[field, value] : std::initializer_list<std::pair<const char *, QVariant>> {
+                     {"dt", QDateTime(Workday.addDays(4), QTime(11, 0))}, {"proccode", 1}, {"execcode", 1},
+                     {"patcode", codes.at(0)}, {"length", 30}, {"money", false}})
+                c.setValue(QString::fromLatin1(field), value);
+            ASSERT_TRUE(c.commit().ok());
+        });
+        prompts.script({Answer::Ok});
+        forms::frmpatout::run();
+    }
+    EXPECT_EQ(prompts.messages().size(), 1u) << "the question alone";
+    EXPECT_TRUE(storedCodes().isEmpty());
+    EXPECT_TRUE(storedBookings().isEmpty());
+    EXPECT_FALSE(anyFormLeft());
 }
 
 } // namespace

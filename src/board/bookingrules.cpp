@@ -136,6 +136,7 @@ bool BookingRules::checking(const QString &action, int patcode, int execcode, in
 
 bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const
 {
+    m_agreed = -1;
     const BookingReader &bookings = *m_stored;
     if (!slotExists(execcode, proccode, day, slot))
         return refuse(QStringLiteral("На это время нет процедуры!"));
@@ -144,9 +145,11 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
     if (clinic::isSunday(day) && !confirm(QStringLiteral("Воскресенье-выходной! Все равно добавить?")))
         return false;
     const int capacity = peoples(proccode);
-    if (capacity != 0 && bookings.atSlot(execcode, day, slot) >= capacity
-        && !confirm(QStringLiteral("Исчерпан лимит пациентов. Все равно добавить?")))
-        return false;
+    if (const int atSlot = bookings.atSlot(execcode, day, slot); capacity != 0 && atSlot >= capacity) {
+        if (!confirmBeyondCapacity())
+            return false;
+        m_agreed = atSlot;
+    }
 
     const std::optional<Prescription> rx = prescription(patcode, proccode);
     const QDateTime start = clinic::dateTimeAt(day, slot);
@@ -190,8 +193,10 @@ bool BookingRules::seriesDay(
     if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
         return refuse(QStringLiteral("Здесь уже есть этот пациент!"));
     const int capacity = peoples(proccode);
-    if (capacity != 0 && bookings.atSlot(execcode, day, slot) >= capacity)
-        return refuse(QStringLiteral("Исчерпан лимит пациентов."));
+    if (capacity != 0 && bookings.atSlot(execcode, day, slot) >= capacity) {
+        refuseFullDay();
+        return false;
+    }
     const std::optional<Prescription> rx = prescription(patcode, proccode);
     const clinic::Frequency rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
     if (rule != clinic::Frequency::Other) {
@@ -203,6 +208,28 @@ bool BookingRules::seriesDay(
     if (overlaps(bookings, patcode, day, slot, length))
         return refuse(QStringLiteral("Пересечение с другими процедурами!"));
     return true;
+}
+
+std::optional<int> BookingRules::filledSince(
+    int execcode, int proccode, const QDate &day, const QString &slot, int agreed) const
+{
+    const int capacity = peoples(proccode);
+    if (capacity == 0)
+        return std::nullopt;
+    const int stored = m_stored->atSlot(execcode, day, slot);
+    if (stored >= capacity && stored > agreed)
+        return stored;
+    return std::nullopt;
+}
+
+bool BookingRules::confirmBeyondCapacity() const
+{
+    return confirm(QStringLiteral("Исчерпан лимит пациентов. Все равно добавить?"));
+}
+
+void BookingRules::refuseFullDay() const
+{
+    refuse(QStringLiteral("Исчерпан лимит пациентов."));
 }
 
 bool BookingRules::overlaps(

@@ -28,6 +28,18 @@ public:
     bool checking(const QString &action, int patcode, int execcode, int proccode, const QDate &day, const QString &slot,
         int length) const;
 
+    // The capacity rule again, on the bookings stored now; run it inside the booking's commit transaction.
+    // The slot has filled since the check when it is at the procedure's capacity with more bookings than the
+    // user agreed to book beyond it (`agreed`; -1 when the user was not asked): the stored count, else none.
+    std::optional<int> filledSince(int execcode, int proccode, const QDate &day, const QString &slot, int agreed) const;
+    // The count at the slot on which the user, asked by the last "add", agreed to book beyond the capacity;
+    // -1 when the last check did not ask.
+    int agreedBeyondCapacity() const { return m_agreed; }
+    // The capacity question of "add", asked again: true on OK.
+    bool confirmBeyondCapacity() const;
+    // The capacity refusal of a series day.
+    void refuseFullDay() const;
+
     // Reads shared with the cell actions.
     struct Prescription
     {
@@ -65,6 +77,7 @@ private:
     mutable std::optional<CachedTimetable> m_timetable;
     const BookingReader *m_copy;
     const BookingReader *m_stored;
+    mutable int m_agreed = -1;
 };
 
 } // namespace board

@@ -485,11 +485,30 @@ void frmschedule::bookCell(const Cell &cell)
     if (!m_rules->checking(
             QStringLiteral("add"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
+    int agreed = m_rules->agreedBeyondCapacity();
     const int length = m_rules->lengthInForce(cell.execcode, cell.proccode, cell.day, cell.slot);
     const bool paid = paidFor(cell.proccode, cell.day);
     store::Cursor &schedule = scheduleTable();
     schedule.appendRow({clinic::dateTimeAt(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
-    commitAll(schedule, m_pages[cell.page - 1]);
+    // The rules read the slot before the commit; another workstation may have filled it since. The capacity is
+    // counted again under the commit's lock, and the question asked again (outside the lock) on that count.
+    for (;;) {
+        int stored = 0;
+        bool filled = false;
+        const auto stillFree = [&] {
+            const std::optional<int> now
+                = m_rules->filledSince(cell.execcode, cell.proccode, cell.day, cell.slot, agreed);
+            stored = now.value_or(0);
+            return !now;
+        };
+        if (commitAll(schedule, m_pages[cell.page - 1], stillFree, &filled) || !filled)
+            return;
+        if (!m_rules->confirmBeyondCapacity()) {
+            schedule.revert();
+            return;
+        }
+        agreed = stored;
+    }
 }
 
 void frmschedule::bookSeries(const Cell &cell)
@@ -515,6 +534,7 @@ void frmschedule::bookSeries(const Cell &cell)
     const QDate periodEnd = clinic::globals().statdate1;
     bool refused = false;
     int booked = 0;
+    QList<QDate> bookedDays;
     QDate day = cell.day;
     int column = cell.column;
     // The series never steps past the board's last day column, whatever the period has become since.
@@ -539,6 +559,7 @@ void frmschedule::bookSeries(const Cell &cell)
         schedule.appendRow({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
         copy.add(b);
         ++booked;
+        bookedDays.append(day);
         const QDate next = clinic::nextDayOfSeries(step, day);
         column += int(day.daysTo(next));
         day = next;
@@ -551,8 +572,20 @@ void frmschedule::bookSeries(const Cell &cell)
         schedule.revert();
         return;
     }
-    if (booked > 0)
-        commitAll(schedule, page);
+    if (booked == 0)
+        return;
+    // Each day's capacity once more under the commit's lock: a day that another workstation filled since it
+    // was checked refuses the series, as it would have when checked.
+    const auto everyDayFree = [&] {
+        return std::none_of(bookedDays.cbegin(), bookedDays.cend(), [&](const QDate &d) {
+            return m_rules->filledSince(cell.execcode, cell.proccode, d, cell.slot, -1).has_value();
+        });
+    };
+    bool filled = false;
+    if (!commitAll(schedule, page, everyDayFree, &filled) && filled) {
+        m_rules->refuseFullDay();
+        schedule.revert();
+    }
 }
 
 void frmschedule::removeCell(const Cell &cell)
@@ -619,7 +652,8 @@ bool frmschedule::deleteBookings(const QVector<store::Bookmark> &rows)
     return true;
 }
 
-bool frmschedule::commitAll(store::Cursor &schedule, const Page &page)
+bool frmschedule::commitAll(
+    store::Cursor &schedule, const Page &page, const std::function<bool()> &allowed, bool *refused)
 {
     // One transaction: the bookings and the page's counts are stored together or not at all. The counts are
     // read back from the stored bookings, so that those booked by other workstations in the page's range
@@ -628,6 +662,12 @@ bool frmschedule::commitAll(store::Cursor &schedule, const Page &page)
     QList<QPair<int, int>> written;
     store::Transaction transaction(session());
     store::Result result = transaction.result();
+    if (result && allowed && !allowed()) {
+        transaction.rollback();
+        if (refused)
+            *refused = true;
+        return false;
+    }
     if (result)
         result = schedule.commit(store::Overwrite::No);
     if (result) {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -111,7 +112,10 @@ private:
     bool deleteBookings(const QVector<store::Bookmark> &rows); // false: reported, reverted
     // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
     // Either way the grid repaints the cells whose counts changed.
-    bool commitAll(store::Cursor &schedule, const Page &page);
+    // `allowed`, when given, runs first under the transaction's write lock, on what is stored now: when it
+    // says no, nothing is committed, the bookings stay pending for the caller and `refused` is set.
+    bool commitAll(
+        store::Cursor &schedule, const Page &page, const std::function<bool()> &allowed = {}, bool *refused = nullptr);
 
     std::optional<int> m_patcode;
     PageFrame *m_frame;

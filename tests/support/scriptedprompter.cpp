@@ -73,6 +73,14 @@ framework::Answer ScriptedPrompter::ask(
     const QString &text, const QString &title, framework::Buttons buttons, framework::Icon icon)
 {
     m_messages.push_back({text, title, buttons, icon, false});
+    for (auto it = m_whenShown.begin(); it != m_whenShown.end(); ++it) {
+        if (it->first == text) {
+            const std::function<void()> action = std::move(it->second);
+            m_whenShown.erase(it);
+            action();
+            break;
+        }
+    }
     if (buttons == framework::Buttons::Ok)
         return framework::Answer::Ok;
     if (m_answers.empty() && m_accept)
@@ -98,6 +106,11 @@ framework::Answer ScriptedPrompter::ask(
 void ScriptedPrompter::notice(const QString &text, int)
 {
     m_messages.push_back({text, QString(), framework::Buttons::Ok, framework::Icon::None, true});
+}
+
+void ScriptedPrompter::whenShown(const QString &text, std::function<void()> action)
+{
+    m_whenShown.emplace_back(text, std::move(action));
 }
 
 void ScriptedPrompter::script(std::initializer_list<framework::Answer> answers)

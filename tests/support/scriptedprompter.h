@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -46,6 +47,10 @@ public:
         const QString &text, const QString &title, framework::Buttons buttons, framework::Icon icon) override;
     void notice(const QString &text, int timeoutMs) override;
 
+    // Runs the action once, when the message with this text is shown and before it is answered: what another
+    // workstation does while this one waits on its message.
+    void whenShown(const QString &text, std::function<void()> action);
+
     // Appends answers to the script.
     void script(std::initializer_list<framework::Answer> answers);
     void script(const std::vector<framework::Answer> &answers);
@@ -62,6 +67,7 @@ public:
 
 private:
     std::deque<std::optional<framework::Answer>> m_answers; // nullopt: the box is closed
+    std::vector<std::pair<QString, std::function<void()>>> m_whenShown;
     std::vector<Message> m_messages;
     bool m_accept = false;
 };

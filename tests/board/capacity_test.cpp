@@ -1,0 +1,136 @@
+// The last place of a slot taken by another workstation between the booking rules' check and the booking's
+// commit: the capacity is counted again under the commit's lock and the question asked on that count.
+#include "boardfixture.h"
+#include "support/otherprogram.h"
+
+using namespace boardtest;
+using framework::Answer;
+using framework::Buttons;
+
+namespace {
+
+const QString FreeQuota = QStringLiteral("Исчерпано количество бесплатных процедур!");
+const Shown CapacityQuestion {"Исчерпан лимит пациентов. Все равно добавить?", Warn, Buttons::OkCancel};
+
+// "Массаж" takes two patients at 09:00. Its free quota of none makes the rules show a message after they have
+// counted the slot: the moment at which the other workstation books.
+class Capacity : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        exec = executor("Петрова Анна");
+        proc = procedure("Массаж", 2);
+        run("UPDATE procedures SET nomoney = 0 WHERE code = ?", {proc});
+        pair(exec, proc);
+        slot(exec, proc, "09:00", 30, day(1, 1));
+        pat = patient("Сидорова Мария");
+        prescribe(pat, proc);
+        first = patient("Орлов Игорь");
+        second = patient("Жукова Вера");
+    }
+    int atNine(int d) { return bookings("dt = ?", {board::BoardDays::storedAt(day(d), "09:00")}); }
+    int mine(int d) { return bookings("dt = ? AND patcode = ?", {board::BoardDays::storedAt(day(d), "09:00"), pat}); }
+    int questions() const
+    {
+        const std::vector<Shown> all = shown();
+        return int(std::count(all.cbegin(), all.cend(), CapacityQuestion));
+    }
+    int exec = 0, proc = 0, pat = 0, first = 0, second = 0;
+};
+
+struct Race
+{
+    const char *name;
+    Answer answer;
+    int booked; // bookings at the slot afterwards
+};
+
+void PrintTo(const Race &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class CapacityRace : public Capacity, public ::testing::WithParamInterface<Race>
+{
+};
+
+TEST_P(CapacityRace, AnotherBoardTakingTheLastPlaceMeanwhileAsksAgainOnTheFreshCount)
+{
+    book(day(5), "09:00", proc, exec, first);
+    board::frmschedule *b = open(pat);
+    prescribe(second, proc);
+    board::frmschedule *theirs = open(second);
+    prompts.whenShown(FreeQuota, [&] { click(theirs, 5, 1); });
+    prompts.script({GetParam().answer});
+
+    click(b, 5, 1);
+    EXPECT_EQ(
+        shown(), (std::vector<Shown> {{FreeQuota, "", Buttons::Ok}, {FreeQuota, "", Buttons::Ok}, CapacityQuestion}))
+        << "the other board booked without a question: the slot was not full when it counted";
+    EXPECT_EQ(atNine(5), GetParam().booked);
+    EXPECT_EQ(mine(5), GetParam().booked - 2);
+    // Once it has booked, the board counts what is stored, the other board's booking included.
+    EXPECT_EQ(count(b, 1, 5, 1), GetParam().answer == Answer::Ok ? 3 : 1);
+    EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+    EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, CapacityRace,
+    ::testing::Values(
+        Race {"cancelledLeavesNothingBooked", Answer::Cancel, 2}, Race {"agreedBooksBeyond", Answer::Ok, 3}),
+    [](const ::testing::TestParamInfo<Race> &info) { return std::string(info.param.name); });
+
+TEST_F(Capacity, AnotherProgramBookingTheLastPlaceAtTheSameMomentInManyRounds)
+{
+    support::OtherProgram other(path());
+    board::frmschedule *b = open(pat, {1800, 600}); // every day of the month in sight
+    int round = 0;
+    for (int d = 1; d <= 31; ++d) {
+        if (day(d).dayOfWeek() == Qt::Sunday)
+            continue;
+        SCOPED_TRACE(d);
+        ++round;
+        // Three kinds of round: the question refused, agreed to, and agreed to on a full slot then asked again.
+        const int kind = round % 3;
+        book(day(d), "09:00", proc, exec, first);
+        if (kind == 2)
+            book(day(d), "09:00", proc, exec, first, 30, true);
+        const int before = atNine(d);
+        prompts.clear();
+        prompts.whenShown(FreeQuota, [&] {
+            ASSERT_TRUE(
+                other.run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                                         "VALUES ('%1', %2, %3, %4, 30, 0);")
+                              .arg(board::BoardDays::storedAt(day(d), "09:00"))
+                              .arg(proc)
+                              .arg(exec)
+                              .arg(second)));
+        });
+        if (kind == 2)
+            prompts.script({Answer::Ok}); // the slot is full when the rules count it
+        prompts.script({kind == 0 ? Answer::Cancel : Answer::Ok});
+
+        click(b, d, 1);
+        EXPECT_EQ(questions(), kind == 2 ? 2 : 1) << "asked again on the count stored at the commit";
+        EXPECT_EQ(atNine(d), before + 1 + (kind == 0 ? 0 : 1));
+        EXPECT_EQ(mine(d), kind == 0 ? 0 : 1);
+        EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+    }
+    EXPECT_GT(round, 20);
+    EXPECT_TRUE(other.finish());
+}
+
+TEST_F(Capacity, WithoutAnotherBookingNoSecondQuestionIsAsked)
+{
+    book(day(5), "09:00", proc, exec, first);
+    book(day(5), "09:00", proc, exec, second);
+    board::frmschedule *b = open(pat);
+    prompts.script({Answer::Ok});
+    click(b, 5, 1);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(atNine(5), 3);
+}
+
+} // namespace

@@ -58,7 +58,9 @@ mmenu::mmenu(QMenuBar *bar, store::Database &database) : QObject(bar), m_bar(bar
     for (const Pad &pad : pads()) {
         auto *action = new QAction(pad.prompt, this);
         action->setObjectName(pad.name);
-        connect(action, &QAction::triggered, this, [this, pad, action] { choose(pad, action); });
+        // An error of the form the pad opens goes to the error handler here, not through the menu's dispatch.
+        connect(action, &QAction::triggered, this,
+            framework::guarded(QStringLiteral("mmenu.") + pad.name, [this, pad, action] { choose(pad, action); }));
         bar->addAction(action);
         m_actions.push_back(action);
     }

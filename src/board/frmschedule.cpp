@@ -14,6 +14,7 @@
 #include "board/schedulecopy.h"
 #include "clinic/globals.h"
 #include "clinic/timerules.h"
+#include "framework/errlog.h"
 #include "framework/openingprogress.h"
 #include "framework/prompter.h"
 #include "store/cursor.h"
@@ -93,7 +94,8 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     auto *print = new QShortcut(QKeySequence::Print, this);
     print->setObjectName(QStringLiteral("printDayList"));
     print->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(print, &QShortcut::activated, this, [this] { printDayList(*this); });
+    connect(print, &QShortcut::activated, this,
+        framework::guarded(QStringLiteral("frmschedule.printDayList"), [this] { printDayList(*this); }));
 }
 
 frmschedule::~frmschedule() = default;
@@ -165,7 +167,8 @@ void frmschedule::Load()
     }
     progress.advance();
     resizeEvent(nullptr);
-    connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) { buildPage(page); });
+    connect(m_frame, &PageFrame::activePageChanged, this,
+        [this](int page) { framework::runGuarded(QStringLiteral("frmschedule.buildPage"), [&] { buildPage(page); }); });
     if (active > 0)
         m_frame->setActivePage(active);
     if (pageCount() > 0)
@@ -285,7 +288,9 @@ void frmschedule::buildPage(int number)
 
     p.grid = new mysbcontmain(number, counts, curmain, this, p.widget);
     p.grid->setObjectName(QStringLiteral("setka%1").arg(number));
-    connect(p.grid->shape(), &myshape::mousedown, this, &frmschedule::mousedown);
+    connect(p.grid->shape(), &myshape::mousedown, this, [this](int button, int shift, int x, int y) {
+        framework::runGuarded(QStringLiteral("frmschedule.mousedown"), [&] { mousedown(button, shift, x, y); });
+    });
     placePanes(number);
     for (QWidget *w : {static_cast<QWidget *>(dates), static_cast<QWidget *>(time), static_cast<QWidget *>(p.grid)})
         w->show();

@@ -4,6 +4,8 @@
 #include "framework/prompter.h"
 #include "store/error.h"
 
+#include <exception>
+
 namespace framework {
 
 namespace {
@@ -58,6 +60,20 @@ bool handleError(int nerror, const QString &message, const QString &statement, i
 bool handleError(const store::Error &error)
 {
     return handleError(error.number(), error.message(), error.statement(), error.line(), error.routine());
+}
+
+void runGuarded(const QString &where, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const store::Error &error) {
+        if (!handleError(error.number(), error.message(), error.statement(), error.line(),
+                error.routine().isEmpty() ? where : error.routine()))
+            throw;
+    } catch (const std::exception &error) {
+        if (!handleError(store::GeneralFailure, QString::fromLocal8Bit(error.what()), QString(), 0, where))
+            throw;
+    }
 }
 
 } // namespace framework

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace store {
 class Error;
@@ -30,5 +31,17 @@ bool hasErrorHandler();
 // Hands an error to the handler in place; false when there is none, so the caller lets it go on.
 bool handleError(int nerror, const QString &message, const QString &statement, int line, const QString &routine);
 bool handleError(const store::Error &error);
+
+// Runs a handler that the toolkit calls (a slot, a timer, a menu choice): an error it throws goes to the handler
+// in place right here, so that nothing unwinds through the toolkit's dispatch, which would skip the toolkit's
+// own clean-up (and leak what it had made) and the other handlers of the same signal. `where` names the
+// routine when the error does not. With no handler in place the error goes on to the caller.
+void runGuarded(const QString &where, const std::function<void()> &handler);
+
+// A handler for connect() that runs `f` (which takes no arguments) through runGuarded().
+template<typename F> auto guarded(QString where, F f)
+{
+    return [where = std::move(where), f = std::move(f)]() mutable { runGuarded(where, f); };
+}
 
 } // namespace framework

@@ -5,6 +5,7 @@
 #include "framework/addoptionrunner.h"
 #include "framework/dialogrunner.h"
 #include "framework/editmodewidgets.h"
+#include "framework/errlog.h"
 #include "framework/kurform.h"
 #include "framework/prompter.h"
 #include "framework/recordadder.h"
@@ -48,12 +49,15 @@ picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
         &picbtns::cmdAdd_Click, &picbtns::cmdEdit_Click, &picbtns::cmdDelete_Click, &picbtns::cmdExit_Click};
     for (int i = 0; i < ToolbarButtonCount; ++i) {
         QToolButton *b = *buttons[i] = makeToolbarButton(this, layout, toolbarButtons[i]);
-        // A save reads the box being typed in first: the buttons take no focus from it.
-        connect(b, &QToolButton::clicked, this, [this, click = clicks[i], add = b == cmdAdd] {
-            if (add)
-                finishEditing();
-            (this->*click)();
-        });
+        // A save reads the box being typed in first: the buttons take no focus from it. An error a button's
+        // handler does not handle itself goes to the error handler here, in the handler.
+        connect(b, &QToolButton::clicked, this,
+            guarded(
+                QStringLiteral("picbtns.%1.Click").arg(b->objectName()), [this, click = clicks[i], add = b == cmdAdd] {
+                    if (add)
+                        finishEditing();
+                    (this->*click)();
+                }));
     }
     layout->addStretch();
     SetCaption();

@@ -103,33 +103,37 @@ TEST_F(EscapedErrors, StoreErrorGoesToErrLogAndTheNextEventIsHandled)
     EXPECT_EQ(prompts.messages().size(), 1u);
 }
 
-TEST_F(EscapedErrors, ErrorThrownByAButtonsHandlerComesOutOfTheToolkitsDispatch)
+TEST_F(EscapedErrors, AGuardedButtonHandlersErrorNeverComesOutOfTheToolkitsDispatch)
 {
     QPushButton button(QStringLiteral("Далее"));
     button.setObjectName(QStringLiteral("cmdnext"));
     int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
+    QObject::connect(&button, &QPushButton::clicked, &button, framework::guarded(QStringLiteral("cmdnext.Click"), [&] {
         if (++clicks == 1)
             throw store::Error(store::NoCurrentRecord, QStringLiteral("Нет текущей записи."), QStringLiteral("SKIP"), 5,
                 QStringLiteral("frmdoct.cmdnext.click"));
-    });
+    }));
     button.show();
-    // A click delivered as the program's own dispatch delivers it: through the toolkit's event handling.
+    // A click delivered as the program's own dispatch delivers it: through the toolkit's event handling. An
+    // error unwound through it would make the release count as not handled.
     const auto click = [&] {
+        bool handled = true;
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent mouse(type, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            ShellApplication::deliver(
-                &button, &mouse, [&] { return QCoreApplication::instance()->notify(&button, &mouse); });
+            handled = ShellApplication::deliver(&button, &mouse, [&] {
+                return QCoreApplication::instance()->notify(&button, &mouse);
+            }) && handled;
         }
+        return handled;
     };
-    click();
+    EXPECT_TRUE(click()) << "the error stayed in the handler";
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.last().text,
         QStringLiteral("Ошибка возникла в: frmdoct.cmdnext.click\rERROR:     12 "
                        "Нет текущей записи.\rВ операторе:      5 SKIP"));
 
-    click();
+    EXPECT_TRUE(click());
     EXPECT_EQ(clicks, 2) << "the button goes on working after the error";
     EXPECT_EQ(prompts.messages().size(), 1u);
 }

@@ -3,6 +3,10 @@
 #include "boardfixture.h"
 #include "support/otherprogram.h"
 
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
 using namespace boardtest;
 using framework::Answer;
 using framework::Buttons;
@@ -38,6 +42,38 @@ protected:
         return int(std::count(all.cbegin(), all.cend(), CapacityQuestion));
     }
     int exec = 0, proc = 0, pat = 0, first = 0, second = 0;
+};
+
+// Runs the action once, just before the connection begins a write transaction: the moment between the rules'
+// check of a booking and its commit.
+class BeforeWriting
+{
+public:
+    BeforeWriting(const QSqlDatabase &db, std::function<void()> action) : m_action(std::move(action))
+    {
+        const QVariant handle = db.driver()->handle();
+        m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &BeforeWriting::traced, this);
+    }
+    ~BeforeWriting() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    BeforeWriting(const BeforeWriting &) = delete;
+    BeforeWriting &operator=(const BeforeWriting &) = delete;
+    bool ran() const { return !m_action; }
+
+private:
+    static int traced(unsigned, void *self, void *, void *sql)
+    {
+        auto *me = static_cast<BeforeWriting *>(self);
+        if (me->m_action && qstrncmp(static_cast<const char *>(sql), "BEGIN IMMEDIATE", 15) == 0) {
+            const std::function<void()> action = std::move(me->m_action);
+            me->m_action = nullptr;
+            action();
+        }
+        return 0;
+    }
+
+    sqlite3 *m_handle = nullptr;
+    std::function<void()> m_action;
 };
 
 struct Race
@@ -119,6 +155,41 @@ TEST_F(Capacity, AnotherProgramBookingTheLastPlaceAtTheSameMomentInManyRounds)
         EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
     }
     EXPECT_GT(round, 20);
+    EXPECT_TRUE(other.finish());
+}
+
+TEST_F(Capacity, ASeriesWhoseDayFilledBeforeItsCommitIsRefusedWholly)
+{
+    prescribe(pat, proc, 0, QStringLiteral("каждый день"));
+    support::OtherProgram other(path());
+    board::frmschedule *b = open(pat, {1800, 600});
+    b->scheduleTable();
+    // Another program fills 8 March at 09:00 after the series has checked every day and before it commits.
+    BeforeWriting moment(b->session().connection(), [&] {
+        const QString at = board::BoardDays::storedAt(day(8), "09:00");
+        ASSERT_TRUE(other.run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                                             "VALUES ('%1', %2, %3, %4, 30, 0), ('%1', %2, %3, %5, 30, 0);")
+                                  .arg(at)
+                                  .arg(proc)
+                                  .arg(exec)
+                                  .arg(first)
+                                  .arg(second)));
+    });
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(moment.ran());
+    EXPECT_EQ(shown(), (std::vector<Shown> {{"Исчерпан лимит пациентов.", Warn, Buttons::Ok}}));
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 0) << "nothing of the series is booked";
+    EXPECT_EQ(atNine(8), 2);
+    EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+    EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
+    EXPECT_EQ(count(b, 1, 6, 1), 0);
+
+    // With nothing in its way the same series books every day but Sundays.
+    prompts.clear();
+    run("DELETE FROM schedule");
+    click(b, 5, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_GT(bookings("patcode = ?", {pat}), 20);
     EXPECT_TRUE(other.finish());
 }
 

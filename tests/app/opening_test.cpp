@@ -3,7 +3,6 @@
 #include "shellfixture.h"
 #include "support/otherprogram.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,13 +33,6 @@ protected:
         options.openWaitMs = ms;
         options.busyTimeoutMs = 300;
         startup.setDatabaseOptions(options);
-    }
-
-    static QByteArray digest(const QString &file)
-    {
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
 };
 
@@ -95,19 +87,9 @@ TEST_F(OpeningShellTest, ADamagedFileStartsReadOnlyWithTheMessageAndKeepsItsByte
         ASSERT_TRUE(q.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
                            "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n"));
     }
-    {
-        QFile f(databaseFile());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const qint64 pages = f.size() / 4096;
-        f.seek(4096 * (pages / 2) + 300);
-        f.write(QByteArray(1200, '\x7f'));
-    }
-    QProcess check;
-    check.start("sqlite3", {databaseFile(), "PRAGMA quick_check(1)"});
-    ASSERT_TRUE(check.waitForFinished(10000));
-    const QString problem = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
-    ASSERT_NE(problem, "ok");
-    const QByteArray before = digest(databaseFile());
+    const QString problem = support::damageMiddlePage(databaseFile());
+    ASSERT_FALSE(problem.isEmpty());
+    const QByteArray before = support::fileDigest(databaseFile());
 
     start();
     ASSERT_TRUE(startup.isRunning());
@@ -124,19 +106,12 @@ TEST_F(OpeningShellTest, ADamagedFileStartsReadOnlyWithTheMessageAndKeepsItsByte
     QSqlQuery write(startup.database()->connection());
     EXPECT_FALSE(write.exec("INSERT INTO executors (code, name) VALUES (1, 'x')"));
     startup.shutdown();
-    EXPECT_EQ(digest(databaseFile()), before);
+    EXPECT_EQ(support::fileDigest(databaseFile()), before);
 }
 
 TEST_F(OpeningShellTest, AReadOnlyFolderIsSaidInRussianAndTheRunStartsForReading)
 {
-    switch (support::permissionsApply()) {
-    case support::Permissions::Apply:
-        break;
-    case support::Permissions::CheckedInChild:
-        return;
-    case support::Permissions::Unavailable:
-        GTEST_SKIP() << "running as root without user namespaces: permissions cannot be shown";
-    }
+    VIRANDO_ONLY_WHERE_PERMISSIONS_APPLY();
     firstRun();
     const QString folder = QFileInfo(databaseFile()).absolutePath();
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));

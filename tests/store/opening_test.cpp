@@ -3,7 +3,6 @@
 #include "storefixture.h"
 #include "support/otherprogram.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,13 +26,6 @@ protected:
         if (tries)
             options.waiting = [tries](int, int) { ++*tries; };
         return options;
-    }
-
-    static QByteArray digest(const QString &file)
-    {
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
 
     static int count(store::Database &database, const QString &table)
@@ -153,20 +145,9 @@ TEST_F(OpeningTest, ADamagedFileOpensReadOnlyAndIsNeverWritten)
     // A copy with one page of the items' rows overwritten, as a failing disk would leave it.
     const QString damaged = dir.filePath("data/damaged.db");
     ASSERT_TRUE(QFile::copy(path(), damaged));
-    {
-        QFile f(damaged);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const qint64 pages = f.size() / 4096;
-        ASSERT_GT(pages, 10);
-        f.seek(4096 * (pages / 2) + 200);
-        f.write(QByteArray(1500, '\xff'));
-    }
-    QProcess check;
-    check.start("sqlite3", {damaged, "PRAGMA quick_check(1)"});
-    ASSERT_TRUE(check.waitForFinished(10000));
-    const QString problem = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
-    ASSERT_NE(problem, "ok");
-    const QByteArray before = digest(damaged);
+    const QString problem = support::damageMiddlePage(damaged);
+    ASSERT_FALSE(problem.isEmpty());
+    const QByteArray before = support::fileDigest(damaged);
 
     {
         store::Database opened(damaged, waitingFor(800));
@@ -191,7 +172,7 @@ TEST_F(OpeningTest, ADamagedFileOpensReadOnlyAndIsNeverWritten)
         added.setBuffering(store::Buffering::OptimisticTable);
         EXPECT_THROW(added.append(), store::Error) << "not even a code is taken";
     }
-    EXPECT_EQ(digest(damaged), before) << "the damaged file keeps its bytes";
+    EXPECT_EQ(support::fileDigest(damaged), before) << "the damaged file keeps its bytes";
 }
 
 // The file or its folder made read-only.
@@ -207,14 +188,7 @@ class ReadOnlyFile : public OpeningTest, public ::testing::WithParamInterface<Re
 
 TEST_P(ReadOnlyFile, OpensForReadingAndSaysSoInRussian)
 {
-    switch (support::permissionsApply()) {
-    case support::Permissions::Apply:
-        break;
-    case support::Permissions::CheckedInChild:
-        return;
-    case support::Permissions::Unavailable:
-        GTEST_SKIP() << "running as root without user namespaces: permissions cannot be shown";
-    }
+    VIRANDO_ONLY_WHERE_PERMISSIONS_APPLY();
     storeItems({{"a", 1}});
     db.close();
     const QString folder = dir.filePath("data");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,6 +82,34 @@ Permissions permissionsApply()
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
     return Permissions::CheckedInChild;
+}
+
+QString damageMiddlePage(const QString &file)
+{
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadWrite)) {
+            ADD_FAILURE() << "cannot open " << file.toStdString();
+            return {};
+        }
+        const qint64 pages = f.size() / 4096;
+        EXPECT_GT(pages, 10) << "too small a file to damage a page inside it";
+        f.seek(4096 * (pages / 2) + 300);
+        f.write(QByteArray(1200, '\x7f'));
+    }
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"), {file, QStringLiteral("PRAGMA quick_check(1)")});
+    EXPECT_TRUE(check.waitForFinished(10000));
+    const QString problem = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+    EXPECT_NE(problem, QStringLiteral("ok")) << "the damage was not seen";
+    return problem;
+}
+
+QByteArray fileDigest(const QString &file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace support

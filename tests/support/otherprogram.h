@@ -39,4 +39,21 @@ enum class Permissions
 };
 Permissions permissionsApply();
 
+// Returns from the test unless permissions apply here (see permissionsApply()); skips it where they cannot.
+#define VIRANDO_ONLY_WHERE_PERMISSIONS_APPLY()                                                                         \
+    switch (::support::permissionsApply()) {                                                                           \
+    case ::support::Permissions::Apply:                                                                                \
+        break;                                                                                                         \
+    case ::support::Permissions::CheckedInChild:                                                                       \
+        return;                                                                                                        \
+    case ::support::Permissions::Unavailable:                                                                          \
+        GTEST_SKIP() << "running as root without user namespaces: permissions cannot be shown";                        \
+    }
+
+// Overwrites part of the page in the middle of the file, as a failing disk would, and returns the first
+// problem that the sqlite3 shell's quick integrity check then reports.
+QString damageMiddlePage(const QString &file);
+// The SHA-256 of the file's bytes.
+QByteArray fileDigest(const QString &file);
+
 } // namespace support

@@ -134,10 +134,15 @@ void picbtns::InitVars()
         const kurform::RelationInfo r = m_form->firstRelation();
         oDataRelation = r.parentAlias + QStringLiteral("->") + r.childAlias;
     }
-    // Every table of the store can be written: add, edit and delete are available.
-    cmdAdd->setEnabled(true);
-    cmdEdit->setEnabled(true);
-    cmdDelete->setEnabled(true);
+    // A table of a database opened read-only is announced, and nothing that would change it is offered.
+    const bool readOnly = drivenReadOnly();
+    if (readOnly) {
+        prompter().notice(QStringLiteral("Эта таблица только для чтения. Вы не можете ее изменить."), 2000);
+        m_editMode = false;
+    }
+    cmdAdd->setEnabled(!readOnly);
+    cmdEdit->setEnabled(!readOnly);
+    cmdDelete->setEnabled(!readOnly);
     GetGridRef();
 
     store::Cursor *c = driven();
@@ -146,6 +151,11 @@ void picbtns::InitVars()
     oldBuffering = c->buffering() == store::Buffering::None ? 1 : 5;
     if (c->buffering() == store::Buffering::None)
         RecordSaver::bufferUnbuffered(session());
+}
+
+bool picbtns::drivenReadOnly() const
+{
+    return m_form && hasCurrentTable() && session().database().isReadOnly();
 }
 
 void picbtns::GetGridRef()
@@ -166,7 +176,7 @@ void picbtns::ButtonRefresh()
     cmdFind->setEnabled(!m_editMode);
     cmdPrint->setEnabled(!m_editMode);
     cmdExit->setEnabled(!m_editMode);
-    cmdDelete->setEnabled(!m_editMode);
+    cmdDelete->setEnabled(!m_editMode && !drivenReadOnly());
     SetCaption();
 }
 
@@ -181,7 +191,9 @@ void picbtns::NavRefresh()
     cmdPrev->setEnabled(!TopFile && !m_editMode);
     cmdNext->setEnabled(!EndFile && !m_editMode);
     cmdEnd->setEnabled(!EndFile && !m_editMode);
-    if (m_editMode) {
+    if (drivenReadOnly()) {
+        // Edit and delete stay as initialisation left them: disabled.
+    } else if (m_editMode) {
         cmdEdit->setEnabled(!c || c->buffering() != store::Buffering::None);
     } else {
         const bool onRecord = c && c->recordCount() > 0 && !c->bof() && !c->eof();

@@ -59,6 +59,8 @@ public:
     kurform *form() const { return m_form; }
     store::DataSession &session() const;
     store::Cursor *driven() const; // nullptr before initialisation or when the table is gone
+    // The driven table cannot be written: the database was opened read-only.
+    bool drivenReadOnly() const;
 
     virtual void Init();
     void InitVars();

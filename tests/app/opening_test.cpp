@@ -1,5 +1,6 @@
 // Start-up with a database file that another program holds, that is damaged, or that cannot be written:
 // what the user is told, and whether the run goes on.
+#include "framework/picbtns.h"
 #include "shellfixture.h"
 #include "support/otherprogram.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QToolButton>
 
 namespace shelltest {
 namespace {
@@ -101,6 +103,22 @@ TEST_F(OpeningShellTest, ADamagedFileStartsReadOnlyWithTheMessageAndKeepsItsByte
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.last(), expected);
     EXPECT_TRUE(startup.database()->isReadOnly());
+
+    // A register opens for reading: its toolbar says so and offers nothing that would change the table.
+    prompts.clear();
+    clickPad(QStringLiteral("executors"));
+    QMdiSubWindow *sub = subWindow(QStringLiteral("frmexec"));
+    ASSERT_NE(sub, nullptr);
+    ASSERT_FALSE(prompts.messages().empty());
+    EXPECT_TRUE(prompts.messages().front().notice);
+    EXPECT_EQ(
+        prompts.messages().front().text, QStringLiteral("Эта таблица только для чтения. Вы не можете ее изменить."));
+    auto *bar = sub->widget()->findChild<framework::picbtns *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->cmdAdd->isEnabled());
+    EXPECT_FALSE(bar->cmdEdit->isEnabled());
+    EXPECT_FALSE(bar->cmdDelete->isEnabled());
+    EXPECT_TRUE(bar->cmdExit->isEnabled());
 
     // A write refused in Russian, and the file as it was.
     QSqlQuery write(startup.database()->connection());

@@ -4,6 +4,7 @@
 #include "clinic/globals.h"
 #include "forms/calendar.h"
 #include "forms/datesource.h"
+#include "framework/errlog.h"
 #include "framework/prompter.h"
 
 #include <QGridLayout>
@@ -55,10 +56,16 @@ frminput::frminput(Binding<QDate> start, Binding<QDate> end, QWidget *parent)
     m_start = {txtDate0, std::move(start)};
     m_end = {txtDate1, std::move(end)};
 
-    connect(txtDate0, &QLineEdit::editingFinished, this, [this] { write(m_start); });
-    connect(txtDate1, &QLineEdit::editingFinished, this, [this] { write(m_end); });
-    connect(cmdCalendar0, &QPushButton::clicked, this, [this] { pick(m_start); });
-    connect(cmdCalendar1, &QPushButton::clicked, this, [this] { pick(m_end); });
+    // A value bound to a table's field may fail to be written: the error goes to the handler here.
+    using framework::guarded;
+    connect(txtDate0, &QLineEdit::editingFinished, this,
+        guarded(QStringLiteral("frminput.txtDate0.LostFocus"), [this] { write(m_start); }));
+    connect(txtDate1, &QLineEdit::editingFinished, this,
+        guarded(QStringLiteral("frminput.txtDate1.LostFocus"), [this] { write(m_end); }));
+    connect(cmdCalendar0, &QPushButton::clicked, this,
+        guarded(QStringLiteral("frminput.cmdCalendar0.Click"), [this] { pick(m_start); }));
+    connect(cmdCalendar1, &QPushButton::clicked, this,
+        guarded(QStringLiteral("frminput.cmdCalendar1.Click"), [this] { pick(m_end); }));
     connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
 
     auto *grid = new QGridLayout;

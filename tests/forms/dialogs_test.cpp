@@ -4,6 +4,7 @@
 #include "forms/registration.h"
 #include "forms/timecalendar.h"
 #include "formsfixture.h"
+#include "framework/errlog.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -284,6 +285,31 @@ TEST_F(DialogsTest, ClosingWithABoxStillBeingTypedInWritesNothing)
         EXPECT_EQ(clinic::globals().statdate1, QDate(2012, 4, 4));
         EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
     }
+}
+
+TEST_F(DialogsTest, AValueThatCannotBeWrittenGoesToTheErrorHandlerFromTheBoxItself)
+{
+    // Bound to a field of a table without rows: there is no record to write the date into.
+    store::DataSession session(*db);
+    store::Cursor &timetable = session.open(QStringLiteral("graphics"));
+    QDate end = QDate(2012, 4, 4);
+    forms::frminput form(
+        forms::Binding<QDate>::field(timetable, QStringLiteral("fromdate")), forms::Binding<QDate>::variable(end));
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.load();
+    activate(&form);
+    framework::ErrorHandler previous = framework::setErrorHandler(&framework::ErrLog);
+    form.txtDate0->setFocus();
+    form.txtDate0->selectAll();
+    QTest::keyClicks(form.txtDate0, QStringLiteral("01022012"));
+    // Under the tests' plain application an error that left the handler would come out of the key here.
+    QTest::keyClick(form.txtDate0, Qt::Key_Tab);
+    framework::setErrorHandler(std::move(previous));
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.last().text,
+        framework::errLogText(store::NoCurrentRecord, QStringLiteral("Нет текущей записи в таблице graphics."),
+            QStringLiteral("graphics"), 0, QStringLiteral("frminput.txtDate0.LostFocus")));
+    EXPECT_EQ(end, QDate(2012, 4, 4));
 }
 
 TEST_F(DialogsTest, ATextThatIsNoDayLeavesTheValueAndTheBoxShowsItAgain)

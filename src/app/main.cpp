@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/shellapplication.h"
 #include "app/startup.h"
+#include "framework/errlog.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,7 +44,7 @@ int main(int argc, char *argv[])
     // The routines asked for run from the event loop, once the main window is on the screen; their errors
     // reach the error handler like any other handler's.
     for (const auto &routine : line.afterShow)
-        QTimer::singleShot(0, &application, routine);
+        QTimer::singleShot(0, &application, framework::guarded(QStringLiteral("main"), routine));
     const int code = startup.run();
     startup.shutdown();
     return code;

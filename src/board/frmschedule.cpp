@@ -31,6 +31,7 @@
 
 namespace board {
 
+using framework::guarded;
 using store::Cursor;
 using store::FieldDef;
 using store::valuesTable;
@@ -333,7 +334,7 @@ void frmschedule::scheduleIdleBuild()
     if (m_idleQueued)
         return;
     m_idleQueued = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, guarded(QStringLiteral("frmschedule.buildPage"), [this] {
         m_idleQueued = false;
         if (!session().isOpen(QStringLiteral("schedule"))) {
             scheduleTable();
@@ -347,7 +348,7 @@ void frmschedule::scheduleIdleBuild()
                 return;
             }
         }
-    });
+    }));
 }
 
 void frmschedule::placePanes(int number)

@@ -4,6 +4,8 @@
 #include "board/frmschedule.h"
 #include "framework/appcontext.h"
 
+#include <memory>
+
 namespace board {
 
 void registerForms(framework::FormRegistry &registry)
@@ -13,11 +15,13 @@ void registerForms(framework::FormRegistry &registry)
 
 frmschedule *openSchedule(int patcode)
 {
-    auto *form = new frmschedule(patcode);
+    // Owned here until it is shown, so that a board whose tables fail to open goes away again.
+    auto form = std::make_unique<frmschedule>(patcode);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->load();
-    framework::showForm(form);
-    return form;
+    frmschedule *shown = form.release();
+    framework::showForm(shown);
+    return shown;
 }
 
 } // namespace board

@@ -2,6 +2,7 @@
 #include "forms/dates.h"
 
 #include "framework/dialogrunner.h"
+#include "framework/errlog.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -47,7 +48,8 @@ dates::dates(const QString &mode, QWidget *parent, const QDate &today) : QDialog
     for (QCalendarWidget *c : {calendar1, calendar2})
         connect(c, &QCalendarWidget::currentPageChanged, this,
             [this, c](int year, int month) { keepSelected(c, year, month); });
-    connect(cmdOk, &QPushButton::clicked, this, &dates::ok);
+    connect(
+        cmdOk, &QPushButton::clicked, this, framework::guarded(QStringLiteral("dates.cmdOk.Click"), this, &dates::ok));
 
     auto *calendars = new QHBoxLayout;
     calendars->addWidget(calendar1, 0, Qt::AlignTop);

@@ -166,11 +166,16 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
     layout->addSpacing(6);
     layout->addLayout(body, 1);
 
-    connect(txtNewDate, &QLineEdit::editingFinished, this, &frmexecproc::writeNewDate);
-    connect(cmdCalendar, &QPushButton::clicked, this, &frmexecproc::pickDate);
-    connect(cmdCopy, &QPushButton::clicked, this, &frmexecproc::copyVersion);
-    connect(cmdPatients, &QPushButton::clicked, this, &frmexecproc::showPatients);
-    connect(cmdTime, &QPushButton::clicked, this, &frmexecproc::toggleView);
+    connect(txtNewDate, &QLineEdit::editingFinished, this,
+        framework::guarded(QStringLiteral("frmexecproc.txtNewDate.LostFocus"), this, &frmexecproc::writeNewDate));
+    connect(cmdCalendar, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmexecproc.cmdCalendar.Click"), this, &frmexecproc::pickDate));
+    connect(cmdCopy, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmexecproc.cmdCopy.Click"), this, &frmexecproc::copyVersion));
+    connect(cmdPatients, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmexecproc.cmdPatients.Click"), this, &frmexecproc::showPatients));
+    connect(cmdTime, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmexecproc.cmdTime.Click"), this, &frmexecproc::toggleView));
     resize(800, 520);
 }
 
@@ -213,8 +218,12 @@ void frmexecproc::Load()
     m_executorBinding = framework::FieldBinding::codeList(cboExecutor, pair, kExecCode, {});
     m_procedureBinding = framework::FieldBinding::codeList(cboProcedure, pair, kProcCode, {});
     fillLists();
-    connect(cboExecutor, &QComboBox::activated, this, [this] { codeChosen(kExecCode, m_codeBefore); });
-    connect(cboProcedure, &QComboBox::activated, this, [this] { codeChosen(kProcCode, m_codeBefore); });
+    connect(cboExecutor, &QComboBox::activated, this,
+        framework::guarded(QStringLiteral("frmexecproc.cboExecutor.InteractiveChange"),
+            [this] { codeChosen(kExecCode, m_codeBefore); }));
+    connect(cboProcedure, &QComboBox::activated, this,
+        framework::guarded(QStringLiteral("frmexecproc.cboProcedure.InteractiveChange"),
+            [this] { codeChosen(kProcCode, m_codeBefore); }));
 
     grdGraphics->bind(graphics(),
         {column(QStringLiteral("begintime"), QStringLiteral("Начало"), 80),
@@ -230,7 +239,12 @@ void frmexecproc::Load()
     }
     // A "Начало" cell is left when its editor closes; a cell only passed over with the keys or the mouse was never
     // entered, and changes no length. Run once the grid has done with the editor.
-    connect(m_delegates.at(BeginColumn), &TimetableDelegate::editorLeft, this, &frmexecproc::beginTimeLeft,
+    connect(
+        m_delegates.at(BeginColumn), &TimetableDelegate::editorLeft, this,
+        [this](int ordinal) {
+            framework::runGuarded(
+                QStringLiteral("frmexecproc.grdGraphics.begintime.LostFocus"), [&] { beginTimeLeft(ordinal); });
+        },
         Qt::QueuedConnection);
 
     session().select(executors_procedures);

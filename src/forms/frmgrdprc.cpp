@@ -8,6 +8,7 @@
 #include "forms/picklist.h"
 #include "forms/tablecommit.h"
 #include "framework/cursortablemodel.h"
+#include "framework/errlog.h"
 #include "framework/printsheet.h"
 #include "framework/prompter.h"
 #include "store/datasession.h"
@@ -122,14 +123,16 @@ frmgrdprc::frmgrdprc(qint64 patcode, QWidget *parent) : kurform(QStringLiteral("
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     cmdPrint->setToolTip(QStringLiteral("Расписание процедур пациента с сегодняшнего дня (Ctrl+P)"));
     cmdPrint->setAutoDefault(false);
-    connect(cmdPrint, &QPushButton::clicked, this, &frmgrdprc::printItinerary);
+    connect(cmdPrint, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmgrdprc.cmdPrint.Click"), this, &frmgrdprc::printItinerary));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdPrint);
     mainLayout->addLayout(buttons);
     auto *print = new QShortcut(QKeySequence::Print, this);
     print->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(print, &QShortcut::activated, this, &frmgrdprc::printItinerary);
+    connect(print, &QShortcut::activated, this,
+        framework::guarded(QStringLiteral("frmgrdprc.printItinerary"), this, &frmgrdprc::printItinerary));
     resize(820, 420);
 }
 
@@ -178,9 +181,12 @@ void frmgrdprc::Load()
 void frmgrdprc::closeEvent(QCloseEvent *event)
 {
     // The window closes whether or not the flags could be stored.
-    if (session().isOpen(clinic::table::schedule) && !commitTable(session(), session().cursor(clinic::table::schedule)))
-        framework::prompter().ask(QStringLiteral("Не удалось обновить флажки платности"), QStringLiteral("Внимание!"),
-            framework::Buttons::Ok, framework::Icon::Warning);
+    framework::runGuarded(QStringLiteral("frmgrdprc.QueryUnload"), [this] {
+        if (session().isOpen(clinic::table::schedule)
+            && !commitTable(session(), session().cursor(clinic::table::schedule)))
+            framework::prompter().ask(QStringLiteral("Не удалось обновить флажки платности"),
+                QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning);
+    });
     kurform::closeEvent(event);
 }
 

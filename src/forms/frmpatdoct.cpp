@@ -7,6 +7,7 @@
 #include "forms/calendar.h"
 #include "forms/patientform.h"
 #include "forms/picklist.h"
+#include "framework/errlog.h"
 #include "framework/fieldbinding.h"
 #include "store/datasession.h"
 
@@ -77,7 +78,8 @@ frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
     lblDoctor->setBuddy(cboDoctor);
     lblDate = new QLabel(QStringLiteral("С даты"), this);
     lblDate->setBuddy(txtDate);
-    connect(cmdCalendar, &QPushButton::clicked, this, &frmpatdoct::pickDate);
+    connect(cmdCalendar, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmpatdoct.cmdCalendar.Click"), this, &frmpatdoct::pickDate));
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);

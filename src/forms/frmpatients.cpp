@@ -13,6 +13,7 @@
 #include "forms/spinnerdelegate.h"
 #include "forms/timecalendar.h"
 #include "framework/cursortablemodel.h"
+#include "framework/errlog.h"
 #include "framework/fieldbinding.h"
 #include "framework/recordgrid.h"
 #include "store/datasession.h"
@@ -136,12 +137,21 @@ frmpatients::frmpatients(QWidget *parent) : kurform(QStringLiteral("frmpatients"
     layout->addLayout(buttons);
     resize(720, 520);
 
-    connect(cmdSchedule, &QPushButton::clicked, this, &frmpatients::cmdSchedule_Click);
-    connect(cmdPatientSchedule, &QPushButton::clicked, this, &frmpatients::cmdPatientSchedule_Click);
-    connect(cmdLoad, &QPushButton::clicked, this, &frmpatients::cmdLoad_Click);
-    connect(cmdDoctors, &QPushButton::clicked, this, &frmpatients::cmdDoctors_Click);
-    connect(cmdBeginCalendar, &QPushButton::clicked, this, &frmpatients::cmdBeginCalendar_Click);
-    connect(cmdEndCalendar, &QPushButton::clicked, this, &frmpatients::cmdEndCalendar_Click);
+    connect(cmdSchedule, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmpatients.cmdSchedule.Click"), this, &frmpatients::cmdSchedule_Click));
+    connect(cmdPatientSchedule, &QPushButton::clicked, this,
+        framework::guarded(
+            QStringLiteral("frmpatients.cmdPatientSchedule.Click"), this, &frmpatients::cmdPatientSchedule_Click));
+    connect(cmdLoad, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmpatients.cmdLoad.Click"), this, &frmpatients::cmdLoad_Click));
+    connect(cmdDoctors, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmpatients.cmdDoctors.Click"), this, &frmpatients::cmdDoctors_Click));
+    connect(cmdBeginCalendar, &QPushButton::clicked, this,
+        framework::guarded(
+            QStringLiteral("frmpatients.cmdBeginCalendar.Click"), this, &frmpatients::cmdBeginCalendar_Click));
+    connect(cmdEndCalendar, &QPushButton::clicked, this,
+        framework::guarded(
+            QStringLiteral("frmpatients.cmdEndCalendar.Click"), this, &frmpatients::cmdEndCalendar_Click));
 }
 
 store::Cursor &frmpatients::patients() const
@@ -173,8 +183,10 @@ void frmpatients::Load()
             GridColumn::of(QStringLiteral("proccount"), QStringLiteral("Количество"), 100),
             GridColumn::of(QStringLiteral("frequency"), QStringLiteral("Частота"))});
     m_procedureList = new CodeListDelegate([this] { return procedureNames(); }, grdProcedures);
-    connect(m_procedureList, &CodeListDelegate::picked, this,
-        [this](const QModelIndex &index) { procedurePicked(index.row()); });
+    connect(m_procedureList, &CodeListDelegate::picked, this, [this](const QModelIndex &index) {
+        framework::runGuarded(
+            QStringLiteral("frmpatients.grdProcedures.proccode.Valid"), [&] { procedurePicked(index.row()); });
+    });
     grdProcedures->setItemDelegateForColumn(framework::CursorTableModel::viewColumn(0), m_procedureList);
     grdProcedures->setItemDelegateForColumn(
         framework::CursorTableModel::viewColumn(1), new SpinnerDelegate(0, 20, grdProcedures));

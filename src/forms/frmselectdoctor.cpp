@@ -4,6 +4,7 @@
 #include "clinic/tables.h"
 #include "forms/picklist.h"
 #include "framework/dialogrunner.h"
+#include "framework/errlog.h"
 #include "store/datasession.h"
 
 #include <QComboBox>
@@ -34,8 +35,10 @@ frmselectdoctor::frmselectdoctor(store::Database &database, Binding<qint64> doct
 
     // The doctor of the opener's code, or no name when there is none.
     cboDoctor->setCurrentIndex(cboDoctor->findData(m_doctorcode.read()));
-    connect(cboDoctor, &QComboBox::activated, this,
-        [this](int index) { m_doctorcode.write(cboDoctor->itemData(index).toLongLong()); });
+    connect(cboDoctor, &QComboBox::activated, this, [this](int index) {
+        framework::runGuarded(QStringLiteral("frmselectdoctor.cboDoctor.InteractiveChange"),
+            [&] { m_doctorcode.write(cboDoctor->itemData(index).toLongLong()); });
+    });
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;

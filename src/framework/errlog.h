@@ -44,4 +44,10 @@ template<typename F> auto guarded(QString where, F f)
     return [where = std::move(where), f = std::move(f)]() mutable { runGuarded(where, f); };
 }
 
+// The same for a member function of an object that takes no arguments.
+template<typename C> auto guarded(QString where, C *object, void (C::*method)())
+{
+    return guarded(std::move(where), [object, method] { (object->*method)(); });
+}
+
 } // namespace framework

@@ -2,6 +2,7 @@
 #include "framework/kurform.h"
 
 #include "framework/appcontext.h"
+#include "framework/errlog.h"
 
 #include <QCloseEvent>
 
@@ -147,7 +148,9 @@ void kurform::setparam()
 
 void kurform::closeEvent(QCloseEvent *event)
 {
-    emit closing();
+    // What the form does as it goes (its toolbar's questions about unsaved changes among it) may fail; the form
+    // closes all the same.
+    runGuarded(objectName() + QStringLiteral(".Destroy"), [this] { emit closing(); });
     QWidget::closeEvent(event);
 }
 

@@ -2,9 +2,11 @@
 #include "framework/recordgrid.h"
 
 #include "framework/cursortablemodel.h"
+#include "framework/errlog.h"
 #include "store/cursor.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 
 namespace framework {
 
@@ -28,8 +30,9 @@ void RecordGrid::bind(store::Cursor &cursor, QList<GridColumn> columns)
         followCursor();
     });
     connect(&cursor, &store::Cursor::positionChanged, this, &RecordGrid::followCursor);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex &current) { moveCursorTo(current); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        runGuarded(QStringLiteral("%1.AfterRowColChange").arg(objectName()), [&] { moveCursorTo(current); });
+    });
     applyWidths();
     setEditing(false);
     followCursor();
@@ -113,9 +116,9 @@ void RecordGrid::moveCursorTo(const QModelIndex &current)
     store::Cursor &c = m_model->cursor();
     if (c.visibleOrdinal() == current.row())
         return;
-    m_syncing = true;
+    // Reset on an error too, or the grid would never follow the cursor again.
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
     c.goToVisible(current.row());
-    m_syncing = false;
 }
 
 } // namespace framework

@@ -1,6 +1,7 @@
 // The report designer's list of fields with ticks and order buttons.
 #include "framework/reportdesigner.h"
 
+#include "framework/errlog.h"
 #include "framework/prompter.h"
 #include "store/cursor.h"
 
@@ -42,7 +43,8 @@ ReportDesigner::ReportDesigner(const store::Cursor &cursor, const QString &path,
     cmdCancel = new QPushButton(QStringLiteral("Отмена"));
     connect(cmdUp, &QPushButton::clicked, this, [this] { move(-1); });
     connect(cmdDown, &QPushButton::clicked, this, [this] { move(1); });
-    connect(cmdSave, &QPushButton::clicked, this, &ReportDesigner::save);
+    connect(cmdSave, &QPushButton::clicked, this,
+        guarded(QStringLiteral("ReportDesigner.cmdSave.Click"), this, &ReportDesigner::save));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *order = new QVBoxLayout;

@@ -2,6 +2,7 @@
 // remove the filter.
 #include "framework/searchform.h"
 
+#include "framework/errlog.h"
 #include "framework/prompter.h"
 #include "framework/searchclass.h"
 #include "store/cursor.h"
@@ -39,9 +40,12 @@ searchform::searchform(store::Cursor &cursor, QWidget *parent) : QDialog(parent)
     layout->addWidget(Searchclass1);
     layout->addWidget(Commandgroup1);
 
-    connect(cmdSearch, &QPushButton::clicked, this, &searchform::search);
-    connect(cmdAll, &QPushButton::clicked, this, &searchform::showAll);
-    connect(cmdCancel, &QPushButton::clicked, this, &searchform::showAll);
+    connect(cmdSearch, &QPushButton::clicked, this,
+        guarded(QStringLiteral("searchform.cmdSearch.Click"), this, &searchform::search));
+    connect(cmdAll, &QPushButton::clicked, this,
+        guarded(QStringLiteral("searchform.cmdAll.Click"), this, &searchform::showAll));
+    connect(cmdCancel, &QPushButton::clicked, this,
+        guarded(QStringLiteral("searchform.cmdCancel.Click"), this, &searchform::showAll));
 }
 
 void searchform::search()

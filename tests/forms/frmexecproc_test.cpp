@@ -10,12 +10,14 @@
 #include "formsfixture.h"
 #include "framework/addoptionform.h"
 #include "framework/cursortablemodel.h"
+#include "framework/errlog.h"
 #include "framework/listwindow.h"
 #include "framework/recordgrid.h"
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
 #include "reports/calcfixture.h"
 #include "reports/spreadsheet.h"
+#include "support/otherprogram.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -1165,6 +1167,47 @@ TEST_F(ExecProcExportTest, EveryDayIsAColumnAndEverySlotInForceOnTheLastDayARowW
     }
     EXPECT_TRUE(sheet->rowBold(1));
     EXPECT_EQ(form->session().currentAlias(), QStringLiteral("executors_procedures"));
+}
+
+TEST_F(ExecProcTest, ButtonsThatReadWhileAnotherProgramHoldsTheFileReportItFromTheirHandlers)
+{
+    // A version that begins after the period: the patients list then ends without a workbook.
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 10)}});
+    const QStringList before = shown(*form);
+    framework::ErrorHandler previous = framework::setErrorHandler(&framework::ErrLog);
+    {
+        support::OtherProgram backup(db->path());
+        ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
+        const std::pair<QPushButton *, QString> buttons[]
+            = {{form->cmdPatients, QStringLiteral("frmexecproc.cmdPatients.Click")},
+                {form->cmdTime, QStringLiteral("frmexecproc.cmdTime.Click")}};
+        for (const auto &[button, routine] : buttons) {
+            SCOPED_TRACE(routine.toStdString());
+            prompts.clear();
+            // Under the tests' plain application an error that left the handler would come out of the click here.
+            click(button);
+            ASSERT_EQ(prompts.messages().size(), 1u);
+            const QStringList lines = prompts.last().text.split(QLatin1Char('\r'));
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines.at(0), QStringLiteral("Ошибка возникла в: ") + routine);
+            EXPECT_EQ(lines.at(1), QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
+        }
+        EXPECT_EQ(dialogsShown, 0);
+        EXPECT_TRUE(backup.finish());
+    }
+    framework::setErrorHandler(std::move(previous));
+
+    // The other program gone, the list opens and the view changes back.
+    prompts.clear();
+    expectDialog([](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Пациенты"));
+        d.close();
+        return int(QDialog::Rejected);
+    });
+    click(form->cmdPatients);
+    click(form->cmdTime);
+    EXPECT_EQ(shown(*form), before);
+    EXPECT_EQ(prompts.texts(), QStringList {"Нет расписания, действующего на 07.03.2012."});
 }
 
 } // namespace

@@ -15,11 +15,13 @@
 #include "formsfixture.h"
 #include "framework/addoptionform.h"
 #include "framework/cursortablemodel.h"
+#include "framework/errlog.h"
 #include "framework/listwindow.h"
 #include "framework/recordgrid.h"
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
 #include "store/sql.h"
+#include "support/otherprogram.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -800,6 +802,46 @@ TEST_F(PatientsWithBoardTest, TheBoardButtonIsHiddenWhenAPairHadNoTimetableAsThe
     clinic::globals().isgraph = true;
     click(f.Picbtns1->cmdNext);
     EXPECT_FALSE(f.cmdSchedule->isVisibleTo(&f));
+}
+
+TEST_F(PatientsWithBoardTest, ButtonsThatReadWhileAnotherProgramHoldsTheFileReportItFromTheirHandlers)
+{
+    frmpatients &f = open();
+    click(f.Picbtns1->cmdNext);
+    framework::ErrorHandler previous = framework::setErrorHandler(&framework::ErrLog);
+    {
+        support::OtherProgram backup(db->path());
+        ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
+        const std::pair<QPushButton *, QString> buttons[] = {{f.cmdLoad, QStringLiteral("frmpatients.cmdLoad.Click")},
+            {f.cmdSchedule, QStringLiteral("frmpatients.cmdSchedule.Click")}};
+        for (const auto &[button, routine] : buttons) {
+            SCOPED_TRACE(routine.toStdString());
+            prompts.clear();
+            // Under the tests' plain application an error that left the handler would come out of the click here.
+            click(button);
+            ASSERT_EQ(prompts.messages().size(), 1u);
+            const QStringList lines = prompts.last().text.split(QLatin1Char('\r'));
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines.at(0), QStringLiteral("Ошибка возникла в: ") + routine);
+            EXPECT_EQ(lines.at(1), QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
+            EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("В операторе: "))) << lines.at(2).toStdString();
+        }
+        EXPECT_EQ(dialogsShown, 0);
+        EXPECT_TRUE(boards().isEmpty()) << "no board is left open";
+        EXPECT_TRUE(backup.finish());
+    }
+    framework::setErrorHandler(std::move(previous));
+
+    // The other program gone, the same buttons work.
+    prompts.clear();
+    expectDialog([](QDialog &d) {
+        d.close();
+        return d.result();
+    });
+    click(f.cmdLoad);
+    click(f.cmdSchedule);
+    EXPECT_EQ(boards().size(), 1);
+    EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
 }
 
 } // namespace

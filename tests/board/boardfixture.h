@@ -50,6 +50,16 @@ inline QDate day(int d, int month = 3)
     return QDate(2012, month, d);
 }
 
+// The point of the form at the middle of a cell of the active page, by the hit-test's own numbers.
+inline QPoint cellPoint(board::frmschedule *b, int column, int row)
+{
+    board::mysbcontmain *grid = b->setka(b->pgfexecproc()->activePage());
+    const int x = board::Geometry::GridLeftInForm + grid->clientLeft() + 40 * (column - 1) + 20;
+    const int y = board::Geometry::HeaderHeight + b->pgfexecproc()->Height() - b->pgfexecproc()->PageHeight()
+        + grid->clientTop() + 20 * (row - 1) + 10;
+    return {x, y};
+}
+
 class BoardTest : public support::NineTablesTest
 {
 protected:
@@ -107,15 +117,7 @@ protected:
         return boards.back().get();
     }
 
-    // The point of the form at the middle of a cell, by the hit-test's own numbers.
-    static QPoint cellPoint(board::frmschedule *b, int column, int row)
-    {
-        board::mysbcontmain *grid = b->setka(b->pgfexecproc()->activePage());
-        const int x = board::Geometry::GridLeftInForm + grid->clientLeft() + 40 * (column - 1) + 20;
-        const int y = board::Geometry::HeaderHeight + b->pgfexecproc()->Height() - b->pgfexecproc()->PageHeight()
-            + grid->clientTop() + 20 * (row - 1) + 10;
-        return {x, y};
-    }
+    static QPoint cellPoint(board::frmschedule *b, int column, int row) { return boardtest::cellPoint(b, column, row); }
 
     // Presses a mouse button on whatever lies at the cell's point of the form, as a person would.
     static void click(board::frmschedule *b, int column, int row, Qt::MouseButton button = Qt::LeftButton,

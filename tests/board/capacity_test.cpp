@@ -1,10 +1,12 @@
 // The last place of a slot taken by another workstation between the booking rules' check and the booking's
 // commit: the capacity is counted again under the commit's lock and the question asked on that count.
 #include "boardfixture.h"
+#include "support/childprogram.h"
 #include "support/otherprogram.h"
 
 #include <QSqlDriver>
 
+#include <cstdlib>
 #include <sqlite3.h>
 
 using namespace boardtest;
@@ -152,6 +154,117 @@ TEST_F(Capacity, AnotherProgramBookingTheLastPlaceAtTheSameMomentInManyRounds)
         EXPECT_EQ(questions(), kind == 2 ? 2 : 1) << "asked again on the count stored at the commit";
         EXPECT_EQ(atNine(d), before + 1 + (kind == 0 ? 0 : 1));
         EXPECT_EQ(mine(d), kind == 0 ? 0 : 1);
+        EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
+    }
+    EXPECT_GT(round, 20);
+    EXPECT_TRUE(other.finish());
+}
+
+// The second board of the race below: the program's own board in a process of its own on the same file, for
+// one patient. Each request "book <day> <ok|cancel>" clicks the day's 09:00 cell; at the free-quota note, once
+// its rules have passed, it says "checked" and waits for "commit" before it goes on to commit. It answers
+// "done" and the messages it showed, joined by "|"; the capacity question is answered as the request says.
+class RoundPrompter : public framework::Prompter
+{
+public:
+    RoundPrompter() { framework::setPrompter(this); }
+    ~RoundPrompter() override { framework::setPrompter(nullptr); }
+    framework::Answer ask(const QString &text, const QString &, framework::Buttons buttons, framework::Icon) override
+    {
+        shown << text;
+        if (text == FreeQuota && atNote) {
+            const std::function<void()> hold = std::move(atNote);
+            atNote = nullptr;
+            hold();
+        }
+        return buttons == framework::Buttons::Ok ? framework::Answer::Ok : choice;
+    }
+    QStringList shown;
+    framework::Answer choice = framework::Answer::Cancel;
+    std::function<void()> atNote;
+};
+
+const support::RoleRegistration secondBoard("secondBoard", [](const QStringList &arguments) {
+    store::Database database(arguments.value(0));
+    clinic::defineTables(database);
+    framework::app().database = &database;
+    clinic::globals().reset(day(1));
+    clinic::globals().statdate0 = day(1);
+    clinic::globals().statdate1 = day(31);
+    RoundPrompter prompts;
+    {
+        board::frmschedule b(arguments.value(1).toInt());
+        b.resize(1800, 600);
+        b.load();
+        b.show();
+        b.buildAllPages();
+        support::answer(QStringLiteral("ready"));
+        for (QString request = support::readRequest(); !request.isEmpty(); request = support::readRequest()) {
+            const QStringList words = request.split(QLatin1Char(' '));
+            prompts.shown.clear();
+            prompts.choice = words.value(2) == QLatin1String("ok") ? framework::Answer::Ok : framework::Answer::Cancel;
+            prompts.atNote = [] {
+                support::answer(QStringLiteral("checked"));
+                if (support::readRequest() != QLatin1String("commit"))
+                    std::exit(3);
+            };
+            const QPoint at = cellPoint(&b, words.value(1).toInt(), 1);
+            QWidget *target = b.childAt(at);
+            if (!target)
+                return 4;
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&b, at));
+            support::answer(QStringLiteral("done ") + prompts.shown.join(QLatin1Char('|')));
+        }
+    }
+    framework::app().database = nullptr;
+    return 0;
+});
+
+// Two programs on the file, each with the board open, book the last place of the slot: both have passed the
+// booking rules before either commits (both count one place free). The one that commits second finds the
+// slot full under its commit's lock and asks again; Cancel leaves nothing of it booked. Who commits first and
+// what the second answers change from round to round.
+TEST_F(Capacity, TwoProgramsBookingTheLastPlaceAtTheSameMomentNeverOverbookUnasked)
+{
+    prescribe(second, proc);
+    support::ChildProgram other(QStringLiteral("secondBoard"), {path(), QString::number(second)});
+    ASSERT_EQ(other.next(), "ready");
+    board::frmschedule *b = open(pat, {1800, 600});
+    int round = 0;
+    for (int d = 1; d <= 31; ++d) {
+        if (day(d).dayOfWeek() == Qt::Sunday)
+            continue;
+        SCOPED_TRACE(d);
+        const bool mineFirst = round % 2 == 0;
+        const bool agreed = round / 2 % 2 == 1;
+        ++round;
+        book(day(d), "09:00", proc, exec, first);
+        prompts.clear();
+        other.send(QStringLiteral("book %1 %2").arg(d).arg(agreed ? "ok" : "cancel"));
+        ASSERT_EQ(other.next(), "checked") << "the other board's rules passed on one place free";
+        QString theirs;
+        if (mineFirst) {
+            click(b, d, 1);
+            other.send("commit");
+            theirs = other.next();
+        } else {
+            prompts.whenShown(FreeQuota, [&] {
+                other.send("commit");
+                theirs = other.next();
+            });
+            prompts.script({agreed ? Answer::Ok : Answer::Cancel});
+            click(b, d, 1);
+        }
+        const QString asked = QStringLiteral("done ") + FreeQuota + "|" + CapacityQuestion.text;
+        const QString notAsked = QStringLiteral("done ") + FreeQuota;
+        EXPECT_EQ(theirs, mineFirst ? asked : notAsked);
+        const std::vector<Shown> mineAsked {{FreeQuota, "", Buttons::Ok}, CapacityQuestion};
+        const std::vector<Shown> mineNotAsked {{FreeQuota, "", Buttons::Ok}};
+        EXPECT_EQ(shown(), mineFirst ? mineNotAsked : mineAsked);
+        EXPECT_EQ(atNine(d), agreed ? 3 : 2) << "beyond the capacity only when the second was asked and agreed";
+        EXPECT_EQ(mine(d), mineFirst || agreed ? 1 : 0);
+        EXPECT_EQ(bookings("dt = ? AND patcode = ?", {board::BoardDays::storedAt(day(d), "09:00"), second}),
+            !mineFirst || agreed ? 1 : 0);
         EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
     }
     EXPECT_GT(round, 20);

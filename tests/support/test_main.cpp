@@ -1,4 +1,7 @@
-// Test entry point: every test runs inside one QApplication on the offscreen platform.
+// Test entry point: every test runs inside one QApplication on the offscreen platform; a binary started to play
+// a role of its own plays it instead.
+#include "support/childprogram.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,5 +19,8 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Started by a test to play another program on its database: no tests here.
+    if (const int code = support::runRequestedRole(QCoreApplication::arguments().mid(1)); code >= 0)
+        return code;
     return RUN_ALL_TESTS();
 }

@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -148,6 +151,52 @@ TEST_F(OpeningShellTest, AReadOnlyFolderIsSaidInRussianAndTheRunStartsForReading
     startup.shutdown();
     ASSERT_TRUE(
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+TEST_F(OpeningShellTest, ADamagedFilesPatientsAndBoardOpenForReading)
+{
+    firstRun();
+    {
+        store::Database filling(databaseFile());
+        QSqlQuery q(filling.connection());
+        for (const char *sql :
+            {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+             "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n",
+                "INSERT INTO executors (code, name) VALUES (1, 'Петрова Анна')",
+                "INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES (1, 'Массаж', 'неважно', 2, "
+                "-1)",
+                "INSERT INTO executors_procedures (execcode, proccode) VALUES (1, 1)",
+                "INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) "
+                "VALUES (1, 1, '09:00', 30, '2012-01-01')",
+                "INSERT INTO patients (code, name, begintime, endtime, passtype) "
+                "VALUES (1, 'Сидорова Мария', '2012-01-01 00:00:00', '2012-12-31 23:59:00', 'коммерческая')",
+                "INSERT INTO patients_procedures (patcode, proccode, proccount, frequency) VALUES (1, 1, 0, 'неважно')",
+                "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                "VALUES ('2012-02-03 09:00:00', 1, 1, 1, 30, 0)"})
+            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+    }
+    ASSERT_FALSE(support::damageMiddlePage(databaseFile()).isEmpty());
+    const QByteArray before = support::fileDigest(databaseFile());
+    start();
+    ASSERT_TRUE(startup.isRunning());
+    ASSERT_TRUE(startup.database()->isReadOnly());
+
+    prompts.clear();
+    clickPad(QStringLiteral("patients"));
+    QMdiSubWindow *patients = subWindow(QStringLiteral("frmpatients"));
+    ASSERT_NE(patients, nullptr);
+    EXPECT_EQ(prompts.texts(), QStringList {"Эта таблица только для чтения. Вы не можете ее изменить."});
+    auto *name = patients->widget()->findChild<QLineEdit *>(QStringLiteral("txtName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text().trimmed(), QStringLiteral("Сидорова Мария")) << "the patient is there to read";
+
+    prompts.clear();
+    clickPad(QStringLiteral("schedule"));
+    QMdiSubWindow *board = subWindow(QStringLiteral("frmschedule"));
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
+    startup.shutdown();
+    EXPECT_EQ(support::fileDigest(databaseFile()), before);
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST_F(CalcTest, WorkbookFromTheShippedTemplateCarriesItsContent)
     sheet.addWorkbook(reports::templatePath());
     EXPECT_EQ(sheet.workbookCount(), before + 1);
 
-    EXPECT_EQ(sheet.cell(1, 1), QVariant("Отчёт врача о процедурах за месяц"));
+    EXPECT_EQ(sheet.cell(1, 1), QVariant("Отчёт врача о процедурах"));
     EXPECT_EQ(sheet.cell(5, 2), QVariant("Фамилия, имя, отчество"));
     // The cells the monthly report fills are free.
     for (auto [row, col] : {std::pair {3, 1}, {3, 7}, {3, 12}, {5, 5}, {6, 1}, {6, 4}})

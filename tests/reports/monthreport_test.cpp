@@ -110,7 +110,7 @@ TEST_F(MonthReportCalcTest, FillsTheTemplatesCellsWithTheirTypesAndKeepsItsConte
         {8, 1, QVariant()},
         {8, 2, QVariant()},
         // The template's own cells around them.
-        {1, 1, QString("Отчёт врача о процедурах за месяц")},
+        {1, 1, QString("Отчёт врача о процедурах")},
         {2, 1, QString("Врач")},
         {2, 7, QString("Месяц")},
         {5, 1, QString("№")},

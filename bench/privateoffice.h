@@ -1,5 +1,6 @@
-// A private headless LibreOffice Calc for the benchmarks: its own profile and pipe, started before the
-// measurement so that what is measured meets an office that runs already, and ended with its profile after it.
+// A private LibreOffice Calc for the benchmarks: its own profile and pipe, started before the measurement so
+// that what is measured meets an office that runs already, and ended with its profile after it. Headless unless
+// asked for windows, which then need a display.
 #pragma once
 
 #include "reports/spreadsheet.h"
@@ -14,12 +15,14 @@
 class PrivateOffice
 {
 public:
-    PrivateOffice()
+    explicit PrivateOffice(bool headless = true)
     {
         reports::SpreadsheetSettings &settings = reports::Spreadsheet::settings();
         settings.pipeName = QStringLiteral("virando_bench_%1").arg(QCoreApplication::applicationPid());
-        settings.arguments = {QStringLiteral("--headless"),
-            QStringLiteral("-env:UserInstallation=%1").arg(QUrl::fromLocalFile(m_profile.path()).toString())};
+        settings.arguments
+            = {QStringLiteral("-env:UserInstallation=%1").arg(QUrl::fromLocalFile(m_profile.path()).toString())};
+        if (headless)
+            settings.arguments.prepend(QStringLiteral("--headless"));
         reports::Spreadsheet start;
         start.attach();
     }

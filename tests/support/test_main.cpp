@@ -1,6 +1,7 @@
 // Test entry point: every test runs inside one QApplication on the offscreen platform; a binary started to play
 // a role of its own plays it instead.
 #include "support/childprogram.h"
+#include "support/modeltesters.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    support::testEveryModelFromNowOn();
     // Started by a test to play another program on its database: no tests here.
     if (const int code = support::runRequestedRole(QCoreApplication::arguments().mid(1)); code >= 0)
         return code;

@@ -7,6 +7,7 @@
 #include "framework/cursortablemodel.h"
 #include "framework/reportdefinition.h"
 #include "framework/reportdesigner.h"
+#include "support/otherprogram.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -235,8 +236,9 @@ TEST_F(ToolbarTest, TheGridsDeleteMarkAfterAnotherWorkstationDeletedAnEarlierRow
     TestForm &f = open(true);
     click(bar().cmdEdit);
     ASSERT_TRUE(f.grdPets->isDeleteMarkShown());
-    auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec("DELETE FROM pets WHERE pname = 'Доктор 2'"));
+    // The other workstation is a program of its own on the file.
+    support::OtherProgram other(dir.filePath("data/virando.db"));
+    ASSERT_TRUE(other.run("DELETE FROM pets WHERE pname = 'Доктор 2';"));
     // The grid still shows five rows: the fourth is ticked.
     ASSERT_EQ(f.grdPets->model()->rowCount(), 5);
     const QModelIndex mark = f.grdPets->model()->index(3, framework::CursorTableModel::DeleteMarkColumn);
@@ -262,8 +264,8 @@ TEST_F(ToolbarTest, TheGridsDeleteMarkOnARowAnotherWorkstationDeletedSaysSoAndDe
     ScriptedPrompter prompts;
     TestForm &f = open(true);
     click(bar().cmdEdit);
-    auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec("DELETE FROM pets WHERE pname = 'Доктор 2'"));
+    support::OtherProgram other(dir.filePath("data/virando.db"));
+    ASSERT_TRUE(other.run("DELETE FROM pets WHERE pname = 'Доктор 2';"));
     const QModelIndex mark = f.grdPets->model()->index(1, framework::CursorTableModel::DeleteMarkColumn);
     QTest::mouseClick(f.grdPets->viewport(), Qt::LeftButton, {}, f.grdPets->visualRect(mark).center());
     EXPECT_EQ(prompts.texts(), QStringList({"Запись удалена другим пользователем."}));

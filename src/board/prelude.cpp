@@ -117,8 +117,9 @@ void prelude(store::DataSession &session, int patcode, QWidget *parent)
 
     using framework::GridColumn;
     framework::ListWindow::browse(list,
-        {GridColumn::of(QStringLiteral("procname"), QStringLiteral("Процедура"), 200, true),
-            GridColumn::of(QStringLiteral("execname"), QStringLiteral("Исполнитель"), 240, true),
+        // Room left for the load of a procedure without a limit, "без ограничения, записей: 12".
+        {GridColumn::of(QStringLiteral("procname"), QStringLiteral("Процедура"), 170, true),
+            GridColumn::of(QStringLiteral("execname"), QStringLiteral("Исполнитель"), 220, true),
             GridColumn::of(QStringLiteral("load"), QStringLiteral("Занятость%"), -1, true)},
         QStringLiteral("Загруженность исполнителей"), parent);
 

@@ -13,12 +13,15 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -111,6 +114,10 @@ void frmpatdoct::Load()
     kurform::Load();
     Tag = QString::number(m_patcode);
     setCaption(QStringLiteral("Доктора для пациентов") + QStringLiteral(" * ") + patientName(session(), m_patcode));
+    // Wide enough for the caption to be read whole in a title bar, with its bold letters and its buttons.
+    QFont bold = font();
+    bold.setBold(true);
+    setMinimumWidth(std::min(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 140, 1000));
 
     store::Cursor &rows = doctorRows();
     rows.setFilter(patientRows(rows, m_patcode));

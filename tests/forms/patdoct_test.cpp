@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -170,6 +171,27 @@ TEST_F(PatdoctTest, ShowsOnlyThePatientsRowsInTheOrderOfTheDoctorsCodes)
     EXPECT_TRUE(form->cboDoctor->isEnabled());
     EXPECT_FALSE(form->txtDate->isReadOnly());
     EXPECT_TRUE(prompts.messages().empty());
+}
+
+// A full name of fifty letters still leaves the caption whole in a title bar, not cut in its middle.
+TEST_F(PatdoctTest, TheWindowIsWideEnoughForTheCaptionOfALongName)
+{
+    const QString name = QStringLiteral("Константинопольская Александра Вячеславовна-Ивановна").left(50);
+    const qint64 code = addRows(clinic::table::patients,
+        {{name, QDateTime(QDate(2012, 6, 1), QTime(0, 0)), QDateTime(QDate(2012, 6, 20), QTime(23, 59)),
+            QStringLiteral("социальная")}})
+                            .constFirst();
+    QWidget opener;
+    opener.resize(700, 500);
+    opener.show();
+    QPointer<frmpatdoct> form = frmpatdoct::open(code, &opener);
+    ASSERT_FALSE(form.isNull());
+    QFont bold = form->font();
+    bold.setBold(true);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Доктора для пациентов * ") + name);
+    EXPECT_GT(form->width(), QFontMetrics(bold).horizontalAdvance(form->windowTitle()) + 100);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(PatdoctTest, APatientWithoutDoctorsShowsNothingAndCanOnlyAdd)

@@ -4,8 +4,10 @@
 #include "support/otherprogram.h"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <functional>
+#include <set>
 
 using namespace boardtest;
 using framework::Answer;
@@ -356,6 +358,33 @@ TEST_F(Actions, AnotherWorkstationsChangesInTheRangeCountAtTheNextClick)
     EXPECT_EQ(count(b, 1, 20, 3), 0);
     EXPECT_EQ(count(b, 1, 5, 2), 1);
     EXPECT_FALSE(b->session().cursor("curmainx1").hasPendingChanges());
+}
+
+// A booking that another workstation, on a connection of its own, stores inside the board's range counts at
+// the board's next click; the grid is told of the cells whose counts changed and of no other.
+TEST_F(Actions, AnotherWorkstationsBookingOnItsOwnConnectionCountsAtTheNextClick)
+{
+    const int other = patient("Орлов Игорь");
+    board::frmschedule *b = forPatient(0, "неважно");
+    auto workstation = otherWorkstation();
+    store::sql::exec(workstation->connection(),
+        "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)",
+        {at(5, "09:30"), proc, exec, other});
+    ASSERT_EQ(count(b, 1, 5, 2), 0) << "until the next click the board shows what it read";
+    QSignalSpy announced(b->setka(1)->model(), &QAbstractItemModel::dataChanged);
+    click(b, 12, 3);
+    ASSERT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(count(b, 1, 12, 3), 1) << "the click's own booking";
+    EXPECT_EQ(count(b, 1, 5, 2), 1) << "the other workstation's booking";
+    EXPECT_EQ(colour(b, 1, 5, 2), board::CountModel::cellColour(1, 2));
+    std::set<std::pair<int, int>> cells; // grid row and column, 1-based as clicked
+    for (const QList<QVariant> &signal : std::as_const(announced)) {
+        const QModelIndex from = signal.at(0).value<QModelIndex>(), to = signal.at(1).value<QModelIndex>();
+        for (int r = from.row(); r <= to.row(); ++r)
+            for (int c = from.column(); c <= to.column(); ++c)
+                cells.insert({r + 1, c + 1});
+    }
+    EXPECT_EQ(cells, (std::set<std::pair<int, int>> {{2, 5}, {3, 12}}));
 }
 
 TEST_F(Actions, AFirstOpenWhileAnotherProgramHoldsTheFileLeavesNothingHalfOpen)

@@ -4,6 +4,7 @@
 
 #include "clinic/globals.h"
 #include "clinic/tables.h"
+#include "forms/patientform.h"
 #include "forms/picklist.h"
 #include "forms/tablecommit.h"
 #include "framework/prompter.h"
@@ -80,22 +81,10 @@ void frmpatout::Load()
         patients.goTop();
     }
 
-    // Their bookings after the working date go with them: nobody would come, and the board would count each
-    // as a place taken. Bookings up to the working date stay as the record of what was given and paid.
-    QList<store::Cursor *> tables {&patients};
-    const QDateTime after(fromdate.addDays(1), QTime(0, 0));
-    for (const qint64 code : deleted) {
-        store::Cursor &later = session().open(clinic::table::schedule,
-            store::StoredRange {QStringLiteral("schedule_patient_dt"), {code}, after, {}},
-            QStringLiteral("curlater%1").arg(code));
-        later.setBuffering(store::Buffering::OptimisticTable);
-        later.goTop();
-        while (!later.eof()) {
-            later.deleteCurrent();
-            later.goTop();
-        }
-        tables.append(&later);
-    }
+    // Their bookings after the working date go with them; those up to it stay as the record of what was given
+    // and paid.
+    const QList<store::Cursor *> tables
+        = QList<store::Cursor *> {&patients} + markLaterBookings(session(), deleted, fromdate);
     commitTables(session(), tables); // a failure deletes nothing and says nothing
 }
 

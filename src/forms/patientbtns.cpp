@@ -1,15 +1,22 @@
 // patientbtns: find with the list of patients, add with the patients form's defaults and focus, and the save
-// that commits every pending row of a table whose current row is deleted.
+// that commits every pending row of a table whose current row is deleted, and a deleted patient's later bookings.
 #include "forms/patientbtns.h"
 
+#include "clinic/globals.h"
+#include "clinic/tables.h"
 #include "forms/foundlist.h"
 #include "forms/frmpatients.h"
+#include "forms/patientform.h"
+#include "forms/tablecommit.h"
 #include "framework/addoptionrunner.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
 #include "store/datasession.h"
+#include "store/sheetqueries.h"
 
 #include <QLineEdit>
+
+#include <optional>
 
 namespace forms {
 
@@ -102,7 +109,23 @@ bool patientbtns::UpdateRows()
     }
     if (!entry.isEmpty() && s.isOpen(entry))
         s.select(entry);
-    return picbtns::UpdateRows();
+
+    // A patient deleted with the toolbar: once the row is gone from the file, the patient's bookings after the
+    // working date go too, as when a voucher expires.
+    std::optional<qint64> deleted;
+    if (s.isOpen(clinic::table::patients) && s.cursor(clinic::table::patients).isCurrentDeleted())
+        deleted = s.cursor(clinic::table::patients).value(QStringLiteral("code")).toLongLong();
+    const bool saved = picbtns::UpdateRows();
+    if (saved && deleted && !store::sheets::guestHeading(s, int(*deleted))) {
+        const QString current = s.currentAlias();
+        const QList<store::Cursor *> later = markLaterBookings(s, {*deleted}, clinic::globals().fromdate);
+        commitTables(s, later); // a booking another workstation changed meanwhile keeps them all
+        for (store::Cursor *c : later)
+            s.close(c->alias());
+        if (!current.isEmpty() && s.isOpen(current))
+            s.select(current);
+    }
+    return saved;
 }
 
 } // namespace forms

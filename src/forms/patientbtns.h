@@ -1,6 +1,7 @@
 // patientbtns: the record toolbar of the patients form. Find shows the patients in a read-only list after the
 // search; add gives a new patient the voucher of today and the focus to the name, a new prescription the focus
-// to the grid; saving a table whose current row is deleted takes all of the table's pending changes with it.
+// to the grid; saving a table whose current row is deleted takes all of the table's pending changes with it, and
+// a patient deleted takes the patient's bookings after the working date.
 #pragma once
 
 #include "framework/picbtns.h"

@@ -1,9 +1,12 @@
-// The patient's rows of a table, the patient's name, and the place of a modal patient's form.
+// The patient's rows of a table, the patient's name, the bookings of patients who go, and the place of a
+// modal patient's form.
 #include "forms/patientform.h"
 
+#include "clinic/tables.h"
 #include "store/datasession.h"
 #include "store/sheetqueries.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 namespace forms {
@@ -15,6 +18,25 @@ store::RowPredicate patientRows(const store::Cursor &table, qint64 patcode)
         const QVariant value = row.value(field);
         return !value.isNull() && value.toLongLong() == patcode;
     };
+}
+
+QList<store::Cursor *> markLaterBookings(store::DataSession &session, const QList<qint64> &patcodes, const QDate &day)
+{
+    QList<store::Cursor *> tables;
+    const QDateTime after(day.addDays(1), QTime(0, 0));
+    for (const qint64 code : patcodes) {
+        store::Cursor &later = session.open(clinic::table::schedule,
+            store::StoredRange {QStringLiteral("schedule_patient_dt"), {code}, after, {}},
+            QStringLiteral("curlater%1").arg(code));
+        later.setBuffering(store::Buffering::OptimisticTable);
+        later.goTop();
+        while (!later.eof()) {
+            later.deleteCurrent();
+            later.goTop();
+        }
+        tables.append(&later);
+    }
+    return tables;
 }
 
 void placeOver(QWidget &window, const QWidget &opener)

@@ -5,6 +5,8 @@
 #include "framework/appcontext.h"
 #include "store/cursor.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -22,6 +24,11 @@ store::RowPredicate patientRows(const store::Cursor &table, qint64 patcode);
 
 // The patient's name without surrounding blanks; empty when there is no such patient.
 QString patientName(store::DataSession &session, qint64 patcode);
+
+// The bookings of the patients that start after the day, each patient's opened in the session under an alias of
+// its own and marked deleted: committing the tables returned removes them. A patient who is no longer kept
+// comes to none of them, and the board would count each as a place taken.
+QList<store::Cursor *> markLaterBookings(store::DataSession &session, const QList<qint64> &patcodes, const QDate &day);
 
 // Puts a window that is shown alone over the middle of the widget that opened it.
 void placeOver(QWidget &window, const QWidget &opener);

@@ -614,6 +614,36 @@ TEST_F(PatientsTest, AnotherWorkstationChangingAndDeletingRowsUnderTheForm)
     EXPECT_EQ(scalar("SELECT group_concat(proccode) FROM patients_procedures WHERE patcode = ?", {pat}).toInt(), 99);
 }
 
+// A patient deleted with the toolbar takes the bookings after the working date, which nobody would come to;
+// the earlier ones stay as the record of what was given, and the other patients' bookings are untouched.
+TEST_F(PatientsTest, ADeletedPatientsBookingsAfterTheWorkingDateGoToo)
+{
+    clinic::globals().fromdate = QDate(2012, 3, 20);
+    const qint64 bath = procedure(QStringLiteral("Ванна"));
+    const qint64 gone = patient(QStringLiteral("Иванов Иван"), kCommercial, {{bath, 3, kAny}});
+    const qint64 kept = patient(QStringLiteral("Петров Петр"));
+    addRows(clinic::table::schedule,
+        {{at(19, 9), bath, 1, gone, 30, true}, {at(20, 18), bath, 1, gone, 30, false},
+            {at(21, 0), bath, 1, gone, 30, false}, {at(25, 9), bath, 1, gone, 30, false},
+            {at(25, 10), bath, 1, kept, 30, false}});
+    frmpatients &f = open();
+    ASSERT_EQ(f.txtName->text(), QStringLiteral("Иванов Иван"));
+    prompts.script({framework::Answer::Yes});
+    click(f.Picbtns1->cmdDelete);
+    EXPECT_EQ(prompts.texts(), QStringList {QStringLiteral("Вы хотите удалить эту запись?")});
+    EXPECT_EQ(f.txtName->text(), QStringLiteral("Петров Петр"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM patients WHERE code = ?", {gone}).toInt(), 0);
+    QSqlQuery q = store::sql::exec(db->connection(), QStringLiteral("SELECT dt, patcode FROM schedule ORDER BY dt"));
+    QStringList bookings;
+    while (q.next())
+        bookings << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+    EXPECT_EQ(bookings,
+        (QStringList {QStringLiteral("2012-03-19 09:00:00 %1").arg(gone),
+            QStringLiteral("2012-03-20 18:00:00 %1").arg(gone), QStringLiteral("2012-03-25 10:00:00 %1").arg(kept)}));
+    EXPECT_EQ(f.session().currentAlias(), clinic::table::patients);
+    EXPECT_EQ(f.session().aliases().filter(QStringLiteral("curlater")), QStringList {}) << "no table left behind";
+}
+
 // Executor "Петрова Анна" gives "Массаж" at 09:00 and 09:30 from 1 January 2012; the period is 5 to 11 March.
 class PatientsWithBoardTest : public PatientsTest
 {

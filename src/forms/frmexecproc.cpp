@@ -181,6 +181,9 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
 
 frmexecproc::~frmexecproc()
 {
+    // The form base hides the form after this destructor, and the box that has the focus then reports that it was
+    // left: its handler must not run on what is gone.
+    txtNewDate->disconnect(this);
     // What is stored decides, whatever this form leaves unsaved; a failing read leaves the board's pad unavailable.
     clinic::Globals &g = clinic::globals();
     try {

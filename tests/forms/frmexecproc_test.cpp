@@ -302,6 +302,24 @@ INSTANTIATE_TEST_SUITE_P(Dates, NewDateTest,
         NewDateCase {"NoDay", QStringLiteral("31022012"), Today, {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}, true}),
     byName);
 
+TEST_F(ExecProcTest, ClosingWithTheNewDateStillBeingTypedInWritesNothing)
+{
+    // The box loses its focus while the form is being destroyed: nothing may answer that.
+    for (const QString &typed : {QStringLiteral("3102"), QStringLiteral("12032012")}) {
+        SCOPED_TRACE(typed.toStdString());
+        prompts.clear();
+        auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
+        form->txtNewDate->setFocus();
+        form->txtNewDate->selectAll();
+        QTest::keyClick(form->txtNewDate, Qt::Key_Delete);
+        typeText(form->txtNewDate, typed);
+        ASSERT_TRUE(form->txtNewDate->hasFocus());
+        form.reset();
+        EXPECT_EQ(clinic::globals().fromdate, Today);
+        EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
+    }
+}
+
 // ---- enabling -------------------------------------------------------------------------------------------
 
 enum class Mode

@@ -10,6 +10,7 @@
 #include "clinic/tables.h"
 #include "forms/registration.h"
 #include "framework/appcontext.h"
+#include "framework/openingprogress.h"
 #include "framework/prompter.h"
 #include "store/database.h"
 #include "store/error.h"
@@ -106,22 +107,28 @@ bool Startup::openDatabase(const QString &workDir)
 {
     const QString attention = QStringLiteral("Внимание!");
     store::DatabaseOptions options = m_databaseOptions;
-    bool told = false;
-    options.waiting = [&told](int, int boundMs) {
-        if (!told) {
-            told = true;
-            framework::prompter().notice(QStringLiteral("Файл базы данных занят другой программой. Программа ждет, "
-                                                        "пока он освободится (не дольше %1 с)...")
-                                             .arg((boundMs + 999) / 1000),
-                1000);
-        }
+    // While another program holds the file, a progress window says so and how long the wait may last, until the
+    // file opens or the wait is given up.
+    std::unique_ptr<framework::OpeningProgress> waitWindow;
+    int waited = 0;
+    options.waiting = [&waitWindow, &waited](int waitedMs, int boundMs) {
+        if (!waitWindow)
+            waitWindow = std::make_unique<framework::OpeningProgress>(
+                QStringLiteral("Файл базы данных занят другой программой. Программа ждет, пока он освободится "
+                               "(не дольше %1 с)...")
+                    .arg((boundMs + 999) / 1000),
+                boundMs, 0);
+        waitWindow->advance(waitedMs - waited);
+        waited = waitedMs;
         QCoreApplication::processEvents();
     };
     try {
         QDir(workDir).mkpath(QStringLiteral("data"));
         m_database = std::make_unique<store::Database>(databasePath(workDir), std::move(options));
+        waitWindow.reset();
         clinic::defineTables(*m_database);
     } catch (const store::Error &error) {
+        waitWindow.reset();
         m_database.reset();
         // What the user can act on is said plainly; anything else in the error handler's own form.
         if (error.number() == store::FileInUse || error.number() == store::FileReadOnly)

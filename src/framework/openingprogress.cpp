@@ -9,7 +9,7 @@ namespace {
 int g_delayMs = 500;
 }
 
-OpeningProgress::OpeningProgress(const QString &label, int steps)
+OpeningProgress::OpeningProgress(const QString &label, int steps, int showAfterMs)
     : m_dialog(std::make_unique<QProgressDialog>(label, QString(), 0, std::max(steps, 1), QApplication::activeWindow()))
 {
     m_dialog->setObjectName(QStringLiteral("openingProgress"));
@@ -17,7 +17,7 @@ OpeningProgress::OpeningProgress(const QString &label, int steps)
     m_dialog->setCancelButton(nullptr);
     m_dialog->setMinimumWidth(380);
     m_dialog->setWindowModality(Qt::ApplicationModal);
-    m_dialog->setMinimumDuration(g_delayMs);
+    m_dialog->setMinimumDuration(showAfterMs < 0 ? g_delayMs : showAfterMs);
     m_dialog->setAutoReset(false);
     m_dialog->setAutoClose(false);
     m_dialog->setValue(0);

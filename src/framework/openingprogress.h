@@ -15,7 +15,8 @@ namespace framework {
 class OpeningProgress
 {
 public:
-    OpeningProgress(const QString &label, int steps);
+    // `showAfterMs` is the delay for this dialog alone; -1 takes the delay set for every opening.
+    OpeningProgress(const QString &label, int steps, int showAfterMs = -1);
     ~OpeningProgress();
     OpeningProgress(const OpeningProgress &) = delete;
     OpeningProgress &operator=(const OpeningProgress &) = delete;

@@ -4,13 +4,17 @@
 #include "shellfixture.h"
 #include "support/otherprogram.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
 namespace shelltest {
@@ -32,6 +36,15 @@ protected:
         prompts.clear();
     }
 
+    static QProgressDialog *shownProgress()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+                return d;
+        }
+        return nullptr;
+    }
+
     void waitAtMost(int ms)
     {
         store::DatabaseOptions options;
@@ -41,22 +54,39 @@ protected:
     }
 };
 
-TEST_F(OpeningShellTest, ALockHeldThreeSecondsIsWaitedForWithANoticeAndTheRunStarts)
+TEST_F(OpeningShellTest, ALockHeldThreeSecondsIsWaitedForInAProgressWindowAndTheRunStarts)
 {
     firstRun();
     support::OtherProgram backup(databaseFile());
     ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
     backup.send(".shell sleep 3\nCOMMIT;");
 
+    // The screen looked at whenever the wait lets the program paint.
+    QStringList labels;
+    QList<int> values;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QProgressDialog *window = shownProgress()) {
+            labels << window->windowTitle() + QStringLiteral(": ") + window->labelText();
+            values << window->value();
+            EXPECT_EQ(window->maximum(), 15000);
+            EXPECT_EQ(window->findChild<QPushButton *>(), nullptr) << "the wait is not cancelled half-way";
+        }
+    });
+    look.start();
     start();
+    look.stop();
     EXPECT_TRUE(startup.isRunning());
-    ASSERT_FALSE(prompts.messages().empty());
-    const support::Message &first = prompts.messages().front();
-    EXPECT_TRUE(first.notice);
-    EXPECT_EQ(first.text,
-        QStringLiteral("Файл базы данных занят другой программой. Программа ждет, пока он освободится (не дольше "
-                       "15 с)..."));
-    EXPECT_EQ(prompts.messages().size(), 1u) << "the notice is given once, however long the wait";
+    ASSERT_FALSE(labels.isEmpty()) << "the window was up while the program waited";
+    labels.removeDuplicates();
+    EXPECT_EQ(labels,
+        QStringList {"Вирандо: Файл базы данных занят другой программой. Программа ждет, пока он освободится (не "
+                     "дольше 15 с)..."});
+    EXPECT_GT(values.front(), 0) << "the bar shows the time already waited";
+    EXPECT_LT(values.back(), 15000);
+    EXPECT_EQ(shownProgress(), nullptr) << "the window closes once the file opens";
+    EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
     EXPECT_FALSE(startup.database()->isReadOnly());
     EXPECT_TRUE(backup.finish());
 }
@@ -68,15 +98,17 @@ TEST_F(OpeningShellTest, ALockHeldPastTheBoundIsSaidPlainlyAndTheRunDoesNotStart
     ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
     waitAtMost(2000);
 
-    EXPECT_FALSE(startup.start(Today, dir.path()));
-    ASSERT_EQ(prompts.messages().size(), 2u) << prompts.texts().join("\n").toStdString();
-    EXPECT_TRUE(prompts.messages().front().notice);
     const support::Message expected {
         QStringLiteral("Файл базы данных %1 занят другой программой: она не отпустила его за 2 с. Закройте ту "
                        "программу или дождитесь конца ее работы и запустите Вирандо снова.")
             .arg(nativeFile()),
         QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
+    bool windowUpWithTheMessage = true;
+    prompts.whenShown(expected.text, [&] { windowUpWithTheMessage = shownProgress() != nullptr; });
+    EXPECT_FALSE(startup.start(Today, dir.path()));
+    ASSERT_EQ(prompts.messages().size(), 1u) << prompts.texts().join("\n").toStdString();
     EXPECT_EQ(prompts.last(), expected);
+    EXPECT_FALSE(windowUpWithTheMessage) << "the wait's window is gone when its end is said";
     EXPECT_FALSE(startup.isRunning());
     EXPECT_EQ(startup.mainWindow(), nullptr);
     EXPECT_FALSE(framework::hasErrorHandler());

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 
 namespace store {
@@ -141,7 +142,12 @@ QString Database::damage(QSqlDatabase &db)
         throw Error(r);
     }
     const QString first = check.next() ? check.value(0).toString() : QStringLiteral("no result");
-    return first == QLatin1String("ok") ? QString() : first;
+    if (first == QLatin1String("ok"))
+        return {};
+    // The check heads its findings with the schema's name on a line of its own: only the findings are told.
+    QStringList findings = first.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    findings.removeIf([](const QString &line) { return line.startsWith(QLatin1String("*** in database")); });
+    return findings.isEmpty() ? first : findings.join(QLatin1Char(' '));
 }
 
 Database::~Database()

@@ -100,8 +100,12 @@ QString damageMiddlePage(const QString &file)
     QProcess check;
     check.start(QStringLiteral("sqlite3"), {file, QStringLiteral("PRAGMA quick_check(1)")});
     EXPECT_TRUE(check.waitForFinished(10000));
-    const QString problem = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+    // The findings, without the line naming the schema that heads them.
+    QStringList lines = QString::fromUtf8(check.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("*** in database main ***")); });
+    const QString problem = lines.join(QLatin1Char(' ')).trimmed();
     EXPECT_NE(problem, QStringLiteral("ok")) << "the damage was not seen";
+    EXPECT_FALSE(problem.isEmpty());
     return problem;
 }
 

@@ -183,9 +183,13 @@ QDate storedDate(const QString &text)
 
 QDateTime storedDateTime(const QString &text)
 {
-    if (text.size() != 19 || text.at(10) != QLatin1Char(' '))
+    if (text.size() != 19 || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':')
+        || text.at(16) != QLatin1Char(':'))
         return QDateTime::fromString(text, kDateTimeFormat);
-    return QDateTime(storedDate(text), QTime(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)));
+    // A date-time whose date or time is malformed is no date-time, not the midnight of its date.
+    const QDate date = storedDate(text);
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
 } // namespace

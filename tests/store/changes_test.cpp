@@ -306,3 +306,46 @@ TEST_F(StoreTest, AStoredFormTheTypeDoesNotAllowReadsAndComparesAlike)
 }
 
 } // namespace
+
+namespace {
+
+// Stored date-times that another SQLite tool wrote: a malformed one reads as no date-time wherever it is
+// read, and a row holding one is saved without a false conflict.
+TEST_F(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
+{
+    const QList<std::pair<QString, QDateTime>> cases = {
+        {"2012-03-05 09:30:00", QDateTime(QDate(2012, 3, 5), QTime(9, 30))},
+        {"2012-03-05 1x:30:00", QDateTime()},
+        {"2012-03-05 25:30:00", QDateTime()},
+        {"2012-03-05 09:30:6x", QDateTime()},
+        {"20x2-03-05 09:30:00", QDateTime()},
+        {"2012-13-05 09:30:00", QDateTime()},
+        {"2012-03-05 09-30-00", QDateTime()},
+    };
+    QSqlQuery q(db->connection());
+    for (int i = 0; i < cases.size(); ++i) {
+        q.prepare("INSERT INTO parts (itemcode, label, at) VALUES (?, 'row', ?)");
+        q.addBindValue(i);
+        q.addBindValue(cases.at(i).first);
+        ASSERT_TRUE(q.exec());
+    }
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "parts");
+    c.goTop();
+    for (const auto &[stored, expected] : cases) {
+        SCOPED_TRACE(stored.toStdString());
+        ASSERT_FALSE(c.eof());
+        const QDateTime read = c.value("at").toDateTime();
+        EXPECT_EQ(read.isValid(), expected.isValid());
+        if (expected.isValid()) {
+            EXPECT_EQ(read, expected);
+        }
+        c.setValue("label", QStringLiteral("saved"));
+        c.skip(1);
+    }
+    const store::Result r = c.commit();
+    EXPECT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM parts WHERE label = 'saved'").toInt(), int(cases.size()));
+}
+
+} // namespace

@@ -130,11 +130,8 @@ TEST_F(ShellTest, DatabaseThatCannotBeOpenedIsReportedAndTheRunDoesNotStart)
 
     EXPECT_FALSE(startup.start(Today, dir.path()));
     ASSERT_EQ(prompts.messages().size(), 1u);
-    const QStringList lines = prompts.last().text.split(QLatin1Char('\r'));
-    ASSERT_EQ(lines.size(), 3) << prompts.last().text.toStdString();
-    EXPECT_EQ(lines.at(0), QStringLiteral("Ошибка возникла в: main"));
-    EXPECT_EQ(lines.at(1), QStringLiteral("ERROR:      1 file is not a database"));
-    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("В операторе: "))) << lines.at(2).toStdString();
+    support::expectErrorBox(
+        prompts.last(), QStringLiteral("main"), QStringLiteral("ERROR:      1 file is not a database"));
     EXPECT_EQ(prompts.last().buttons, framework::Buttons::Ok);
 
     EXPECT_FALSE(startup.isRunning());

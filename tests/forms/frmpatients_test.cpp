@@ -850,11 +850,8 @@ TEST_F(PatientsWithBoardTest, ButtonsThatReadWhileAnotherProgramHoldsTheFileRepo
             // Under the tests' plain application an error that left the handler would come out of the click here.
             click(button);
             ASSERT_EQ(prompts.messages().size(), 1u);
-            const QStringList lines = prompts.last().text.split(QLatin1Char('\r'));
-            ASSERT_EQ(lines.size(), 3);
-            EXPECT_EQ(lines.at(0), QStringLiteral("Ошибка возникла в: ") + routine);
-            EXPECT_EQ(lines.at(1), QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
-            EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("В операторе: "))) << lines.at(2).toStdString();
+            support::expectErrorBox(
+                prompts.last(), routine, QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
         }
         EXPECT_EQ(dialogsShown, 0);
         EXPECT_TRUE(boards().isEmpty()) << "no board is left open";

@@ -151,4 +151,13 @@ void ScriptedPrompter::clear()
     m_messages.clear();
 }
 
+void expectErrorBox(const Message &box, const QString &routine, const QString &errorLine)
+{
+    const QStringList lines = box.text.split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3) << box.text.toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("Ошибка возникла в: ") + routine);
+    EXPECT_EQ(lines.at(1), errorLine);
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("В операторе: "))) << lines.at(2).toStdString();
+}
+
 } // namespace support

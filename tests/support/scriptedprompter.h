@@ -27,6 +27,10 @@ struct Message
 
 void PrintTo(const Message &message, std::ostream *os);
 
+// Checks the box of the program's error handler: "Ошибка возникла в: <routine>", the error's line as given, and
+// a line naming the statement.
+void expectErrorBox(const Message &box, const QString &routine, const QString &errorLine);
+
 // Installs itself as the program's prompter while it lives.
 //
 // A box with only OK has one possible answer: it is answered OK and takes nothing from the script. A box

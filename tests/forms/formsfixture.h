@@ -1,6 +1,6 @@
-// Fixture of the forms' tests: a fresh database with the nine tables, scripted prompts, scripted modal
-// dialogs (each shown dialog is handed to the next step of the script), rows made in one call, and the
-// global period kept apart from other tests.
+// Fixture of the forms' tests: a fresh database with the nine tables and other workstations on it, scripted
+// prompts, scripted modal dialogs (each shown dialog is handed to the next step of the script), rows made in
+// one call, and the global period kept apart from other tests.
 #pragma once
 
 #include "clinic/globals.h"
@@ -10,19 +10,18 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "support/modeltesters.h"
+#include "support/ninetables.h"
 #include "support/scriptedprompter.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
-#include <memory>
 #include <ostream>
 
 // Readable values in failure messages.
@@ -41,16 +40,17 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace formstest {
 
-class FormsTest : public ::testing::Test
+class FormsTest : public support::NineTablesTest
 {
 protected:
     using Step = std::function<int(QDialog &)>;
 
+    // Every workstation waits for a lock held elsewhere as long as the program does.
+    FormsTest() : NineTablesTest(QStringLiteral("virando.db"), store::DatabaseOptions().busyTimeoutMs) { }
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
-        clinic::defineTables(*db);
         framework::app().database = db.get();
         savedGlobals = clinic::globals();
         framework::DialogRunner::setHandler([this](QDialog &dialog) {
@@ -123,8 +123,6 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
     support::ScriptedPrompter prompts;
     std::deque<Step> steps;
     int dialogsShown = 0;

@@ -26,6 +26,10 @@ protected:
     QSqlQuery run(const QString &sql, const QVariantList &params = {}) { return db.run(sql, params); }
     QVariant scalar(const QString &sql, const QVariantList &params = {}) { return db.scalar(sql, params); }
     std::unique_ptr<store::Database> otherWorkstation() const { return db.otherWorkstation(); }
+    std::unique_ptr<store::Database> otherWorkstation(int busyTimeoutMs) const
+    {
+        return db.otherWorkstation(busyTimeoutMs);
+    }
 
     // Each register row takes the next code after the largest stored; the code is returned.
     int executor(const QString &name);

@@ -8,14 +8,14 @@
 namespace support {
 
 TestDatabase::TestDatabase(const QString &path, Definitions define, int busyTimeoutMs)
-    : m_path(path), m_define(std::move(define)), m_busyTimeoutMs(busyTimeoutMs), m_db(open())
+    : m_path(path), m_define(std::move(define)), m_busyTimeoutMs(busyTimeoutMs), m_db(open(busyTimeoutMs))
 {
 }
 
-store::Database *TestDatabase::open() const
+store::Database *TestDatabase::open(int busyTimeoutMs) const
 {
     store::DatabaseOptions options;
-    options.busyTimeoutMs = m_busyTimeoutMs;
+    options.busyTimeoutMs = busyTimeoutMs;
     auto db = std::make_unique<store::Database>(m_path, options);
     if (m_define)
         m_define(*db);
@@ -24,7 +24,12 @@ store::Database *TestDatabase::open() const
 
 std::unique_ptr<store::Database> TestDatabase::otherWorkstation() const
 {
-    return std::unique_ptr<store::Database>(open());
+    return otherWorkstation(m_busyTimeoutMs);
+}
+
+std::unique_ptr<store::Database> TestDatabase::otherWorkstation(int busyTimeoutMs) const
+{
+    return std::unique_ptr<store::Database>(open(busyTimeoutMs));
 }
 
 QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &params) const

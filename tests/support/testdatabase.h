@@ -32,8 +32,10 @@ public:
     // Closes the file, as a workstation that ends its run does; nothing of it stays open.
     void close() { m_db.reset(); }
 
-    // Another workstation: a Database of its own on the same file, with the same definitions.
+    // Another workstation: a Database of its own on the same file, with the same definitions; the second
+    // waits for a lock held elsewhere for its own time.
     std::unique_ptr<store::Database> otherWorkstation() const;
+    std::unique_ptr<store::Database> otherWorkstation(int busyTimeoutMs) const;
 
     // Runs SQL with bound parameters on the database's own connection, as another program would; a statement
     // that fails fails the test.
@@ -42,7 +44,7 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
 
 private:
-    store::Database *open() const;
+    store::Database *open(int busyTimeoutMs) const;
 
     QString m_path;
     Definitions m_define;

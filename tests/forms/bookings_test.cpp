@@ -287,9 +287,8 @@ TEST_P(OtherWorkstationTest, ACloseWhoseCommitFailsKeepsTheStoredFlagsAndSaysSo)
     clickPaid(*form, 1); // cleared: the second
     QList<Booking> expected;
     {
-        store::Database otherFile(db->path());
-        clinic::defineTables(otherFile);
-        store::DataSession other(otherFile);
+        const auto otherFile = otherWorkstation();
+        store::DataSession other(*otherFile);
         store::Cursor &rows = other.open(clinic::table::schedule);
         rows.setBuffering(store::Buffering::OptimisticTable);
         c.change(rows);

@@ -137,12 +137,11 @@ TEST_F(DialogsTest, CalendarWritesAFieldOfTheCurrentRowAndAVariableAtTheEndOfThe
     EXPECT_EQ(rows.value(QStringLiteral("doctdate")).toDate(), QDate(2012, 1, 1)); // only the current row
 }
 
-TEST(BindingTest, AFieldOfAnotherTypeIsRefusedWhenTheBindingIsMade)
+using BindingTest = support::NineTablesTest;
+
+TEST_F(BindingTest, AFieldOfAnotherTypeIsRefusedWhenTheBindingIsMade)
 {
-    QTemporaryDir dir;
-    store::Database db(dir.filePath(QStringLiteral("v.db")));
-    clinic::defineTables(db);
-    store::DataSession session(db);
+    store::DataSession session(*db);
     store::Cursor &patients = session.open(clinic::table::patients);
     EXPECT_THROW(forms::Binding<QDate>::field(patients, QStringLiteral("begintime")), store::Error);
     EXPECT_THROW(forms::Binding<QDate>::field(patients, QStringLiteral("nosuchfield")), store::Error);

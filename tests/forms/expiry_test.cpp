@@ -188,13 +188,10 @@ TEST_F(ExpiryTest, ACommitThatFailsDeletesNothingAndSaysNothing)
         = addPatients({{QStringLiteral("Яковлев Яков"), ends}, {QStringLiteral("Абрамов Борис"), ends}});
     addRows(clinic::table::schedule, {{ends.addDays(1), 1, 1, codes.at(0), 30, false}});
     // Another workstation holds the file for writing while the user answers, and past the wait for it.
-    store::DatabaseOptions quick;
-    quick.busyTimeoutMs = 50;
-    store::Database impatient(db->path(), quick);
-    clinic::defineTables(impatient);
-    framework::app().database = &impatient;
-    store::Database otherFile(db->path());
-    QSqlDatabase holder = otherFile.openConnection(QStringLiteral("holder"));
+    const auto impatient = otherWorkstation(50);
+    framework::app().database = impatient.get();
+    const auto otherFile = otherWorkstation();
+    QSqlDatabase holder = otherFile->openConnection(QStringLiteral("holder"));
     {
         MeanwhilePrompter meanwhile(
             prompts, [&] { ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE"))); });
@@ -218,11 +215,10 @@ TEST_F(ExpiryTest, AnotherWorkstationDuringTheQuestionDeletesOnlyThoseNamedAndSt
     const QList<qint64> codes
         = addPatients({{QStringLiteral("Яковлев Яков"), ends}, {QStringLiteral("Абрамов Борис"), ends},
             {QStringLiteral("Кузнецова Анна"), ends}, {QStringLiteral("Новиков Никита"), ends.addDays(3)}});
-    store::Database otherFile(db->path());
-    clinic::defineTables(otherFile);
+    const auto otherFile = otherWorkstation();
     {
         MeanwhilePrompter meanwhile(prompts, [&] {
-            store::DataSession other(otherFile);
+            store::DataSession other(*otherFile);
             store::Cursor &c = other.open(clinic::table::patients);
             c.setBuffering(store::Buffering::OptimisticTable);
             c.goToVisible(0);
@@ -272,11 +268,10 @@ TEST_F(ExpiryTest, LaterBookingsAreTakenAsStoredWhenTheUserAnswers)
 {
     const QList<qint64> codes = addPatients({{QStringLiteral("Яковлев Яков"), QDateTime(Workday, QTime(23, 59))}});
     addRows(clinic::table::schedule, {{QDateTime(Workday.addDays(2), QTime(9, 0)), 1, 1, codes.at(0), 30, false}});
-    store::Database otherFile(db->path());
-    clinic::defineTables(otherFile);
+    const auto otherFile = otherWorkstation();
     {
         MeanwhilePrompter meanwhile(prompts, [&] {
-            store::DataSession other(otherFile);
+            store::DataSession other(*otherFile);
             store::Cursor &c = other.open(clinic::table::schedule);
             c.setBuffering(store::Buffering::OptimisticTable);
             c.goToVisible(0);

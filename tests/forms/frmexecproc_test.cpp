@@ -553,8 +553,8 @@ TEST_F(ExecProcTest, RowEditedHereAndDeletedByAnotherWorkstationAsksBeforeOverwr
     auto form = openWithRows({{"09:00", 20, QDate(2012, 3, 1)}, {"09:30", 15, QDate(2012, 3, 1)}});
     click(bar(*form).cmdEdit);
     typeInto(*form, 0, 1, QStringLiteral("30"));
-    store::Database other(db->path());
-    ASSERT_TRUE(QSqlQuery(other.connection()).exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '09:00'")));
+    const auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection()).exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '09:00'")));
     prompts.script({Answer::No});
     click(bar(*form).cmdAdd);
     EXPECT_EQ(
@@ -798,8 +798,8 @@ TEST_F(ExecProcTest, CopyWhoseCommitFailsIsRolledBackSilentlyAndShowsTheSavedDat
 {
     auto form = openWithRows({{"09:00", 30, QDate(2012, 2, 1)}});
     // Another workstation holds the database for writing while the copy commits.
-    store::Database other(db->path());
-    QSqlQuery lock(other.connection());
+    const auto other = otherWorkstation();
+    QSqlQuery lock(other->connection());
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
     prompts.script({Answer::Ok});
     click(form->cmdCopy);
@@ -820,8 +820,8 @@ TEST_F(ExecProcTest, SaveWithACurrentRowMarkedDeletedCommitsEveryChangeOfTheTabl
     click(bar(*form).cmdEdit);
     typeInto(*form, 0, 1, QStringLiteral("25"));
     // Another workstation changes that row meanwhile.
-    store::Database other(db->path());
-    ASSERT_TRUE(QSqlQuery(other.connection())
+    const auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection())
                     .exec(QStringLiteral("UPDATE graphics SET length = 99 WHERE begintime = '09:00'")));
     // The last row marked deleted in the grid stays current.
     framework::RecordGrid *grid = form->grdGraphics;
@@ -845,8 +845,8 @@ TEST_F(ExecProcTest, SaveWithADeletedCurrentRowThatFailsSaysSoAndRevertsTheTable
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(mark).center());
     ASSERT_TRUE(form->graphics().isCurrentDeleted());
     // Another workstation holds the database for writing while the form saves.
-    store::Database other(db->path());
-    QSqlQuery lock(other.connection());
+    const auto other = otherWorkstation();
+    QSqlQuery lock(other->connection());
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
     click(bar(*form).cmdAdd);
     ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
@@ -874,8 +874,8 @@ TEST_F(ExecProcTest, RowsChangedAndDeletedByAnotherWorkstationShowAfterAMoveWith
     click(form->cmdTime);
     EXPECT_EQ(shown(*form), QStringList {"10:00 30 01.03.2012"});
 
-    store::Database other(db->path());
-    QSqlQuery q(other.connection());
+    const auto other = otherWorkstation();
+    QSqlQuery q(other->connection());
     ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '10:00'")));
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '11:00'")));
     click(bar(*form).cmdNext);
@@ -959,8 +959,8 @@ TEST_F(ExecProcTest, AnotherWorkstationChangingAndDeletingPairsRegistersAndVersi
 
     // The other workstation renames Сидоров, registers an executor, takes Иванов's pair away with its timetable,
     // and changes the version of 01.03.2012 of the pair shown here, giving it Сидоров's row besides.
-    store::Database other(db->path());
-    QSqlQuery o(other.connection());
+    const auto other = otherWorkstation();
+    QSqlQuery o(other->connection());
     ASSERT_TRUE(o.exec(QStringLiteral("UPDATE executors SET name = 'Абрамов А.А.' WHERE code = %1").arg(r.sidorov)));
     ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO executors (code, name) VALUES (99, 'Жуков Ж.Ж.')")));
     ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM executors_procedures WHERE execcode = %1").arg(r.ivanov)));

@@ -588,8 +588,8 @@ TEST_F(PatientsTest, AnotherWorkstationChangingAndDeletingRowsUnderTheForm)
     ASSERT_EQ(grid()->model()->rowCount(), 2);
 
     // The other workstation takes the bath away and adds a procedure to the register.
-    store::Database other(db->path());
-    QSqlQuery o(other.connection());
+    const auto other = otherWorkstation();
+    QSqlQuery o(other->connection());
     ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM patients_procedures WHERE proccode = %1").arg(bath)));
     ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO procedures VALUES (99, 'Грязи', 'каждый день', 1, -1)")));
     click(f.Picbtns1->cmdNext);
@@ -775,8 +775,8 @@ TEST_F(PatientsWithBoardTest, DoctorsAndBookingsOpenForTheFoundPatientAsStoredNo
     ASSERT_EQ(f.txtName->text(), QStringLiteral("Сидорова Мария"));
 
     // The other workstation renames her, gives her another doctor instead of hers and a second booking.
-    store::Database other(db->path());
-    QSqlQuery o(other.connection());
+    const auto other = otherWorkstation();
+    QSqlQuery o(other->connection());
     ASSERT_TRUE(o.exec(QStringLiteral("UPDATE patients SET name = 'Сидорова М.' WHERE code = %1").arg(pat)));
     ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM patients_doctors WHERE patcode = %1").arg(pat)));
     ASSERT_TRUE(o.exec(

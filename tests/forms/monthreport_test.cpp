@@ -403,10 +403,9 @@ TEST_F(MonthReportTest, AnotherWorkstationsCommittedChangesShowInTheNextReport)
     EXPECT_EQ(before->patients.size(), 2);
 
     // The other workstation removes one booking and attaches another doctor to the second guest before the first.
-    store::Database other(dir.filePath(QStringLiteral("virando.db")));
-    clinic::defineTables(other);
+    const auto other = otherWorkstation();
     {
-        store::DataSession theirs(other);
+        store::DataSession theirs(*other);
         store::Cursor &schedule = theirs.open(clinic::table::schedule);
         schedule.setBuffering(store::Buffering::OptimisticTable);
         schedule.goTop();

@@ -452,9 +452,8 @@ TEST_F(PatdoctTest, RowsAddedAndDeletedByAnotherWorkstationShowAtTheNextMove)
     addDoctorRows({{ivanov(), doctors.at(0), QDate(2012, 6, 1)}, {ivanov(), doctors.at(2), QDate(2012, 6, 3)}});
     auto form = open(ivanov());
     {
-        store::Database otherFile(db->path());
-        clinic::defineTables(otherFile);
-        store::DataSession other(otherFile);
+        const auto otherFile = otherWorkstation();
+        store::DataSession other(*otherFile);
         store::Cursor &c = other.open(clinic::table::patients_doctors);
         c.setBuffering(store::Buffering::OptimisticTable);
         c.goToVisible(1);

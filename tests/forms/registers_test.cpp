@@ -451,8 +451,8 @@ TEST_F(RegistersTest, TheLastRecordButtonAfterAnotherWorkstationDeletedTheLastDo
     addRows(clinic::table::doctors,
         {{QStringLiteral("Иванов И.И.")}, {QStringLiteral("Петров П.П.")}, {QStringLiteral("Сидоров С.С.")}});
     auto form = open(QStringLiteral("frmdoct"));
-    store::Database other(db->path());
-    QSqlQuery(other.connection()).exec(QStringLiteral("DELETE FROM doctors WHERE name = 'Сидоров С.С.'"));
+    const auto other = otherWorkstation();
+    QSqlQuery(other->connection()).exec(QStringLiteral("DELETE FROM doctors WHERE name = 'Сидоров С.С.'"));
     click(form->Picbtns1->cmdEnd);
     EXPECT_EQ(shownName(*form), QStringLiteral("Петров П.П."));
     EXPECT_EQ(form->session().cursor(clinic::table::doctors).recordCount(), 2);

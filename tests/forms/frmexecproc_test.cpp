@@ -1091,8 +1091,7 @@ protected:
     void SetUp() override
     {
         CalcFixture::SetUp();
-        clinic::defineTables(*m_db);
-        framework::app().database = m_db.get();
+        framework::app().database = db.get();
         saved = clinic::globals();
         clinic::globals().reset(Today);
         clinic::globals().statdate0 = QDate(2012, 3, 1);
@@ -1118,15 +1117,6 @@ protected:
         CalcFixture::TearDown();
     }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db->connection());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
-    }
-
     clinic::Globals saved;
     support::ScriptedPrompter prompts;
     QStringList listed;
@@ -1134,19 +1124,19 @@ protected:
 
 TEST_F(ExecProcExportTest, EveryDayIsAColumnAndEverySlotInForceOnTheLastDayARowWithTheNamesBooked)
 {
-    exec("INSERT INTO executors (code, name) VALUES (5, 'Петров П.П.')");
-    exec("INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES (12, 'Массаж', 'неважно', 2, -1)");
-    exec("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)");
+    run("INSERT INTO executors (code, name) VALUES (5, 'Петров П.П.')");
+    run("INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES (12, 'Массаж', 'неважно', 2, -1)");
+    run("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)");
     // In force on the 1st: 09:00 and 09:30; from the 4th to the period's end: 10:00 and 08:00.
     for (const auto &[begin, from] :
         {std::pair {"09:00", "2012-02-01"}, {"09:30", "2012-02-01"}, {"10:00", "2012-03-04"}, {"08:00", "2012-03-04"}})
-        exec("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) VALUES (5, 12, ?, 30, ?)",
+        run("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) VALUES (5, 12, ?, 30, ?)",
             {QString::fromLatin1(begin), QString::fromLatin1(from)});
     for (const auto &[code, name] : {std::pair {1, "Борисов Б.Б."}, {2, "Волков В.В."}, {3, "Гусев Г.Г."}})
-        exec("INSERT INTO patients (code, name) VALUES (?, ?)", {code, QString::fromUtf8(name)});
+        run("INSERT INTO patients (code, name) VALUES (?, ?)", {code, QString::fromUtf8(name)});
     for (const auto &[dt, patcode] : {std::pair {"2012-03-02 10:00:00", 2}, {"2012-03-02 10:00:00", 1},
              {"2012-03-03 09:00:00", 3}, {"2012-03-05 08:00:00", 1}, {"2012-03-08 08:00:00", 3}})
-        exec("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, 12, 5, ?, 30, 0)",
+        run("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, 12, 5, ?, 30, 0)",
             {QString::fromLatin1(dt), patcode});
 
     auto form = std::make_unique<frmexecproc>(nullptr, Today);

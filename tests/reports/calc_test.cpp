@@ -200,11 +200,11 @@ TEST_F(CalcTest, FailuresNameWhatIsMissingAndTheNextExportWorks)
     Spreadsheet sheet;
     sheet.attach();
     try {
-        sheet.addWorkbook(m_dir.filePath("нет/tup.xlt"));
+        sheet.addWorkbook(dir.filePath("нет/tup.xlt"));
         FAIL() << "a missing template was accepted";
     } catch (const store::Error &e) {
         EXPECT_EQ(e.number(), reports::SpreadsheetFailed);
-        EXPECT_EQ(e.message(), QStringLiteral("Нет шаблона %1.").arg(m_dir.filePath("нет/tup.xlt")));
+        EXPECT_EQ(e.message(), QStringLiteral("Нет шаблона %1.").arg(dir.filePath("нет/tup.xlt")));
     }
 
     // Without a workbook the application refuses, and says so.

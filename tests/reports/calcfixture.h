@@ -1,21 +1,22 @@
 // A private headless LibreOffice Calc for the tests: its own profile and pipe, started once for the suite and
-// ended with it, watched so that it never outlives the test process; a fresh database with a table to export.
+// ended with it, watched so that it never outlives the test process; a fresh database with the nine tables and
+// a session on it to export from.
 #pragma once
 
 #include "officewatch.h"
 #include "reports/spreadsheet.h"
 #include "store/database.h"
 #include "store/datasession.h"
+#include "support/ninetables.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
 
-class CalcFixture : public ::testing::Test
+class CalcFixture : public support::NineTablesTest
 {
 public:
     static QString pipeName() { return QStringLiteral("virando_test_%1").arg(QCoreApplication::applicationPid()); }
@@ -49,11 +50,13 @@ public:
     }
 
 protected:
+    // The file waits for a lock held elsewhere as long as the program does.
+    CalcFixture() : NineTablesTest(QStringLiteral("data/virando.db"), store::DatabaseOptions().busyTimeoutMs) { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_db = std::make_unique<store::Database>(m_dir.filePath("data/virando.db"));
-        m_session = std::make_unique<store::DataSession>(*m_db);
+        ASSERT_TRUE(dir.isValid());
+        m_session = std::make_unique<store::DataSession>(*db);
     }
 
     // A workbook in hand: the one just exported, in front of the user.
@@ -67,7 +70,5 @@ protected:
 
     static inline QTemporaryDir *s_profile = nullptr;
     static inline OfficeWatch *s_watch = nullptr;
-    QTemporaryDir m_dir;
-    std::unique_ptr<store::Database> m_db;
     std::unique_ptr<store::DataSession> m_session;
 };

@@ -7,6 +7,7 @@
 #include "store/datasession.h"
 #include "store/error.h"
 #include "support/scriptedprompter.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@ protected:
         m_saved = Spreadsheet::settings();
         // A pipe nobody listens on.
         Spreadsheet::settings().pipeName = QStringLiteral("virando_missing_%1").arg(QCoreApplication::applicationPid());
-        m_db = std::make_unique<store::Database>(m_dir.filePath("data/virando.db"));
         m_session = std::make_unique<store::DataSession>(*m_db);
         m_session->createWorkTable("curexport", {store::FieldDef::integer("code")}).appendRow({1});
     }
@@ -45,7 +45,7 @@ protected:
 
     QTemporaryDir m_dir;
     reports::SpreadsheetSettings m_saved;
-    std::unique_ptr<store::Database> m_db;
+    support::TestDatabase m_db {m_dir.filePath("data/virando.db"), {}};
     std::unique_ptr<store::DataSession> m_session;
 };
 

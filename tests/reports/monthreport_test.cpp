@@ -27,21 +27,11 @@ protected:
     void SetUp() override
     {
         CalcFixture::SetUp();
-        clinic::defineTables(*m_db);
         clinic::globals().reset(QDate(2012, 10, 15));
         run("INSERT INTO doctors (code, name) VALUES (1, 'Петрова Е.В.'), (2, 'Борисов Б.Б.')");
         run("INSERT INTO procedures (code, name, frequency, peoples, nomoney) VALUES"
             " (7, 'Массаж', 'ежедневно', 2, 0), (3, 'Ванна жемчужная', 'через день', 1, 0),"
             " (12, 'Душ Шарко', 'ежедневно', 1, 0)");
-    }
-
-    void run(const QString &sql, const QVariantList &params = {})
-    {
-        QSqlQuery q(m_db->connection());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
     }
 
     void patient(qint64 code, const QString &name, const QString &begin, const QString &end, const QString &passtype,
@@ -72,7 +62,7 @@ TEST_F(MonthReportCalcTest, FillsTheTemplatesCellsWithTheirTypesAndKeepsItsConte
     probe.attach();
     const int before = probe.workbookCount();
 
-    ASSERT_TRUE(reports::monthReport(*m_db, 1, 201210));
+    ASSERT_TRUE(reports::monthReport(*db, 1, 201210));
 
     EXPECT_EQ(probe.workbookCount(), before + 1);
     auto sheet = current();
@@ -152,7 +142,7 @@ TEST_F(MonthReportCalcTest, TheFilledReportPrintsOnA4LandscapeWithItsCaptionsOnE
             "коммерческая", 1);
         book(code, 7, QStringLiteral("2012-10-%1 09:00:00").arg(1 + i % 20, 2, 10, QLatin1Char('0')));
     }
-    ASSERT_TRUE(reports::monthReport(*m_db, 1, 201210));
+    ASSERT_TRUE(reports::monthReport(*db, 1, 201210));
     auto sheet = current();
 
     const reports::PrintSetup setup = sheet->printSetup();
@@ -196,8 +186,8 @@ TEST_F(MonthReportCalcTest, NoPatientToReportOpensNoWorkbook)
     probe.attach();
     const int before = probe.workbookCount();
 
-    EXPECT_FALSE(reports::monthReport(*m_db, 1, 201210));
-    EXPECT_FALSE(reports::monthReport(*m_db, 2, 201211));
+    EXPECT_FALSE(reports::monthReport(*db, 1, 201210));
+    EXPECT_FALSE(reports::monthReport(*db, 2, 201211));
 
     EXPECT_EQ(probe.workbookCount(), before);
 }

@@ -5,8 +5,13 @@
 
 #include "clinic/globals.h"
 #include "clinic/tables.h"
+#include "framework/addoptionform.h"
 #include "framework/appcontext.h"
 #include "framework/dialogrunner.h"
+#include "framework/listwindow.h"
+#include "framework/recordgrid.h"
+#include "framework/searchclass.h"
+#include "framework/searchform.h"
 #include "store/database.h"
 #include "store/datasession.h"
 #include "support/modeltesters.h"
@@ -15,8 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QWidget>
 
@@ -81,6 +91,73 @@ protected:
 
     // The next modal dialog shown is handed to the step, shown; the step's result is what the dialog returns.
     void expectDialog(Step step) { steps.push_back(std::move(step)); }
+
+    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The add dialog answered with the given option, then "Добавить".
+    void expectAddOption(int option)
+    {
+        expectDialog([option](QDialog &d) {
+            auto *options = qobject_cast<framework::addoptionform *>(&d);
+            EXPECT_NE(options, nullptr) << "the add dialog";
+            if (!options)
+                return int(QDialog::Rejected);
+            click(option == 1 ? options->opt1 : options->opt2);
+            click(options->cmdAdd);
+            return d.result();
+        });
+    }
+
+    // The search dialog: one condition on a field, then "Поиск"; or "Все" when no field is named.
+    void expectSearch(const QString &field = {}, const QString &op = {}, const QString &value = {})
+    {
+        expectDialog([=](QDialog &d) {
+            auto *s = qobject_cast<framework::searchform *>(&d);
+            EXPECT_NE(s, nullptr) << "the search dialog first";
+            if (!s)
+                return int(QDialog::Rejected);
+            if (field.isEmpty()) {
+                click(s->cmdAll);
+                return d.result();
+            }
+            framework::searchclass *c = s->Searchclass1;
+            c->cboFields1->setCurrentIndex(c->cboFields1->findText(field, Qt::MatchFixedString));
+            c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(op));
+            c->txtExpr1->setFocus();
+            typeText(c->txtExpr1, value);
+            click(s->cmdSearch);
+            return d.result();
+        });
+    }
+
+    // The list window: what it shows is handed to `check`; a click on row `pick` (when given), then closed.
+    void expectList(std::function<void(framework::ListWindow &)> check, int pick = -1)
+    {
+        expectDialog([=](QDialog &d) {
+            auto *list = qobject_cast<framework::ListWindow *>(&d);
+            EXPECT_NE(list, nullptr) << "the list window after the search";
+            if (!list)
+                return int(QDialog::Rejected);
+            check(*list);
+            if (pick >= 0) {
+                framework::RecordGrid *grid = list->grid();
+                const QRect cell = grid->visualRect(grid->model()->index(pick, firstVisibleColumn(grid)));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            }
+            d.close();
+            return d.result();
+        });
+    }
+
+    // The first column a person sees in a grid.
+    static int firstVisibleColumn(const framework::RecordGrid *grid)
+    {
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c) && grid->columnWidth(c) > 0)
+                return c;
+        }
+        return 0;
+    }
 
     // Rows of a register, committed, in the order given; returns their codes.
     QList<qint64> addRows(const QString &table, const QList<QVariantList> &rows)

@@ -112,22 +112,6 @@ protected:
         return form;
     }
 
-    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    // The add dialog answered with the given option ("Добавить").
-    void expectAddOption(int option)
-    {
-        expectDialog([option](QDialog &d) {
-            auto *options = qobject_cast<framework::addoptionform *>(&d);
-            EXPECT_NE(options, nullptr) << "the add dialog";
-            if (!options)
-                return int(QDialog::Rejected);
-            click(option == 1 ? options->opt1 : options->opt2);
-            click(options->cmdAdd);
-            return d.result();
-        });
-    }
-
     // What the grid shows, a row a text: "09:00 30 01.03.2012".
     static QStringList shown(const frmexecproc &form)
     {
@@ -900,19 +884,7 @@ TEST_F(ExecProcTest, UnderAFindFilterTheFormKeepsToThePairsFoundAndAddsToTheOneS
     ASSERT_EQ(form->cboExecutor->currentText(), QStringLiteral("Сидоров С.С."));
 
     // Петров's pairs only.
-    expectDialog([&](QDialog &d) {
-        auto *s = qobject_cast<framework::searchform *>(&d);
-        EXPECT_NE(s, nullptr) << "the search dialog";
-        if (!s)
-            return int(QDialog::Rejected);
-        framework::searchclass *c = s->Searchclass1;
-        c->cboFields1->setCurrentIndex(c->cboFields1->findText(QStringLiteral("execcode"), Qt::MatchFixedString));
-        c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(QStringLiteral("равно")));
-        c->txtExpr1->setFocus();
-        typeText(c->txtExpr1, QString::number(r.petrov));
-        click(s->cmdSearch);
-        return d.result();
-    });
+    expectSearch(QStringLiteral("execcode"), QStringLiteral("равно"), QString::number(r.petrov));
     click(bar(*form).cmdFind);
     EXPECT_EQ(form->cboExecutor->currentText(), QStringLiteral("Петров П.П."));
     EXPECT_EQ(form->cboProcedure->currentText(), QStringLiteral("Массаж"));

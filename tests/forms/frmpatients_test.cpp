@@ -109,22 +109,7 @@ protected:
         return addRows(clinic::table::procedures, {{name, frequency, peoples, -1}}).constFirst();
     }
 
-    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     framework::picbtns &bar() const { return *reinterpret_cast<framework::picbtns *>(form->Picbtns1); }
-
-    // The add dialog: a patient (1) or a prescription (2).
-    void expectAddOption(int option)
-    {
-        expectDialog([option](QDialog &d) {
-            auto *o = qobject_cast<framework::addoptionform *>(&d);
-            EXPECT_NE(o, nullptr) << "the add dialog";
-            if (!o)
-                return int(QDialog::Rejected);
-            click(option == 1 ? o->opt1 : o->opt2);
-            click(o->cmdAdd);
-            return d.result();
-        });
-    }
 
     framework::RecordGrid *grid() const { return form->grdProcedures; }
     QRect cellRect(int row, int gridColumn) const
@@ -503,13 +488,7 @@ TEST_F(PatientsTest, FindShowsTheListAndStaysOnThePatientChosenThere)
     patient(QStringLiteral("Петров Петр"), kCommercial, {}, at(25, 23, 59));
     patient(QStringLiteral("Сидоров Олег"));
     frmpatients &f = open();
-    expectDialog([](QDialog &d) {
-        auto *s = qobject_cast<framework::searchform *>(&d);
-        EXPECT_NE(s, nullptr) << "the search dialog first";
-        if (s)
-            click(s->cmdAll);
-        return d.result();
-    });
+    expectSearch();
     expectDialog([](QDialog &d) {
         auto *list = qobject_cast<framework::ListWindow *>(&d);
         EXPECT_NE(list, nullptr);
@@ -543,24 +522,8 @@ TEST_F(PatientsTest, UnderAFilterAPrescriptionGoesToTheFoundPatient)
     const qint64 found = patient(QStringLiteral("Петров Петр"), kSocial);
     patient(QStringLiteral("Петухов Олег"));
     frmpatients &f = open();
-    expectDialog([](QDialog &d) {
-        auto *s = qobject_cast<framework::searchform *>(&d);
-        EXPECT_NE(s, nullptr);
-        if (!s)
-            return int(QDialog::Rejected);
-        framework::searchclass *c = s->Searchclass1;
-        c->cboFields1->setCurrentIndex(c->cboFields1->findText(QStringLiteral("name"), Qt::MatchFixedString));
-        c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(QStringLiteral("равно")));
-        c->txtExpr1->setFocus();
-        typeText(c->txtExpr1, QStringLiteral("Пет"));
-        click(s->cmdSearch);
-        return d.result();
-    });
-    expectDialog([](QDialog &d) {
-        EXPECT_EQ(static_cast<framework::ListWindow &>(d).grid()->model()->rowCount(), 2);
-        d.close();
-        return d.result();
-    });
+    expectSearch(QStringLiteral("name"), QStringLiteral("равно"), QStringLiteral("Пет"));
+    expectList([](framework::ListWindow &list) { EXPECT_EQ(list.grid()->model()->rowCount(), 2); });
     click(f.Picbtns1->cmdFind);
     ASSERT_EQ(f.txtName->text(), QStringLiteral("Петров Петр"));
     EXPECT_FALSE(f.Picbtns1->cmdPrev->isEnabled());
@@ -753,24 +716,8 @@ TEST_F(PatientsWithBoardTest, DoctorsAndBookingsOpenForTheFoundPatientAsStoredNo
         {{at(6, 9, 30), massage, exec, pat, 30, false}, {at(6, 9, 0), massage, exec, ivanov, 30, false}});
 
     frmpatients &f = open();
-    expectDialog([](QDialog &d) {
-        auto *s = qobject_cast<framework::searchform *>(&d);
-        EXPECT_NE(s, nullptr);
-        if (!s)
-            return int(QDialog::Rejected);
-        framework::searchclass *c = s->Searchclass1;
-        c->cboFields1->setCurrentIndex(c->cboFields1->findText(QStringLiteral("name"), Qt::MatchFixedString));
-        c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(QStringLiteral("равно")));
-        c->txtExpr1->setFocus();
-        typeText(c->txtExpr1, QStringLiteral("Сид"));
-        click(s->cmdSearch);
-        return d.result();
-    });
-    expectDialog([](QDialog &d) {
-        EXPECT_EQ(static_cast<framework::ListWindow &>(d).grid()->model()->rowCount(), 1);
-        d.close();
-        return d.result();
-    });
+    expectSearch(QStringLiteral("name"), QStringLiteral("равно"), QStringLiteral("Сид"));
+    expectList([](framework::ListWindow &list) { EXPECT_EQ(list.grid()->model()->rowCount(), 1); });
     click(f.Picbtns1->cmdFind);
     ASSERT_EQ(f.txtName->text(), QStringLiteral("Сидорова Мария"));
 

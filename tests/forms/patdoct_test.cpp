@@ -103,7 +103,6 @@ protected:
         return seen;
     }
 
-    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     static void clickInto(QWidget *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
 
     // The calendar: the day it opens on is handed to `check`, the day grid is stepped by `days` with the arrow

@@ -81,15 +81,6 @@ QStringList visibleHeaders(const framework::RecordGrid *grid)
     return out;
 }
 
-int firstVisibleColumn(const framework::RecordGrid *grid)
-{
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (!grid->isColumnHidden(c) && grid->columnWidth(c) > 0)
-            return c;
-    }
-    return 0;
-}
-
 class RegistersTest : public FormsTest
 {
 protected:
@@ -108,49 +99,6 @@ protected:
         form->load();
         activate(form.get());
         return form;
-    }
-
-    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    // The search dialog: one condition on a field, then "Поиск"; or "Все" when no field is named.
-    void expectSearch(const QString &field = {}, const QString &op = {}, const QString &value = {})
-    {
-        expectDialog([=](QDialog &d) {
-            auto *s = qobject_cast<framework::searchform *>(&d);
-            EXPECT_NE(s, nullptr) << "the search dialog first";
-            if (!s)
-                return int(QDialog::Rejected);
-            if (field.isEmpty()) {
-                click(s->cmdAll);
-                return d.result();
-            }
-            framework::searchclass *c = s->Searchclass1;
-            c->cboFields1->setCurrentIndex(c->cboFields1->findText(field, Qt::MatchFixedString));
-            c->cboOperators1->setCurrentIndex(c->cboOperators1->findText(op));
-            c->txtExpr1->setFocus();
-            typeText(c->txtExpr1, value);
-            click(s->cmdSearch);
-            return d.result();
-        });
-    }
-
-    // The list window: what it shows is handed to `check`; a click on row `pick` (when given), then closed.
-    void expectList(std::function<void(framework::ListWindow &)> check, int pick = -1)
-    {
-        expectDialog([=](QDialog &d) {
-            auto *list = qobject_cast<framework::ListWindow *>(&d);
-            EXPECT_NE(list, nullptr) << "the list window after the search";
-            if (!list)
-                return int(QDialog::Rejected);
-            check(*list);
-            if (pick >= 0) {
-                framework::RecordGrid *grid = list->grid();
-                const QRect cell = grid->visualRect(grid->model()->index(pick, firstVisibleColumn(grid)));
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-            }
-            d.close();
-            return d.result();
-        });
     }
 
     QString shownName(const frmregister &form) const { return form.txtName->text(); }

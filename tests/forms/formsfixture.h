@@ -32,7 +32,9 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
+#include <utility>
 
 // Readable values in failure messages.
 inline void PrintTo(const QDate &d, std::ostream *os)
@@ -147,6 +149,21 @@ protected:
             d.close();
             return d.result();
         });
+    }
+
+    // Each button clicked while another program holds the file: its handler shows, once, the error box that
+    // names its routine.
+    void expectEachReportsTheFileInUse(std::initializer_list<std::pair<QPushButton *, QString>> buttons)
+    {
+        for (const auto &[button, routine] : buttons) {
+            SCOPED_TRACE(routine.toStdString());
+            prompts.clear();
+            // Under the tests' plain application an error that left the handler would come out of the click here.
+            click(button);
+            ASSERT_EQ(prompts.messages().size(), 1u);
+            support::expectErrorBox(
+                prompts.last(), routine, QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
+        }
     }
 
     // The first column a person sees in a grid.

@@ -1158,18 +1158,8 @@ TEST_F(ExecProcTest, ButtonsThatReadWhileAnotherProgramHoldsTheFileReportItFromT
     {
         support::OtherProgram backup(db->path());
         ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
-        const std::pair<QPushButton *, QString> buttons[]
-            = {{form->cmdPatients, QStringLiteral("frmexecproc.cmdPatients.Click")},
-                {form->cmdTime, QStringLiteral("frmexecproc.cmdTime.Click")}};
-        for (const auto &[button, routine] : buttons) {
-            SCOPED_TRACE(routine.toStdString());
-            prompts.clear();
-            // Under the tests' plain application an error that left the handler would come out of the click here.
-            click(button);
-            ASSERT_EQ(prompts.messages().size(), 1u);
-            support::expectErrorBox(
-                prompts.last(), routine, QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
-        }
+        expectEachReportsTheFileInUse({{form->cmdPatients, QStringLiteral("frmexecproc.cmdPatients.Click")},
+            {form->cmdTime, QStringLiteral("frmexecproc.cmdTime.Click")}});
         EXPECT_EQ(dialogsShown, 0);
         EXPECT_TRUE(backup.finish());
     }

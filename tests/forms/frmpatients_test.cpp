@@ -789,17 +789,8 @@ TEST_F(PatientsWithBoardTest, ButtonsThatReadWhileAnotherProgramHoldsTheFileRepo
     {
         support::OtherProgram backup(db->path());
         ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
-        const std::pair<QPushButton *, QString> buttons[] = {{f.cmdLoad, QStringLiteral("frmpatients.cmdLoad.Click")},
-            {f.cmdSchedule, QStringLiteral("frmpatients.cmdSchedule.Click")}};
-        for (const auto &[button, routine] : buttons) {
-            SCOPED_TRACE(routine.toStdString());
-            prompts.clear();
-            // Under the tests' plain application an error that left the handler would come out of the click here.
-            click(button);
-            ASSERT_EQ(prompts.messages().size(), 1u);
-            support::expectErrorBox(
-                prompts.last(), routine, QStringLiteral("ERROR:   1700 Запись используется другим пользователем."));
-        }
+        expectEachReportsTheFileInUse({{f.cmdLoad, QStringLiteral("frmpatients.cmdLoad.Click")},
+            {f.cmdSchedule, QStringLiteral("frmpatients.cmdSchedule.Click")}});
         EXPECT_EQ(dialogsShown, 0);
         EXPECT_TRUE(boards().isEmpty()) << "no board is left open";
         EXPECT_TRUE(backup.finish());

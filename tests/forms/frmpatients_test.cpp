@@ -154,11 +154,6 @@ protected:
 
     store::Cursor &patients() const { return form->session().cursor(clinic::table::patients); }
     store::Cursor &prescriptions() const { return form->session().cursor(clinic::table::patients_procedures); }
-    QVariant scalar(const QString &sql, const QVariantList &params = {})
-    {
-        QSqlQuery q = store::sql::exec(db->connection(), sql, params);
-        return q.next() ? q.value(0) : QVariant();
-    }
 
     std::unique_ptr<frmpatients> form;
 };

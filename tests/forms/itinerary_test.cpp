@@ -9,7 +9,6 @@
 #include "formsfixture.h"
 #include "framework/appcontext.h"
 #include "framework/printsheet.h"
-#include "store/sql.h"
 
 #include <QCalendarWidget>
 #include <QFile>
@@ -45,15 +44,14 @@ protected:
     void SetUp() override
     {
         FormsTest::SetUp();
-        exec("INSERT INTO executors VALUES (1, 'Петрова А. В.'), (2, 'Сидоров К. К.')");
-        exec("INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 2, -1), (2, 'Ванна', 'неважно', 0, -1)");
-        exec("INSERT INTO patients VALUES (1, 'Иванов Иван Иванович', '2026-12-20 00:00:00', '2027-01-09 23:59:00', "
-             "'коммерческая'), (2, 'Петров П. П.', NULL, NULL, 'социальная')");
+        run("INSERT INTO executors VALUES (1, 'Петрова А. В.'), (2, 'Сидоров К. К.')");
+        run("INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 2, -1), (2, 'Ванна', 'неважно', 0, -1)");
+        run("INSERT INTO patients VALUES (1, 'Иванов Иван Иванович', '2026-12-20 00:00:00', '2027-01-09 23:59:00', "
+            "'коммерческая'), (2, 'Петров П. П.', NULL, NULL, 'социальная')");
     }
-    void exec(const QString &sql, const QVariantList &params = {}) { store::sql::exec(db->connection(), sql, params); }
-    void book(const QString &at, int proc, int exec_, int pat, int length, bool paid = false)
+    void book(const QString &at, int proc, int exec, int pat, int length, bool paid = false)
     {
-        exec("INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)", {at, proc, exec_, pat, length, paid ? 1 : 0});
+        run("INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)", {at, proc, exec, pat, length, paid ? 1 : 0});
     }
     static QList<Day> daysOf(const framework::Sheet &sheet)
     {
@@ -94,7 +92,7 @@ TEST_F(ItineraryTest, BookingsFromTodayOnGroupedByDayInTimeOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM schedule");
+        run("DELETE FROM schedule");
         for (const auto &[at, proc, executor, pat, minutes, paid] : c.bookings)
             book(at, proc, executor, pat, minutes, paid);
         store::DataSession session(*db);
@@ -141,8 +139,8 @@ TEST_F(ItineraryTest, BoardDayListAsksForTheDayWithTheCalendarStartingToday)
     g.statdate0 = QDate::currentDate();
     g.statdate1 = QDate::currentDate().addDays(13);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    exec("INSERT INTO executors_procedures VALUES (1, 1)");
-    exec("INSERT INTO graphics VALUES (1, 1, '09:00', 30, ?)",
+    run("INSERT INTO executors_procedures VALUES (1, 1)");
+    run("INSERT INTO graphics VALUES (1, 1, '09:00', 30, ?)",
         {QDate::currentDate().addDays(-30).toString(Qt::ISODate)});
     book(tomorrow.toString(Qt::ISODate) + " 09:00:00", 1, 1, 1, 30);
 

@@ -459,6 +459,32 @@ QList<QPair<int, int>> frmschedule::syncCounts(const Page &page)
     return written;
 }
 
+std::optional<QList<QPair<int, int>>> frmschedule::syncCells(
+    const Page &page, const QString &slot, const QList<QDate> &days)
+{
+    Cursor &counts = *page.counts;
+    int row = -1;
+    for (int r = 0; r < counts.recordCount() && row < 0; ++r) {
+        if (counts.valueAt(r, 0).toString() == slot)
+            row = r;
+    }
+    if (row < 0)
+        return std::nullopt;
+    const store::Queries queries(session().connection());
+    QList<QPair<int, int>> written;
+    for (int f = 1; f < counts.fieldCount(); ++f) {
+        const QDate day = clinic::dayOfCode(counts.fieldName(f));
+        if (!days.contains(day))
+            continue;
+        const int n = queries.pairAtSlot(page.execcode, page.proccode, day, slot);
+        if (counts.valueAt(row, f).toInt() != n) {
+            counts.setValueAt(row, f, n);
+            written.append({row, f});
+        }
+    }
+    return written;
+}
+
 bool frmschedule::paidFor(int proccode, const QDate &day) const
 {
     const int quota = m_rules->nomoney(proccode);
@@ -507,7 +533,7 @@ void frmschedule::bookCell(const Cell &cell)
             stored = now.value_or(0);
             return !now;
         };
-        if (commitAll(schedule, m_pages[cell.page - 1], stillFree, &filled) || !filled)
+        if (commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}}, stillFree, &filled) || !filled)
             return;
         if (!m_rules->confirmBeyondCapacity()) {
             schedule.revert();
@@ -521,7 +547,7 @@ void frmschedule::bookSeries(const Cell &cell)
 {
     const int patcode = Tag.toInt();
     store::DataSession &s = session();
-    const Page &page = m_pages[cell.page - 1];
+    Page &page = m_pages[cell.page - 1];
     const CountModel *model = page.grid->model();
     const int lastColumn = model->columnCount() - 1;
     const QDate lastDay = m_days.isEmpty() ? cell.day : m_days.last();
@@ -588,7 +614,7 @@ void frmschedule::bookSeries(const Cell &cell)
         });
     };
     bool filled = false;
-    if (!commitAll(schedule, page, everyDayFree, &filled) && filled) {
+    if (!commitAll(schedule, page, {cell.slot, bookedDays}, everyDayFree, &filled) && filled) {
         m_rules->refuseFullDay();
         schedule.revert();
     }
@@ -603,7 +629,7 @@ void frmschedule::removeCell(const Cell &cell)
     store::Cursor &schedule = scheduleTable();
     if (!deleteBookings(patientBookings(patcode, cell, true)))
         return;
-    commitAll(schedule, m_pages[cell.page - 1]);
+    commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}});
 }
 
 void frmschedule::removeSeries(const Cell &cell)
@@ -613,12 +639,13 @@ void frmschedule::removeSeries(const Cell &cell)
             QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
     store::Cursor &schedule = scheduleTable();
-    if (!deleteBookings(patientBookings(patcode, cell, false)))
+    QList<QDate> days;
+    if (!deleteBookings(patientBookings(patcode, cell, false, &days)))
         return;
-    commitAll(schedule, m_pages[cell.page - 1]);
+    commitAll(schedule, m_pages[cell.page - 1], {cell.slot, days});
 }
 
-QVector<store::Bookmark> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay)
+QVector<store::Bookmark> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay, QList<QDate> *days)
 {
     store::Cursor &schedule = scheduleTable();
     // The rules have just read the stored bookings; the buffer must show the same rows, those committed
@@ -637,8 +664,11 @@ QVector<store::Bookmark> frmschedule::patientBookings(int patcode, const Cell &c
             || schedule.valueAt(i, fProc).toInt() != cell.proccode)
             continue;
         const QDateTime dt = schedule.valueAt(i, fDt).toDateTime();
-        if (clinic::slotTimeOf(dt) == cell.slot && (!onItsDay || dt.date() == cell.day))
+        if (clinic::slotTimeOf(dt) == cell.slot && (!onItsDay || dt.date() == cell.day)) {
             found.append(schedule.bookmarkAt(i));
+            if (days)
+                days->append(dt.date());
+        }
     }
     return found;
 }
@@ -659,29 +689,47 @@ bool frmschedule::deleteBookings(const QVector<store::Bookmark> &rows)
 }
 
 bool frmschedule::commitAll(
-    store::Cursor &schedule, const Page &page, const std::function<bool()> &allowed, bool *refused)
+    store::Cursor &schedule, Page &page, const Touched &touched, const std::function<bool()> &allowed, bool *refused)
 {
     // One transaction: the bookings and the page's counts are stored together or not at all. The counts are
     // read back from the stored bookings, so that those booked by other workstations in the page's range
     // count too.
     store::Cursor &counts = *page.counts;
     QList<QPair<int, int>> written;
+    const store::Queries queries(session().connection());
+    const QString scheduleName = QStringLiteral("schedule");
+    // A version read inside an inner transaction could be given again by a rollback of the outer one.
+    const bool outermost = session().transactionLevel() == 0;
+    const qint64 seen = page.countsVersion;
+    page.countsVersion = -1;
+    qint64 synced = -1;
     store::Transaction transaction(session());
     store::Result result = transaction.result();
     if (result && allowed && !allowed()) {
         transaction.rollback();
         if (refused)
             *refused = true;
+        page.countsVersion = seen;
         return false;
     }
+    // Under the write lock nobody else commits: the version read before the commit tells whether the
+    // counts still show every stored booking but the ones this commit writes.
+    const bool unchanged = result && outermost && seen > 0 && queries.tableVersion(scheduleName) == seen;
     if (result)
         result = schedule.commit(store::Overwrite::No);
     if (result) {
-        written = syncCounts(page);
+        std::optional<QList<QPair<int, int>>> cells;
+        if (unchanged)
+            cells = syncCells(page, touched.slot, touched.days);
+        written = cells ? *cells : syncCounts(page);
+        if (outermost)
+            synced = queries.tableVersion(scheduleName);
         result = counts.commit(store::Overwrite::Yes);
     }
     if (result)
         result = transaction.end();
+    if (result)
+        page.countsVersion = synced;
     if (!result) {
         transaction.rollback();
         schedule.revert();

@@ -73,6 +73,8 @@ private:
         QWidget *widget = nullptr;
         mysbcontmain *grid = nullptr;
         store::Cursor *counts = nullptr; // curmainx<i>
+        // The version of `schedule` that the counts show, as of the last commit that synced them; -1 unknown.
+        qint64 countsVersion = -1;
     };
     struct Cell
     {
@@ -98,6 +100,9 @@ private:
     // Writes the stored counts into the page's count table where they differ from it; the cells written, by
     // row and field.
     QList<QPair<int, int>> syncCounts(const Page &page);
+    // As syncCounts(), for the cells at the slot time on the given days only; nullopt when the page has no
+    // row of that slot time.
+    std::optional<QList<QPair<int, int>>> syncCells(const Page &page, const QString &slot, const QList<QDate> &days);
 
     void showCell(const Cell &cell);
     void bookCell(const Cell &cell);
@@ -108,14 +113,24 @@ private:
     void failed();
     // The patient's bookings of the cell's pair at its slot time (on the cell's day only, or on any day),
     // held by identity among the rows of `schedule`.
-    QVector<store::Bookmark> patientBookings(int patcode, const Cell &cell, bool onItsDay);
+    // `days`, when given, receives the day of each.
+    QVector<store::Bookmark> patientBookings(
+        int patcode, const Cell &cell, bool onItsDay, QList<QDate> *days = nullptr);
     bool deleteBookings(const QVector<store::Bookmark> &rows); // false: reported, reverted
+    // What a commit writes into `schedule`: the page's bookings at one slot time on some days.
+    struct Touched
+    {
+        QString slot;
+        QList<QDate> days;
+    };
     // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
     // Either way the grid repaints the cells whose counts changed.
+    // When nobody has written `schedule` since the page's counts were last synced, only the touched cells are
+    // counted again; otherwise the page's whole range is.
     // `allowed`, when given, runs first under the transaction's write lock, on what is stored now: when it
     // says no, nothing is committed, the bookings stay pending for the caller and `refused` is set.
-    bool commitAll(
-        store::Cursor &schedule, const Page &page, const std::function<bool()> &allowed = {}, bool *refused = nullptr);
+    bool commitAll(store::Cursor &schedule, Page &page, const Touched &touched,
+        const std::function<bool()> &allowed = {}, bool *refused = nullptr);
 
     std::optional<int> m_patcode;
     PageFrame *m_frame;

@@ -2,6 +2,7 @@
 // values bound, stored text forms decoded here and nowhere above.
 #include "store/queries.h"
 
+#include "store/changelog.h"
 #include "store/digits.h"
 #include "store/sql.h"
 
@@ -106,6 +107,14 @@ int Queries::executorAtSlot(int execcode, const QDate &day, const QString &slot)
     return countOf(m_db,
         QStringLiteral("SELECT count(*) FROM main.schedule WHERE execcode = ? AND dt >= ? AND dt <= ?"),
         {execcode, storedAt(day, slot, 0), storedAt(day, slot, 59)});
+}
+
+int Queries::pairAtSlot(int execcode, int proccode, const QDate &day, const QString &slot) const
+{
+    return countOf(m_db,
+        QStringLiteral("SELECT count(*) FROM main.schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
+                       "AND dt <= ?"),
+        {execcode, proccode, storedAt(day, slot, 0), storedAt(day, slot, 59)});
 }
 
 QList<QDateTime> Queries::patientStarts(int patcode, int proccode) const
@@ -264,6 +273,11 @@ std::optional<PrescriptionTerms> Queries::prescription(int patcode, int proccode
     if (!q.next())
         return std::nullopt;
     return PrescriptionTerms {q.value(0).toString(), q.value(1).toInt()};
+}
+
+qint64 Queries::tableVersion(const QString &table) const
+{
+    return changelog::version(m_db, table);
 }
 
 Cursor &valuesTable(

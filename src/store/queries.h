@@ -97,6 +97,7 @@ public:
     // Bookings at the slot time of the day: of the patient with the pair, and of the executor with anyone.
     int patientAtSlot(int patcode, int execcode, int proccode, const QDate &day, const QString &slot) const;
     int executorAtSlot(int execcode, const QDate &day, const QString &slot) const;
+    int pairAtSlot(int execcode, int proccode, const QDate &day, const QString &slot) const; // any patient
     QList<QDateTime> patientStarts(int patcode, int proccode) const; // any day, any executor
     QList<StoredBooking> patientDay(int patcode, const QDate &day) const;
     int procedureDay(int proccode, const QDate &day) const; // any executor, any patient
@@ -118,6 +119,10 @@ public:
     std::optional<ProcedureTerms> procedure(int proccode) const;
     std::optional<PatientVoucher> patient(int patcode) const;
     std::optional<PrescriptionTerms> prescription(int patcode, int proccode) const; // the first one stored
+
+    // The table's version: it grows with every commit that writes the table, whoever makes it; read inside
+    // a transaction it includes the transaction's own writes. 0 when no change of the table is known.
+    qint64 tableVersion(const QString &table) const;
 
 private:
     QSqlDatabase m_db;

@@ -387,6 +387,79 @@ TEST_F(Actions, AnotherWorkstationsBookingOnItsOwnConnectionCountsAtTheNextClick
     EXPECT_EQ(cells, (std::set<std::pair<int, int>> {{2, 5}, {3, 12}}));
 }
 
+// Click after click, with another workstation booking, removing and renaming in between or not at all, the
+// whole grid shows what is stored: cells the clicks did not touch included.
+TEST_F(Actions, ClickAfterClickTheWholeGridShowsTheStoredCounts)
+{
+    const int other = patient("Орлов Игорь");
+    book(day(8), "10:00", proc, exec, other);
+    board::frmschedule *b = forPatient(0, "неважно");
+    auto workstation = otherWorkstation();
+    const auto elsewhere = [&](const QString &statement, const QVariantList &params) {
+        store::sql::exec(workstation->connection(), statement, params);
+    };
+    const QString insert = QStringLiteral(
+        "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)");
+    const QStringList times {QStringLiteral("09:00"), QStringLiteral("09:30"), QStringLiteral("10:00")};
+    const auto differences = [&] {
+        QStringList out;
+        for (int row = 1; row <= times.size(); ++row) {
+            for (int d = 1; d <= 31; ++d) {
+                const int stored = bookings(QStringLiteral("execcode = ? AND proccode = ? AND substr(dt, 1, 16) = ?"),
+                    {exec, proc, at(d, times.at(row - 1)).left(16)});
+                if (count(b, 1, d, row) != stored)
+                    out << QStringLiteral("%1 %2: %3 shown, %4 stored")
+                               .arg(d)
+                               .arg(times.at(row - 1))
+                               .arg(count(b, 1, d, row))
+                               .arg(stored);
+            }
+        }
+        return out;
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> meanwhile;
+        int column, row;
+        Qt::MouseButton button;
+    };
+    const std::vector<Step> steps {
+        {"a first booking", [] {}, 12, 3, Qt::LeftButton},
+        {"a booking with nothing done elsewhere", [] {}, 13, 3, Qt::LeftButton},
+        {"a booking after a booking and a removal elsewhere",
+            [&] {
+                elsewhere(insert, {at(5, "09:30"), proc, exec, other});
+                elsewhere(QStringLiteral("DELETE FROM schedule WHERE patcode = ? AND dt = ?"), {other, at(8, "10:00")});
+            },
+            14, 1, Qt::LeftButton},
+        {"a booking after a rename and a booking of the same cell elsewhere",
+            [&] {
+                elsewhere(QStringLiteral("UPDATE executors SET name = ? WHERE code = ?"),
+                    {QStringLiteral("Петрова Анна Сергеевна"), exec});
+                elsewhere(insert, {at(15), proc, exec, other});
+            },
+            15, 1, Qt::LeftButton},
+        {"a removal with nothing done elsewhere", [] {}, 12, 3, Qt::RightButton},
+        {"a removal after a booking elsewhere",
+            [&] {
+                elsewhere(insert, {at(20, "09:30"), proc, exec, other});
+            },
+            13, 3, Qt::RightButton},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.meanwhile();
+        click(b, step.column, step.row, step.button);
+        ASSERT_TRUE(prompts.messages().empty());
+        EXPECT_EQ(differences(), QStringList());
+    }
+    EXPECT_EQ(count(b, 1, 15, 1), 2);
+    EXPECT_EQ(count(b, 1, 20, 2), 1);
+    EXPECT_EQ(count(b, 1, 8, 3), 0);
+    EXPECT_EQ(bookings("patcode = ?", {pat}), 2);
+}
+
 TEST_F(Actions, AFirstOpenWhileAnotherProgramHoldsTheFileLeavesNothingHalfOpen)
 {
     const int a = patient("А"), c = patient("Б");

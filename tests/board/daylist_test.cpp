@@ -4,6 +4,7 @@
 #include "boardfixture.h"
 #include "framework/dialogrunner.h"
 #include "framework/printsheet.h"
+#include "support/sheettext.h"
 
 #include <QTextDocument>
 
@@ -12,32 +13,6 @@
 using namespace boardtest;
 
 namespace {
-
-struct Group
-{
-    QString caption;
-    QList<QStringList> rows;
-    bool operator==(const Group &) const = default;
-};
-
-QList<Group> groupsOf(const framework::Sheet &sheet)
-{
-    QList<Group> out;
-    for (const framework::SheetGroup &g : sheet.groups)
-        out.append({g.caption, g.rows});
-    return out;
-}
-
-QString describe(const QList<Group> &groups)
-{
-    QString out;
-    for (const Group &g : groups) {
-        out += g.caption + QLatin1Char('\n');
-        for (const QStringList &row : g.rows)
-            out += QStringLiteral("    ") + row.join(QStringLiteral(" | ")) + QLatin1Char('\n');
-    }
-    return out;
-}
 
 class DayListTest : public BoardTest
 {
@@ -58,7 +33,7 @@ TEST_F(DayListTest, GroupsEverySlotOfTheDayWithItsBookingsAndFreePlaces)
     {
         const char *name;
         std::function<int()> arrange; // returns the executor's code; the day is Monday 5 March
-        QList<Group> expected;
+        QList<framework::SheetGroup> expected;
     };
     const QList<Case> cases = {
         {"a day across two procedures, in time order, other days and executors left out",
@@ -136,7 +111,7 @@ TEST_F(DayListTest, GroupsEverySlotOfTheDayWithItsBookingsAndFreePlaces)
         const int e = c.arrange();
         store::DataSession session(*db);
         const framework::Sheet sheet = board::executorDaySheet(session, e, day(5), day(2));
-        EXPECT_EQ(describe(groupsOf(sheet)), describe(c.expected));
+        EXPECT_EQ(support::describeGroups(sheet.groups), support::describeGroups(c.expected));
         EXPECT_EQ(sheet.heading, QStringList({"Исполнитель: Петрова А. В.", "День: Понедельник, 5 марта 2012"}));
         EXPECT_EQ(sheet.isEmpty(), c.expected.isEmpty());
     }

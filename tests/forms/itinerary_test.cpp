@@ -9,6 +9,7 @@
 #include "formsfixture.h"
 #include "framework/appcontext.h"
 #include "framework/printsheet.h"
+#include "support/sheettext.h"
 
 #include <QCalendarWidget>
 #include <QFile>
@@ -19,24 +20,6 @@
 using namespace formstest;
 
 namespace {
-
-struct Day
-{
-    QString caption;
-    QList<QStringList> rows;
-    bool operator==(const Day &) const = default;
-};
-
-QString describe(const QList<Day> &days)
-{
-    QString out;
-    for (const Day &d : days) {
-        out += d.caption + QLatin1Char('\n');
-        for (const QStringList &row : d.rows)
-            out += QStringLiteral("    ") + row.join(QStringLiteral(" | ")) + QLatin1Char('\n');
-    }
-    return out;
-}
 
 class ItineraryTest : public FormsTest
 {
@@ -53,14 +36,6 @@ protected:
     {
         run("INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)", {at, proc, exec, pat, length, paid ? 1 : 0});
     }
-    static QList<Day> daysOf(const framework::Sheet &sheet)
-    {
-        QList<Day> out;
-        for (const framework::SheetGroup &g : sheet.groups)
-            out.append({g.caption, g.rows});
-        return out;
-    }
-
     const QDate today {2026, 12, 22};
 };
 
@@ -73,7 +48,7 @@ TEST_F(ItineraryTest, BookingsFromTodayOnGroupedByDayInTimeOrder)
         const char *name;
         QList<std::tuple<QString, int, int, int, int, bool>>
             bookings; // at, procedure, executor, patient, minutes, paid
-        QList<Day> expected;
+        QList<framework::SheetGroup> expected;
     };
     const QList<Case> cases = {
         {"bookings before today left out, today's from midnight kept",
@@ -97,7 +72,7 @@ TEST_F(ItineraryTest, BookingsFromTodayOnGroupedByDayInTimeOrder)
             book(at, proc, executor, pat, minutes, paid);
         store::DataSession session(*db);
         const framework::Sheet sheet = forms::itinerarySheet(session, 1, today);
-        EXPECT_EQ(describe(daysOf(sheet)), describe(c.expected));
+        EXPECT_EQ(support::describeGroups(sheet.groups), support::describeGroups(c.expected));
         EXPECT_EQ(sheet.isEmpty(), c.expected.isEmpty());
     }
 }

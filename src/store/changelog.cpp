@@ -73,7 +73,7 @@ void create(const QSqlDatabase &db, const QString &name, const QString &table)
 
 qint64 version(const QSqlDatabase &db, const QString &table)
 {
-    QSqlQuery q = sql::exec(
+    sql::KeptQuery q(
         db, QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM store_changes WHERE tablename = ?"), {table.toLower()});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
@@ -83,7 +83,7 @@ Changes since(const QSqlDatabase &db, const QString &table, qint64 seen)
     Changes out;
     out.version = seen;
     {
-        QSqlQuery first = sql::exec(db, QStringLiteral("SELECT MIN(seq) FROM store_changes"));
+        sql::KeptQuery first(db, QStringLiteral("SELECT MIN(seq) FROM store_changes"));
         // Entries after `seen` may have been pruned when the oldest one left is later than the next.
         if (first.next() && !first.value(0).isNull() && first.value(0).toLongLong() > seen + 1) {
             out.complete = false;
@@ -91,7 +91,7 @@ Changes since(const QSqlDatabase &db, const QString &table, qint64 seen)
             return out;
         }
     }
-    QSqlQuery q = sql::exec(db,
+    sql::KeptQuery q(db,
         QStringLiteral("SELECT seq, changed FROM store_changes WHERE tablename = ? AND seq > ? ORDER BY seq"),
         {table.toLower(), seen});
     while (q.next()) {
@@ -106,7 +106,7 @@ Changes since(const QSqlDatabase &db, const QString &table, qint64 seen)
 void prune(const QSqlDatabase &db)
 {
     // Entries leave from the oldest one, so the step is a range of the sequence: one seek, at most PruneStep rows.
-    sql::exec(db,
+    const sql::KeptQuery pruned(db,
         QStringLiteral("DELETE FROM store_changes WHERE seq < min((SELECT MIN(seq) FROM store_changes) + ?, "
                        "(SELECT MAX(seq) FROM store_changes) - ? + 1)"),
         {PruneStep, KeptEntries});

@@ -48,13 +48,13 @@ QString trimmedRight(const QString &text)
 
 int countOf(const QSqlDatabase &db, const QString &statement, const QVariantList &params)
 {
-    QSqlQuery q = sql::exec(db, statement, params);
+    sql::KeptQuery q(db, statement, params);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
 const QString BookingColumns = QStringLiteral("dt, proccode, execcode, patcode, length, money");
 
-QList<StoredBooking> bookingsOf(QSqlQuery &q)
+QList<StoredBooking> bookingsOf(sql::KeptQuery &q)
 {
     QList<StoredBooking> out;
     while (q.next()) {
@@ -76,7 +76,7 @@ QList<SlotCount> Queries::slotCounts(int execcode, int proccode, const QDate &fi
 {
     // Grouped by the stored start, so that the seek along (execcode, proccode, dt) needs no sort; starts of one
     // minute fall into one slot below.
-    QSqlQuery q = sql::exec(m_db,
+    sql::KeptQuery q(m_db,
         QStringLiteral("SELECT dt, count(*) FROM main.schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
                        "AND dt < ? GROUP BY dt"),
         {execcode, proccode, storedDay(first), storedDay(last.addDays(1))});
@@ -119,7 +119,7 @@ int Queries::pairAtSlot(int execcode, int proccode, const QDate &day, const QStr
 
 QList<QDateTime> Queries::patientStarts(int patcode, int proccode) const
 {
-    QSqlQuery q = sql::exec(
+    sql::KeptQuery q(
         m_db, QStringLiteral("SELECT dt FROM main.schedule WHERE patcode = ? AND proccode = ?"), {patcode, proccode});
     QList<QDateTime> out;
     while (q.next())
@@ -129,7 +129,7 @@ QList<QDateTime> Queries::patientStarts(int patcode, int proccode) const
 
 QList<StoredBooking> Queries::patientDay(int patcode, const QDate &day) const
 {
-    QSqlQuery q = sql::exec(m_db,
+    sql::KeptQuery q(m_db,
         QStringLiteral("SELECT %1 FROM main.schedule WHERE patcode = ? AND dt >= ? AND dt < ?").arg(BookingColumns),
         {patcode, storedDay(day), storedDay(day.addDays(1))});
     return bookingsOf(q);
@@ -143,7 +143,7 @@ int Queries::procedureDay(int proccode, const QDate &day) const
 
 QList<CellBooking> Queries::cellBookings(int execcode, int proccode, const QDate &day, const QString &slot) const
 {
-    QSqlQuery q = sql::exec(m_db,
+    sql::KeptQuery q(m_db,
         QStringLiteral("SELECT p.name, p.endtime, p.passtype, s.length, s.money FROM main.schedule s "
                        "JOIN main.patients p ON p.code = s.patcode WHERE s.execcode = ? AND s.proccode = ? "
                        "AND s.dt >= ? AND s.dt <= ? ORDER BY p.name, s.rowid"),
@@ -172,7 +172,7 @@ QList<StoredBooking> Queries::seriesBookings(
         atSlot = QStringLiteral(" AND substr(dt, 12, 5) = ?");
         params << *slot;
     }
-    QSqlQuery q = sql::exec(m_db,
+    sql::KeptQuery q(m_db,
         QStringLiteral("SELECT %1 FROM main.schedule WHERE patcode = ? UNION ALL SELECT %1 FROM main.schedule "
                        "WHERE execcode = ? AND dt >= ? AND dt < ? AND patcode <> ?%2")
             .arg(BookingColumns, atSlot),
@@ -192,7 +192,7 @@ QList<TimetableEntry> Queries::timetables(const QList<QPair<int, int>> &pairs) c
         rows << QStringLiteral("(?, ?)");
         params << pair.first << pair.second;
     }
-    QSqlQuery q = sql::exec(m_db,
+    sql::KeptQuery q(m_db,
         QStringLiteral("WITH pairs (execcode, proccode) AS (VALUES %1) SELECT DISTINCT g.rowid, g.execcode, "
                        "g.proccode, g.fromdate, g.begintime, g.length FROM pairs p JOIN main.graphics g "
                        "ON g.execcode = p.execcode AND g.proccode = p.proccode "
@@ -226,7 +226,7 @@ QList<ExecutorProcedure> Queries::pairs(std::optional<int> patcode) const
     statement += QStringLiteral("ORDER BY e.name, p.name, ep.rowid");
     if (patcode)
         statement += QStringLiteral(", pp.rowid");
-    QSqlQuery q = sql::exec(m_db, statement, params);
+    sql::KeptQuery q(m_db, statement, params);
     QList<ExecutorProcedure> out;
     while (q.next()) {
         ExecutorProcedure ep;
@@ -242,7 +242,7 @@ QList<ExecutorProcedure> Queries::pairs(std::optional<int> patcode) const
 
 std::optional<ProcedureTerms> Queries::procedure(int proccode) const
 {
-    QSqlQuery q = sql::exec(
+    sql::KeptQuery q(
         m_db, QStringLiteral("SELECT frequency, peoples, nomoney FROM main.procedures WHERE code = ?"), {proccode});
     if (!q.next())
         return std::nullopt;
@@ -256,7 +256,7 @@ std::optional<ProcedureTerms> Queries::procedure(int proccode) const
 
 std::optional<PatientVoucher> Queries::patient(int patcode) const
 {
-    QSqlQuery q = sql::exec(
+    sql::KeptQuery q(
         m_db, QStringLiteral("SELECT name, begintime, endtime, passtype FROM main.patients WHERE code = ?"), {patcode});
     if (!q.next())
         return std::nullopt;
@@ -266,7 +266,7 @@ std::optional<PatientVoucher> Queries::patient(int patcode) const
 
 std::optional<PrescriptionTerms> Queries::prescription(int patcode, int proccode) const
 {
-    QSqlQuery q = sql::exec(m_db,
+    sql::KeptQuery q(m_db,
         QStringLiteral("SELECT frequency, proccount FROM main.patients_procedures WHERE patcode = ? AND proccode = ? "
                        "ORDER BY rowid LIMIT 1"),
         {patcode, proccode});

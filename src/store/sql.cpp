@@ -5,6 +5,7 @@
 #include <QSqlError>
 
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace store::sql {
 
@@ -81,6 +82,64 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantL
     return query;
 }
 
+namespace {
+
+struct Kept
+{
+    explicit Kept(const QSqlDatabase &db) : query(db) { }
+    QSqlQuery query;
+    bool running = false;
+};
+
+// By connection name, then by statement text. Connections are used in the thread that opened them.
+std::unordered_map<QString, std::unordered_map<QString, std::unique_ptr<Kept>>> &keptStatements()
+{
+    thread_local std::unordered_map<QString, std::unordered_map<QString, std::unique_ptr<Kept>>> kept;
+    return kept;
+}
+
+} // namespace
+
+KeptQuery::KeptQuery(const QSqlDatabase &db, const QString &statement, const QVariantList &params)
+{
+    auto &ofConnection = keptStatements()[db.connectionName()];
+    std::unique_ptr<Kept> &kept = ofConnection[statement];
+    if (!kept) {
+        auto made = std::make_unique<Kept>(db);
+        made->query.setForwardOnly(true);
+        if (!made->query.prepare(statement)) {
+            const Result r = resultOf(made->query.lastError(), statement);
+            ofConnection.erase(statement);
+            throw Error(r);
+        }
+        kept = std::move(made);
+    }
+    if (kept->running) {
+        m_fresh = std::make_unique<QSqlQuery>(exec(db, statement, params));
+        m_query = m_fresh.get();
+        return;
+    }
+    QSqlQuery &q = kept->query;
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    if (!q.exec()) {
+        const Result r = resultOf(q.lastError(), statement);
+        q.finish();
+        throw Error(r);
+    }
+    kept->running = true;
+    m_running = &kept->running;
+    m_query = &q;
+}
+
+KeptQuery::~KeptQuery()
+{
+    if (m_running) {
+        m_query->finish();
+        *m_running = false;
+    }
+}
+
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
     const QVariant v = db.driver()->handle();
@@ -116,6 +175,7 @@ void unicodeLower(sqlite3_context *c, int n, sqlite3_value **v)
 
 void closeConnection(const QString &name)
 {
+    keptStatements().erase(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();

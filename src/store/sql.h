@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace store::sql {
@@ -24,7 +26,30 @@ Result run(QSqlQuery &query, const QString &statement, const QVariantList &param
 // As run(), but an unexpected failure throws store::Error.
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantList &params = {});
 
-// Closes a named connection and forgets it.
+// A statement kept prepared on its connection for the next run of the same text, so that a statement run
+// again and again is parsed once per connection. One run at a time: while a run of the text is still open,
+// another one is prepared afresh. The run is ended (the statement reset) when the object goes, so that no
+// kept statement holds a read open between runs. Only for statements on stored tables, never on work
+// tables that come and go.
+class KeptQuery
+{
+public:
+    // Runs the statement with bound values; an unexpected failure throws store::Error.
+    KeptQuery(const QSqlDatabase &db, const QString &statement, const QVariantList &params = {});
+    ~KeptQuery();
+    KeptQuery(const KeptQuery &) = delete;
+    KeptQuery &operator=(const KeptQuery &) = delete;
+
+    bool next() { return m_query->next(); }
+    QVariant value(int field) const { return m_query->value(field); }
+
+private:
+    QSqlQuery *m_query = nullptr;
+    bool *m_running = nullptr; // the kept statement's mark, when this run uses it
+    std::unique_ptr<QSqlQuery> m_fresh; // when the kept statement is already running
+};
+
+// Closes a named connection and forgets it, with the statements kept on it.
 void closeConnection(const QString &name);
 
 // Unicode-aware upper() and lower(), and the pragmas every connection gets.

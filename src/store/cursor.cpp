@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <map>
 #include <sqlite3.h>
 
 namespace store {
@@ -78,8 +79,16 @@ Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kin
 
 struct Cursor::Statements
 {
-    QSqlQuery insert, update, remove;
-    QString insertSql, updateSql, removeSql;
+    QSqlQuery insert, remove;
+    QString insertSql, removeSql;
+    // Updates by the fields they write (one byte per field, '1' written): a row's commit writes only the
+    // fields this session changed, so a field nobody here touched keeps exactly what is stored.
+    struct Update
+    {
+        QSqlQuery query;
+        QString sql;
+    };
+    std::map<QByteArray, Update> updates;
 };
 
 Cursor::~Cursor() = default;
@@ -90,17 +99,13 @@ Cursor::Statements &Cursor::statements() const
         return *m_statements;
     auto s = std::make_unique<Statements>();
     const QSqlDatabase db = m_session.connection();
-    QStringList cols, sets;
-    for (const FieldDef &f : m_def.fields) {
+    QStringList cols;
+    for (const FieldDef &f : m_def.fields)
         cols << sql::quoted(f.name);
-        sets << sql::quoted(f.name) + QStringLiteral(" = ?");
-    }
     s->insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(m_sqlTable, cols.join(", "), QStringList(fieldCount(), QStringLiteral("?")).join(", "));
-    s->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(", "));
     s->removeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_sqlTable);
-    for (auto [query, text] :
-        {std::pair {&s->insert, &s->insertSql}, {&s->update, &s->updateSql}, {&s->remove, &s->removeSql}}) {
+    for (auto [query, text] : {std::pair {&s->insert, &s->insertSql}, {&s->remove, &s->removeSql}}) {
         *query = QSqlQuery(db);
         query->setForwardOnly(true);
         if (!query->prepare(*text))
@@ -544,6 +549,17 @@ QVariant Cursor::storedValue(const QString &field) const
     return found ? stored.at(i) : QVariant();
 }
 
+QString Cursor::unreadableStored(int field) const
+{
+    const int row = currentRow();
+    if (m_unreadable.isEmpty() || row < 0 || m_rows.at(row).rowid == 0)
+        return {};
+    const Row &r = m_rows.at(row);
+    if (field < r.changed.size() && r.changed.at(field))
+        return {};
+    return m_unreadable.value({r.rowid, field});
+}
+
 // ---- buffer state ----------------------------------------------------------------------------------
 
 void Cursor::setBuffering(Buffering mode)
@@ -688,9 +704,24 @@ namespace {
 // The one decoder of stored values: reading a table, reading rows again and the conflict check all see a
 // stored form through it, so a form that the field's type does not allow reads alike everywhere.
 // Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
-QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByteArray, QVariant> *dateTimes)
+// A date or date-time stored in a form that reads as no date, though something is stored, puts its stored
+// text into `unreadable` (when given).
+QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByteArray, QVariant> *dateTimes,
+    QString *unreadable = nullptr)
 {
     const int type = sqlite3_column_type(stmt, col);
+    const auto noteUnreadable = [&](const QVariant &v) {
+        if (!unreadable || type == SQLITE_NULL)
+            return v;
+        const bool valid = f.type == FieldType::Date ? v.toDate().isValid() : v.toDateTime().isValid();
+        if (!valid) {
+            const QString text = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
+            if (!text.trimmed().isEmpty())
+                *unreadable = text;
+        }
+        return v;
+    };
     switch (f.type) {
     case FieldType::Integer:
         return type == SQLITE_NULL ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
@@ -704,18 +735,20 @@ QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByt
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
         const QByteArray bytes(text, sqlite3_column_bytes(stmt, col));
         if (!dateTimes)
-            return fromStored(f, QString::fromUtf8(bytes));
+            return noteUnreadable(fromStored(f, QString::fromUtf8(bytes)));
         auto it = dateTimes->constFind(bytes);
         if (it == dateTimes->constEnd())
             it = dateTimes->insert(bytes, fromStored(f, QString::fromUtf8(bytes)));
-        return *it;
+        return noteUnreadable(*it);
     }
     case FieldType::Text:
-    case FieldType::Date:
+    case FieldType::Date: {
         if (type == SQLITE_NULL)
             return fromStored(f, QVariant());
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        return fromStored(f, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+        const QVariant v = fromStored(f, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+        return f.type == FieldType::Date ? noteUnreadable(v) : v;
+    }
     }
     return {};
 }
@@ -859,7 +892,7 @@ QString Cursor::rangeCondition() const
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
-QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found) const
+QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable) const
 {
     const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), m_sqlTable);
     Prepared p;
@@ -872,8 +905,12 @@ QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found) const
     *found = step == SQLITE_ROW;
     if (*found) {
         values.reserve(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i)
-            values.append(decodeStored(m_def.fields.at(i), p.stmt, i, nullptr));
+        for (int i = 0; i < fieldCount(); ++i) {
+            QString odd;
+            values.append(decodeStored(m_def.fields.at(i), p.stmt, i, nullptr, unreadable ? &odd : nullptr));
+            if (!odd.isEmpty())
+                unreadable->insert(i, odd);
+        }
     }
     return values;
 }
@@ -919,6 +956,17 @@ void Cursor::loadAll()
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
+    const QHash<QPair<qint64, int>, QString> unreadableBefore = std::exchange(m_unreadable, {});
+    // A row kept with its pending changes keeps what was noted of it when it was read.
+    const auto keepUnreadable = [&](qint64 rowid) {
+        if (unreadableBefore.isEmpty())
+            return;
+        for (int i = 0; i < fieldCount(); ++i) {
+            const auto it = unreadableBefore.constFind({rowid, i});
+            if (it != unreadableBefore.constEnd())
+                m_unreadable.insert(it.key(), *it);
+        }
+    };
     const int n = fieldCount();
     QHash<QByteArray, QVariant> dateTimes;
     Prepared p;
@@ -940,14 +988,19 @@ void Cursor::loadAll()
         if (old != oldByRowid.constEnd() && isPending(m_rows.at(*old))) {
             rows.append(m_rows.at(*old));
             kept[*old] = true;
+            keepUnreadable(rowid);
             continue;
         }
         Row r;
         r.rowid = rowid;
         r.uid = old != oldByRowid.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
         r.values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r.values.append(decodeStored(m_def.fields.at(i), p.stmt, i + 1, &dateTimes));
+        for (int i = 0; i < n; ++i) {
+            QString odd;
+            r.values.append(decodeStored(m_def.fields.at(i), p.stmt, i + 1, &dateTimes, &odd));
+            if (!odd.isEmpty())
+                m_unreadable.insert({rowid, i}, odd);
+        }
         r.read = r.values;
         rows.append(std::move(r));
         if (old != oldByRowid.constEnd())
@@ -963,8 +1016,10 @@ void Cursor::loadAll()
         const bool pending
             = !r.purged && (r.rowid == 0 || isPending(r)) && !(r.rowid == 0 && r.state == RowState::Deleted);
         // A deleted row that is still current keeps its place for the next move.
-        if (!kept.at(i) && (pending || (ghostUid != 0 && r.uid == ghostUid)))
+        if (!kept.at(i) && (pending || (ghostUid != 0 && r.uid == ghostUid))) {
             rows.append(r);
+            keepUnreadable(r.rowid);
+        }
     }
     m_rows = std::move(rows);
     m_sorted = sorted;
@@ -988,8 +1043,14 @@ void Cursor::loadChanged(const QVector<qint64> &rowids)
         if (at >= 0 && isPending(m_rows.at(at)))
             continue; // its commit compares with what is stored then
         bool found = false;
-        QVector<QVariant> values = fetchStored(rowid, &found);
+        QHash<int, QString> unreadable;
+        QVector<QVariant> values = fetchStored(rowid, &found, &unreadable);
         found = found && inStoredRange(values); // a row that left the range goes as one deleted
+        forgetUnreadable(rowid);
+        if (found) {
+            for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
+                m_unreadable.insert({rowid, it.key()}, *it);
+        }
         if (at >= 0) {
             Row &r = m_rows[at];
             if (found) {
@@ -1071,6 +1132,14 @@ void Cursor::checkStored(bool throttled)
         loadChanged(rowids);
 }
 
+void Cursor::forgetUnreadable(qint64 rowid)
+{
+    if (m_unreadable.isEmpty())
+        return;
+    for (int i = 0; i < fieldCount(); ++i)
+        m_unreadable.remove({rowid, i});
+}
+
 void Cursor::forgetVersion()
 {
     m_seenVersion = -1;
@@ -1093,17 +1162,12 @@ CommitStage stageOf(const auto &row)
 
 } // namespace
 
-Result Cursor::writeRow(Row &row, Overwrite overwrite)
+Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft)
 {
     Statements &s = statements();
-    QVariantList values;
-    values.reserve(fieldCount() + 1);
-    for (int i = 0; i < fieldCount(); ++i)
-        values << toStored(m_def.fields.at(i), row.values.at(i));
-
     auto insert = [&]() -> Result {
-        for (int i = 0; i < values.size(); ++i)
-            s.insert.bindValue(i, values.at(i));
+        for (int i = 0; i < fieldCount(); ++i)
+            s.insert.bindValue(i, toStored(m_def.fields.at(i), row.values.at(i)));
         if (!s.insert.exec())
             return sql::resultOf(s.insert.lastError(), s.insertSql);
         row.rowid = s.insert.lastInsertId().toLongLong();
@@ -1115,7 +1179,7 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite)
         return row.state == RowState::Deleted ? Result::success() : insert();
 
     bool found = false;
-    const QVector<QVariant> stored = fetchStored(row.rowid, &found);
+    const QVector<QVariant> stored = fetchStored(row.rowid, &found, unreadableLeft);
     if (overwrite == Overwrite::No) {
         // A row removed elsewhere is a conflict too; NULL equals only NULL.
         bool same = found;
@@ -1128,8 +1192,38 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite)
         return found ? runPrepared(s.remove, s.removeSql, {row.rowid}) : Result::success();
     if (!found)
         return insert(); // overwriting a row that another user removed stores it again
+
+    // Only the fields changed here are written. When overwriting, what another user stored in the other
+    // fields stays, and the buffer takes it.
+    QByteArray written(fieldCount(), '0');
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i < row.changed.size() && row.changed.at(i)) {
+            written[i] = '1';
+            values << toStored(m_def.fields.at(i), row.values.at(i));
+        } else if (overwrite == Overwrite::Yes) {
+            row.values[i] = stored.at(i);
+        }
+    }
+    if (values.isEmpty())
+        return Result::success();
     values << row.rowid;
-    return runPrepared(s.update, s.updateSql, values);
+    auto update = s.updates.find(written);
+    if (update == s.updates.end()) {
+        QStringList sets;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (written.at(i) == '1')
+                sets << sql::quoted(m_def.fields.at(i).name) + QStringLiteral(" = ?");
+        }
+        Statements::Update u;
+        u.sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(QStringLiteral(", ")));
+        u.query = QSqlQuery(m_session.connection());
+        u.query.setForwardOnly(true);
+        if (!u.query.prepare(u.sql))
+            return sql::resultOf(u.query.lastError(), u.sql);
+        update = s.updates.emplace(written, std::move(u)).first;
+    }
+    return runPrepared(update->second.query, update->second.sql, values);
 }
 
 Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
@@ -1174,12 +1268,13 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     };
 
     qint64 versionBefore = 0, versionAfter = 0;
+    QHash<int, QHash<int, QString>> unreadableLeft; // by row: stored texts that read as no date
     try {
         if (tracked)
             versionBefore = changelog::version(db, m_def.name);
         for (int i : std::as_const(pending)) {
             const CommitStage stage = stageOf(m_rows.at(i));
-            Result r = writeRow(m_rows[i], overwrite);
+            Result r = writeRow(m_rows[i], overwrite, &unreadableLeft[i]);
             if (!r) {
                 r.stage = stage;
                 r.row = Bookmark(m_rows.at(i).uid);
@@ -1202,10 +1297,25 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
         return r;
     }
 
-    for (int i : std::as_const(pending)) {
+    QVector<int> retaken;
+    for (int k = 0; k < pending.size(); ++k) {
+        const int i = pending.at(k);
         Row &r = m_rows[i];
-        if (r.state == RowState::Deleted)
+        if (r.state == RowState::Deleted) {
             r.purged = true;
+            forgetUnreadable(r.rowid);
+        } else if (saved.at(k).rowid != 0) {
+            // What this session wrote reads as written; the other fields hold what was stored before.
+            forgetUnreadable(r.rowid);
+            const QHash<int, QString> &left = unreadableLeft[i];
+            for (auto it = left.cbegin(); it != left.cend(); ++it) {
+                if (!(it.key() < r.changed.size() && r.changed.at(it.key())))
+                    m_unreadable.insert({r.rowid, it.key()}, *it);
+            }
+            // When overwriting, the fields left alone took what another user stored: it is shown.
+            if (r.values != saved.at(k).values)
+                retaken.append(i);
+        }
         r.state = RowState::Unchanged;
         r.read = r.values;
         r.changed.clear();
@@ -1220,6 +1330,8 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
         if (m_seenVersion >= 0 && versionBefore == m_seenVersion)
             m_seenVersion = versionAfter;
     }
+    for (int i : std::as_const(retaken))
+        emit rowChanged(i == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(i)));
     return Result::success();
 }
 

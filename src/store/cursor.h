@@ -4,7 +4,9 @@
 #include "store/error.h"
 #include "store/schema.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QVariant>
@@ -123,6 +125,11 @@ public:
     void setValue(const QString &field, const QVariant &value);
     QVariant oldValue(const QString &field) const; // as read (or as committed last by this session)
     QVariant storedValue(const QString &field) const; // as stored now in the database
+    // The current row's stored text of a date or date-time field whose stored form reads as no date
+    // (another tool wrote '20x2-03-05', say), as it was read; empty when the form reads as stored, when
+    // nothing is stored and once this session changed the field. A commit writes only the fields changed
+    // here, so such a text stays stored until the field is changed.
+    QString unreadableStored(int field) const;
 
     // Rows by identity. A bookmark names its row across re-reads; going to a row that is gone (deleted
     // here or elsewhere) fails with ChangedByOther and leaves the pointer where it was. A row that the
@@ -151,7 +158,8 @@ public:
     // Marks the current row deleted; it is hidden at once, but stays current until the pointer moves.
     void deleteCurrent();
 
-    // Writes every pending row in one transaction: deletions, then updates, then insertions. Without
+    // Writes every pending row in one transaction: deletions, then updates, then insertions; an update
+    // writes only the fields changed in this session, and compares every field. Without
     // overwrite, a row whose stored values differ from those read, or that is no longer stored, fails with
     // ChangedByOther and nothing of the commit is kept; with it the row is overwritten. A failure names
     // its stage and its row.
@@ -236,8 +244,11 @@ private:
     void writeField(int row, int field, const QVariant &value, int ordinal = -1);
     void writeThroughIfUnbuffered(int row);
     Result commitRows(const QVector<int> &rows, Overwrite overwrite);
-    Result writeRow(Row &row, Overwrite overwrite);
-    QVector<QVariant> fetchStored(qint64 rowid, bool *found) const;
+    // `unreadableLeft` receives the stored texts that read as no date, as fetchStored() gives them.
+    Result writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft);
+    // `unreadable`, when given, receives the stored texts of the fields that read as no date, by field.
+    QVector<QVariant> fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable = nullptr) const;
+    void forgetUnreadable(qint64 rowid);
     void restoreRows(const QVector<Row> &saved);
     void relistPending(); // after the rows were read again: their indexes changed
     int rowOfRecNo(int recNo) const;
@@ -259,7 +270,10 @@ private:
     qint64 m_seenLocal = 0; // the session's count of its own commits to this table then
     qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
     int m_sorted = 0; // the leading rows, in storage order
-    QSet<qint64> m_refetch; // reverted rows hold values read before a re-read: the next check reads them again
+    QSet<qint64> m_refetch;
+    // Stored texts that read as no date, by rowid and field: few or none, so an empty hash costs nothing.
+    QHash<QPair<qint64, int>, QString>
+        m_unreadable; // reverted rows hold values read before a re-read: the next check reads them again
     // Rows that may hold pending changes, by index, so that a commit, a revert or a look for the next
     // modified row walks them alone rather than every buffered row.
     std::set<int> m_pending;

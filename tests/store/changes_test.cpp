@@ -349,3 +349,75 @@ TEST_F(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
 }
 
 } // namespace
+
+namespace {
+
+// Values another SQLite tool wrote in forms the fields' types do not allow: a commit writes only the fields
+// changed here, so what nobody here touched stays stored exactly as it was, in either buffering mode.
+TEST_F(StoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFormsElsewhere)
+{
+    struct Case
+    {
+        const char *edited;
+        QVariant value;
+        const char *day; // stored afterwards
+        const char *qty;
+    };
+    const QList<Case> cases = {
+        {"paid", true, "20x2-03-05", "7 шт"},
+        {"day", QDate(2012, 3, 5), "2012-03-05", "7 шт"},
+        {"qty", 8, "20x2-03-05", "8"},
+    };
+    for (const store::Buffering mode : {store::Buffering::OptimisticTable, store::Buffering::None}) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.edited) + (mode == store::Buffering::None ? " write-through" : " buffered"));
+            QSqlQuery q(db->connection());
+            ASSERT_TRUE(q.exec("DELETE FROM items"));
+            storeItems({{"a", 1}, {"b", 2}});
+            ASSERT_TRUE(q.exec("UPDATE items SET day = '20x2-03-05', qty = '7 шт' WHERE name = 'a'"));
+            store::DataSession s(*db);
+            store::Cursor &c = s.open("items");
+            c.setBuffering(mode);
+            c.goTop();
+            const int day = c.fieldIndex("day"), qty = c.fieldIndex("qty");
+            EXPECT_EQ(c.unreadableStored(day), "20x2-03-05");
+            EXPECT_EQ(c.unreadableStored(qty), "") << "a number is read out of it; only dates are noted";
+            c.setValue(k.edited, k.value);
+            if (mode == store::Buffering::OptimisticTable) {
+                const store::Result r = c.commit();
+                ASSERT_TRUE(r.ok()) << r.message.toStdString();
+            }
+            EXPECT_EQ(storedScalar("SELECT day FROM items WHERE name = 'a'").toString(), k.day);
+            EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'a'").toString(), k.qty);
+            EXPECT_EQ(storedScalar("SELECT paid FROM items WHERE name = 'a'").toInt(), QString(k.edited) == "paid");
+            // Still noted while it is stored; gone once this session wrote the field.
+            EXPECT_EQ(c.unreadableStored(day), QString(k.edited) == "day" ? "" : "20x2-03-05");
+            c.refresh();
+            EXPECT_EQ(c.unreadableStored(day), QString(k.edited) == "day" ? "" : "20x2-03-05");
+        }
+    }
+}
+
+// Overwriting replaces the fields changed here and keeps what another workstation stored in the others.
+TEST_F(StoreTest, AnOverwriteKeepsWhatAnotherWorkstationStoredInTheFieldsLeftAlone)
+{
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    c.setValue("paid", true);
+    auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection()).exec("UPDATE items SET qty = 20, day = '20x2-03-05' WHERE name = 'a'"));
+    EXPECT_EQ(c.commit().number, store::ChangedByOther);
+    ASSERT_TRUE(c.commit(store::Overwrite::Yes).ok());
+    EXPECT_EQ(storedScalar("SELECT qty || ' ' || day || ' ' || paid FROM items").toString(), "20 20x2-03-05 1");
+    EXPECT_EQ(c.value("qty").toInt(), 20) << "the buffer shows what is stored";
+    // The next edit compares with what the overwrite left stored: no false conflict.
+    c.setValue("name", "b");
+    const store::Result r = c.commit();
+    EXPECT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(storedScalar("SELECT name || ' ' || day FROM items").toString(), "b 20x2-03-05");
+    EXPECT_EQ(c.unreadableStored(c.fieldIndex("day")), "20x2-03-05");
+}
+
+} // namespace

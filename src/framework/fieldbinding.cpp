@@ -9,10 +9,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace framework {
 
@@ -173,10 +175,50 @@ void FieldBinding::write(const QVariant &value)
     m_busy = false;
 }
 
+QString FieldBinding::caption() const
+{
+    // The label that names the control, as the form shows it; else the field's name.
+    if (QWidget *window = m_control ? m_control->window() : nullptr) {
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->buddy() == m_control) {
+                QString text = label->text().remove(QLatin1Char('&')).trimmed();
+                if (text.endsWith(QLatin1Char(':')))
+                    text.chop(1);
+                if (!text.isEmpty())
+                    return text;
+            }
+        }
+    }
+    return m_cursor->fieldName(m_field);
+}
+
+void FieldBinding::tellUnreadable()
+{
+    const QString stored = m_cursor->unreadableStored(m_field);
+    if (stored.isEmpty())
+        return;
+    const store::Bookmark row = m_cursor->bookmark();
+    if (m_told.contains(row))
+        return;
+    m_told.append(row);
+    const bool withTime = m_cursor->field(m_field).type == store::FieldType::DateTime;
+    const QString table = m_cursor->tableName();
+    // Told once the cursor has finished what moved it (never from within its signal), when the form's
+    // labels are all there.
+    QTimer::singleShot(0, this, [this, withTime, table, stored] {
+        const QString text
+            = QStringLiteral("В поле «%1» таблицы %2 записано «%3» — это не %4. Поле показано пустым; "
+                             "записанное останется, если поле не менять.")
+                  .arg(caption(), table, stored, withTime ? QStringLiteral("дата и время") : QStringLiteral("дата"));
+        prompter().ask(text, QStringLiteral("Внимание!"), Buttons::Ok, Icon::Warning);
+    });
+}
+
 void FieldBinding::refresh()
 {
     if (m_busy || !m_control)
         return;
+    tellUnreadable();
     m_busy = true;
     const QVariant v = m_cursor->value(m_field);
     const store::FieldDef &f = m_cursor->field(m_field);

@@ -2,6 +2,8 @@
 // control writes the buffer. The binding lives as a child of its control.
 #pragma once
 
+#include "store/error.h" // store::Bookmark
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -46,7 +48,8 @@ public:
     int field() const { return m_field; }
     QWidget *control() const { return m_control; }
 
-    // Shows the current row's value.
+    // Shows the current row's value. A date that another program stored in a form that reads as no date
+    // is shown empty, and the user is told so once per row, with the stored text.
     void refresh();
 
 private:
@@ -63,12 +66,15 @@ private:
     void write(const QVariant &value);
     // The value a text box's text stands for; invalid when it is neither empty nor a value of the field.
     QVariant fromText(const QString &text) const;
+    QString caption() const; // the label naming the control, else the field's name
+    void tellUnreadable();
 
     Kind m_kind;
     QPointer<QWidget> m_control;
     store::Cursor *m_cursor;
     int m_field;
     bool m_busy = false;
+    QList<store::Bookmark> m_told; // rows whose unreadable stored value the user was told of
 };
 
 } // namespace framework

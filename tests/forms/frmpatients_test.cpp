@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -570,6 +571,56 @@ TEST_F(PatientsTest, AnotherWorkstationChangingAndDeletingRowsUnderTheForm)
         QStringList {QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?")});
     EXPECT_EQ(scalar("SELECT name FROM patients WHERE code = ?", {pat}).toString(), QStringLiteral("Иванов Илья"));
     EXPECT_EQ(scalar("SELECT group_concat(proccode) FROM patients_procedures WHERE patcode = ?", {pat}).toInt(), 99);
+}
+
+// Voucher dates that another program stored in a form that is no date-time: the form shows them empty,
+// tells the user once per row and field, and saving an edit of the patient keeps them stored as they were.
+TEST_F(PatientsTest, AVoucherDateAnotherProgramStoredAsNoDateIsToldOnceAndKeptThroughAnEdit)
+{
+    const qint64 ivanov = patient(QStringLiteral("Иванов Иван"));
+    const qint64 petrov = patient(QStringLiteral("Петров Петр"));
+    const auto other = otherWorkstation();
+    QSqlQuery o(other->connection());
+    ASSERT_TRUE(
+        o.exec(QStringLiteral("UPDATE patients SET endtime = '2012-03-31 2x:59:00' WHERE code = %1").arg(ivanov)));
+    const auto told = [](const QString &caption, const QString &stored) {
+        return support::Message {QStringLiteral("В поле «%1» таблицы patients записано «%2» — это не дата и время. "
+                                                "Поле показано пустым; записанное останется, если поле не менять.")
+                                     .arg(caption, stored),
+            QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
+    };
+    frmpatients &f = open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), std::vector {told(QStringLiteral("Конец путевки"), "2012-03-31 2x:59:00")});
+    EXPECT_FALSE(f.txtEndtime->text().contains(QRegularExpression(QStringLiteral("\\d"))));
+    EXPECT_EQ(f.txtBegintime->text(), QStringLiteral("01.03.2012 00:00:00"));
+
+    // The other program writes the next patient's voucher start while the form is open.
+    ASSERT_TRUE(
+        o.exec(QStringLiteral("UPDATE patients SET begintime = '20x2-03-01 00:00:00' WHERE code = %1").arg(petrov)));
+    prompts.clear();
+    click(f.Picbtns1->cmdNext);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), std::vector {told(QStringLiteral("Начало путевки"), "20x2-03-01 00:00:00")});
+    prompts.clear();
+    click(f.Picbtns1->cmdPrev);
+    click(f.Picbtns1->cmdNext);
+    click(f.Picbtns1->cmdPrev);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.texts(), QStringList()) << "told once per row and field";
+
+    // An edit of the name, saved: the stored text nobody here changed stays as it was.
+    click(f.Picbtns1->cmdEdit);
+    f.txtName->setFocus();
+    f.txtName->selectAll();
+    typeText(f.txtName, QStringLiteral("Иванов Илья"));
+    click(f.Picbtns1->cmdAdd);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(f.Picbtns1->EditMode);
+    EXPECT_EQ(prompts.texts(), QStringList());
+    EXPECT_EQ(scalar("SELECT name || '|' || endtime FROM patients WHERE code = ?", {ivanov}).toString(),
+        QStringLiteral("Иванов Илья|2012-03-31 2x:59:00"));
+    EXPECT_EQ(scalar("SELECT begintime FROM patients WHERE code = ?", {petrov}).toString(), "20x2-03-01 00:00:00");
 }
 
 // A patient deleted with the toolbar takes the bookings after the working date, which nobody would come to;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -90,8 +91,6 @@ struct Cursor::Statements
     };
     std::map<QByteArray, Update> updates;
 };
-
-Cursor::~Cursor() = default;
 
 Cursor::Statements &Cursor::statements() const
 {
@@ -892,28 +891,42 @@ QString Cursor::rangeCondition() const
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
+struct Cursor::Fetch
+{
+    QString statement;
+    Prepared prepared;
+};
+
 QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable) const
 {
-    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), m_sqlTable);
-    Prepared p;
-    prepare(sql::handleOf(m_session.connection()), statement, p);
-    sqlite3_bind_int64(p.stmt, 1, rowid);
+    if (!m_fetch) {
+        auto fetch = std::make_unique<Fetch>();
+        fetch->statement = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), m_sqlTable);
+        prepare(sql::handleOf(m_session.connection()), fetch->statement, fetch->prepared);
+        m_fetch = std::move(fetch);
+    }
+    sqlite3_stmt *stmt = m_fetch->prepared.stmt;
+    // Reset on every way out, so that the kept statement holds no read between fetches.
+    const auto reset = qScopeGuard([stmt] { sqlite3_reset(stmt); });
+    sqlite3_bind_int64(stmt, 1, rowid);
     QVector<QVariant> values;
-    const int step = sqlite3_step(p.stmt);
+    const int step = sqlite3_step(stmt);
     if (step != SQLITE_ROW && step != SQLITE_DONE)
-        stepFailed(step, statement);
+        stepFailed(step, m_fetch->statement);
     *found = step == SQLITE_ROW;
     if (*found) {
         values.reserve(fieldCount());
         for (int i = 0; i < fieldCount(); ++i) {
             QString odd;
-            values.append(decodeStored(m_def.fields.at(i), p.stmt, i, nullptr, unreadable ? &odd : nullptr));
+            values.append(decodeStored(m_def.fields.at(i), stmt, i, nullptr, unreadable ? &odd : nullptr));
             if (!odd.isEmpty())
                 unreadable->insert(i, odd);
         }
     }
     return values;
 }
+
+Cursor::~Cursor() = default;
 
 int Cursor::rowOfRowid(qint64 rowid) const
 {

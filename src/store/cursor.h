@@ -258,6 +258,8 @@ private:
 
     DataSession &m_session;
     mutable std::unique_ptr<Statements> m_statements;
+    struct Fetch; // the read of one stored row by rowid, prepared at its first use
+    mutable std::unique_ptr<Fetch> m_fetch;
     QString m_alias;
     TableDef m_def;
     CursorKind m_kind;

@@ -17,6 +17,7 @@
 #include "app/mmenu.h"
 #include "app/shellapplication.h"
 #include "app/startup.h"
+#include "benchsupport.h"
 #include "board/boardgeometry.h"
 #include "board/frmschedule.h"
 #include "board/mysbcontmain.h"
@@ -78,18 +79,6 @@ WorldSpec worldNamed(const std::string &name)
     return {"month", size};
 }
 
-// Answers every message with OK and counts them, so that a refused action shows in the figures.
-class Silent : public framework::Prompter
-{
-public:
-    framework::Answer ask(const QString &, const QString &, framework::Buttons, framework::Icon) override
-    {
-        ++shown;
-        return framework::Answer::Ok;
-    }
-    int shown = 0;
-};
-
 long peakRssMb()
 {
     rusage usage {};
@@ -124,39 +113,6 @@ bool makeSample(const WorldSpec &world, const QString &path)
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// Waits in the event loop until a paint of the watched widget has been handled.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintWatch() override
-    {
-        if (m_widget)
-            m_widget->removeEventFilter(this);
-    }
-    void arm() { m_painted = false; }
-    bool wait(int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!m_painted && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return m_painted;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint)
-            m_painted = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-    bool m_painted = false;
-};
 
 // Waits in the event loop until any grid of a board paints for the first time.
 class FirstGridPaint : public QObject
@@ -203,7 +159,7 @@ struct World
     WorldSpec spec;
     QTemporaryDir dir;
     app::Startup startup;
-    Silent prompts;
+    benchsupport::SilentPrompter prompts;
     int patient = 0; // a guest of the whole period with one prescription of a procedure without a limit
     int proc = 0;
     int execcode = 0; // the executor of the guest's board's first page
@@ -279,7 +235,7 @@ bool clickCell(
     QWidget *target = form.childAt(at);
     if (!target)
         return false;
-    PaintWatch watch(form.setka(form.pgfexecproc()->activePage())->grid()->viewport());
+    benchsupport::PaintWatch watch(form.setka(form.pgfexecproc()->activePage())->grid()->viewport());
     QTest::mouseClick(target, button, keys, target->mapFrom(&form, at));
     return watch.wait();
 }

@@ -3,6 +3,7 @@
 // to the latest version, each through the event loop until the grid has painted again; and the tables of the
 // export of the busiest pair over 31 days, beside the plain indexed read of that pair's bookings as the floor. The
 // spreadsheet's own part is measured in xlstable_bench.
+#include "benchsupport.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/execprocbtns.h"
@@ -31,27 +32,14 @@ namespace {
 const QDate First(2030, 4, 1); // a Monday
 constexpr int Versions = 20; // one a quarter, five years back
 
-class Silent : public framework::Prompter
+struct World : benchsupport::SampleFile
 {
-public:
-    framework::Answer ask(const QString &, const QString &, framework::Buttons, framework::Icon) override
-    {
-        return framework::Answer::Ok;
-    }
-};
-
-struct World
-{
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
-    Silent prompts;
+    benchsupport::SilentPrompter prompts;
     qint64 execcode = 0, proccode = 0; // the pair with the most bookings in the period
     int rows = 0;
 
     World()
     {
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
-        clinic::defineTables(*db);
         sample::SampleData::fill(*db, sample::SampleSize::large(), First);
         QSqlDatabase c = db->connection();
         // The history: earlier versions of every pair, ten slots each.
@@ -98,28 +86,12 @@ struct World
     }
 };
 
-// Notes the first paint of a widget after it was asked to redraw.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 // Runs the event loop until the widget has painted.
 void untilPainted(QWidget *widget)
 {
-    PaintWatch watch;
-    widget->installEventFilter(&watch);
+    benchsupport::PaintWatch watch(widget);
     widget->update();
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    widget->removeEventFilter(&watch);
+    watch.wait();
 }
 
 std::unique_ptr<forms::frmexecproc> openForm()
@@ -226,10 +198,5 @@ BENCHMARK(ExportTablesOfTheBusiestPair)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runOffscreen(argc, argv);
 }

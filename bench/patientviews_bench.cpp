@@ -2,6 +2,7 @@
 // around the period and two years of history, 500 000 more): from the click on "Расписание для пациента" to the
 // bookings list painted, and from the click on "Доктора" to the doctors form painted; the patient's bookings
 // read with one query as the floor.
+#include "benchsupport.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/frmgrdprc.h"
@@ -30,30 +31,15 @@ namespace {
 
 const QDate First(2030, 4, 1); // a Monday
 
-class Silent : public framework::Prompter
+struct World : benchsupport::SampleFile
 {
-public:
-    framework::Answer ask(const QString &, const QString &, framework::Buttons, framework::Icon) override
-    {
-        ++shown;
-        return framework::Answer::Ok;
-    }
-    int shown = 0;
-};
-
-struct World
-{
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
-    Silent prompts;
+    benchsupport::SilentPrompter prompts;
     qint64 patient = 0; // the last one: the form's end button reaches it
     int bookings = 0; // of the patient
     int stored = 0; // of everybody
 
     World()
     {
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
-        clinic::defineTables(*db);
         sample::SampleSize size = sample::SampleSize::large();
         size.historyYears = 2;
         size.historyBookings = 500000;
@@ -79,28 +65,10 @@ struct World
         bookings = scalar(QStringLiteral("SELECT count(*) FROM schedule WHERE patcode = ?"), {patient});
         stored = scalar(QStringLiteral("SELECT count(*) FROM schedule"));
     }
-    int scalar(const QString &sql, const QVariantList &params = {})
-    {
-        QSqlQuery q = store::sql::exec(db->connection(), sql, params);
-        return q.next() ? q.value(0).toInt() : 0;
-    }
     static World &get()
     {
         static World world;
         return world;
-    }
-};
-
-// Marks a widget painted.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
     }
 };
 
@@ -125,10 +93,7 @@ void clickUntilPainted(benchmark::State &state, QPushButton *button, Painted pai
             state.SkipWithError("nothing opened");
             return;
         }
-        PaintWatch watch;
-        painted(*form)->installEventFilter(&watch);
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        benchsupport::PaintWatch(painted(*form)).wait();
         state.PauseTiming();
         delete form;
         QCoreApplication::processEvents();
@@ -192,10 +157,5 @@ BENCHMARK(FloorPatientsBookings)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runOffscreen(argc, argv);
 }

@@ -2,6 +2,7 @@
 // the sessions of the measured guest's pairs): from the click on "Загруженность исполнителей" to the list
 // painted, for a guest with 10 prescribed procedures; the computation of the loads alone; and its three
 // grouped queries as the floor.
+#include "benchsupport.h"
 #include "board/prelude.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
@@ -35,29 +36,14 @@ const QDate First(2030, 4, 1); // a Monday
 constexpr int Prescriptions = 10;
 constexpr int HistoryDays = 730;
 
-class Silent : public framework::Prompter
+struct World : benchsupport::SampleFile
 {
-public:
-    framework::Answer ask(const QString &, const QString &, framework::Buttons, framework::Icon) override
-    {
-        ++shown;
-        return framework::Answer::Ok;
-    }
-    int shown = 0;
-};
-
-struct World
-{
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
-    Silent prompts;
+    benchsupport::SilentPrompter prompts;
     int patient = 0;
     int rows = 0; // of the overview
 
     World()
     {
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
-        clinic::defineTables(*db);
         sample::SampleData::fill(*db, sample::SampleSize::large(), First);
         framework::app().database = db.get();
         framework::setPrompter(&prompts);
@@ -87,11 +73,6 @@ struct World
                            "ON pp.proccode = g.proccode AND pp.patcode = ?) g"),
             {HistoryDays, First.toString(Qt::ISODate), patient});
         store::sql::exec(c, QStringLiteral("COMMIT"));
-    }
-    int scalar(const QString &sql, const QVariantList &params = {})
-    {
-        QSqlQuery q = store::sql::exec(db->connection(), sql, params);
-        return q.next() ? q.value(0).toInt() : 0;
     }
     static World &get()
     {
@@ -127,19 +108,6 @@ void ComputeLoads(benchmark::State &state)
 }
 BENCHMARK(ComputeLoads)->Unit(benchmark::kMillisecond);
 
-// Marks the list's grid painted.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 // The click on the form's button, through the event loop until the list window has painted its rows.
 void ClickToListPainted(benchmark::State &state)
 {
@@ -152,11 +120,9 @@ void ClickToListPainted(benchmark::State &state)
     int rows = 0;
     framework::DialogRunner::setHandler([&rows](QDialog &d) {
         auto &list = static_cast<framework::ListWindow &>(d);
-        PaintWatch watch;
-        list.grid()->viewport()->installEventFilter(&watch);
+        benchsupport::PaintWatch watch(list.grid()->viewport());
         d.show();
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        watch.wait();
         rows = list.grid()->model()->rowCount();
         d.hide();
         return int(QDialog::Rejected);
@@ -173,10 +139,5 @@ BENCHMARK(ClickToListPainted)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runOffscreen(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The printed sheets on large data (200 000 stored bookings): from the print action to the preview's first
 // page painted, for the busiest executor's day list and for a guest's itinerary, and the sheets' queries
 // alone as the floor.
+#include "benchsupport.h"
 #include "board/daylist.h"
 #include "clinic/tables.h"
 #include "forms/itinerary.h"
@@ -24,18 +25,14 @@ namespace {
 
 const QDate First(2030, 4, 1); // a Monday
 
-struct World
+struct World : benchsupport::SampleFile
 {
-    QTemporaryDir dir;
-    std::unique_ptr<store::Database> db;
     int executor = 0; // the executor with the most bookings on `Day`
     int patient = 0; // the guest with the most bookings from `First` on
     static constexpr int DayOffset = 2;
 
     World()
     {
-        db = std::make_unique<store::Database>(dir.filePath(QStringLiteral("virando.db")));
-        clinic::defineTables(*db);
         sample::SampleData::fill(*db, sample::SampleSize::large(), First);
         executor = scalar(QStringLiteral("SELECT execcode FROM schedule WHERE dt >= ? AND dt < ? GROUP BY execcode "
                                          "ORDER BY count(*) DESC LIMIT 1"),
@@ -43,11 +40,6 @@ struct World
         patient = scalar(QStringLiteral("SELECT patcode FROM schedule WHERE dt >= ? GROUP BY patcode "
                                         "ORDER BY count(*) DESC LIMIT 1"),
             {First.toString(Qt::ISODate)});
-    }
-    int scalar(const QString &sql, const QVariantList &params)
-    {
-        QSqlQuery q = store::sql::exec(db->connection(), sql, params);
-        return q.next() ? q.value(0).toInt() : 0;
     }
     static QDate day() { return First.addDays(DayOffset); }
     static World &get()
@@ -117,10 +109,5 @@ BENCHMARK(FloorSheetQueries)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runOffscreen(argc, argv);
 }

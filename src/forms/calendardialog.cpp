@@ -16,6 +16,11 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("calMonth"));
     m_calendar->setGridVisible(true);
+    // Clicking the day already selected changes no selection, yet it is a choice all the same.
+    const auto chosen = [this] { m_dayChosen = true; };
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, chosen);
+    connect(m_calendar, &QCalendarWidget::clicked, this, chosen);
+    connect(m_calendar, &QCalendarWidget::activated, this, chosen);
 }
 
 QDate CalendarDialog::selectedDay() const
@@ -30,6 +35,7 @@ void CalendarDialog::showDay(const QDate &day)
     m_calendar->setSelectedDate(day);
     m_calendar->setCurrentPage(day.year(), day.month());
     m_calendar->update();
+    m_dayChosen = false;
 }
 
 void CalendarDialog::openFrom(QWidget *caller)

@@ -16,6 +16,9 @@ public:
     QCalendarWidget *monthCalendar() const { return m_calendar; }
     // The calendar's year, month and day.
     QDate selectedDay() const;
+    // The user chose a day since the dialog was set to its first one: clicked or activated a day, or moved
+    // the selection with the keys. Closing at once, or after only turning the months, leaves it false.
+    bool dayChosen() const { return m_dayChosen; }
 
     // The opener's steps once the dialog exists and its results are set: week from Monday, the caller's
     // background, centred with a fixed border and the caption "Календарь"; then shown modally, and the
@@ -24,7 +27,7 @@ public:
 
 protected:
     explicit CalendarDialog(QWidget *parent);
-    // Sets the calendar to the day and refreshes it.
+    // Sets the calendar to the day and refreshes it; that is no choice of the user's.
     void showDay(const QDate &day);
     // Writes the results where the opener asked; runs once, however the dialog closes.
     virtual void writeResults() = 0;
@@ -33,6 +36,7 @@ protected:
 private:
     QCalendarWidget *m_calendar;
     bool m_written = false;
+    bool m_dayChosen = false;
 };
 
 } // namespace forms

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,13 +159,22 @@ void frmpatdoct::pickDate()
     store::Cursor &rows = doctorRows();
     if (isDateEmpty() || rows.visibleOrdinal() < 0)
         return;
+    // The calendar starts at the working date, not at the row's: a calendar closed without a day chosen
+    // would otherwise put the working date into the row.
+    QDate day;
     calendar dialog {DateSource(Binding<QDate>::value(clinic::globals().fromdate)), this};
-    dialog.myd_column = Binding<QDate>::field(rows, kDoctdate);
+    dialog.myd_var = Binding<QDate>::variable(day);
     dialog.openFrom(this);
-    // While viewing, nothing else would ever save the day picked: it is saved now, as the toolbar saves,
-    // so that the box never shows a date that closing the form throws away.
-    if (!Picbtns1->EditMode && rows.hasPendingChanges())
-        Picbtns1->UpdateRows();
+    if (!dialog.dayChosen())
+        return;
+    // A day picked while viewing is an edit like any other: the form begins editing as the edit button
+    // does, so that the toolbar saves or reverts it and closing the form drops it.
+    if (!Picbtns1->EditMode) {
+        Picbtns1->cmdEdit->click();
+        if (!Picbtns1->EditMode)
+            return;
+    }
+    doctorRows().setValue(kDoctdate, day);
 }
 
 } // namespace forms

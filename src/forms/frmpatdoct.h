@@ -42,7 +42,8 @@ public:
     QComboBox *cboDoctor; // "Доктор": the names in alphabetical order, the code stored
     QLabel *lblDate;
     QLineEdit *txtDate; // "С даты": the working date when entered empty while editing
-    QPushButton *cmdCalendar; // "Календарь...": the date dialog, starting at the working date
+    // "Календарь...": the date dialog, starting at the working date; a day chosen while viewing begins editing.
+    QPushButton *cmdCalendar;
 
     store::Cursor &doctorRows() const; // `patients_doctors`, driven by the toolbar
 

@@ -1,133 +1,16 @@
 // The patient's doctors form `frmpatdoct`: the patient's rows in the doctors' order, the date that the working
-// date fills, the calendar, the new row of the form's patient, find that replaces the patient's filter, and
-// another workstation changing the rows underneath.
-#include "forms/calendar.h"
-#include "forms/frmpatdoct.h"
-#include "formsfixture.h"
+// date fills, the new row of the form's patient, find that replaces the patient's filter, and another
+// workstation changing the rows underneath. Its calendar is tried in patdoct_calendar_test.cpp.
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
+#include "patdoctfixture.h"
 
-#include <QCalendarWidget>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableView>
-#include <QToolButton>
 
 namespace formstest {
 namespace {
-
-using forms::frmpatdoct;
-
-const QDate Workday(2012, 6, 20);
-
-// One stored row of `patients_doctors`.
-struct DoctorRow
-{
-    qint64 patcode;
-    qint64 doctcode; // 0: none chosen
-    QDate doctdate;
-    bool operator==(const DoctorRow &) const = default;
-};
-
-void PrintTo(const DoctorRow &r, std::ostream *os)
-{
-    *os << "{patient " << r.patcode << ", doctor " << r.doctcode << ", ";
-    PrintTo(r.doctdate, os);
-    *os << '}';
-}
-
-class PatdoctTest : public FormsTest
-{
-protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        clinic::globals().fromdate = Workday;
-        // Codes in one order, names in another: the list goes by name, the rows by code.
-        doctors = addRows(clinic::table::doctors,
-            {{QStringLiteral("Сидоров Семен")}, {QStringLiteral("Андреев Антон")}, {QStringLiteral("Петров Павел")}});
-        const QDateTime begin(QDate(2012, 6, 1), QTime(0, 0));
-        const QDateTime end(QDate(2012, 6, 30), QTime(23, 59));
-        patients = addRows(clinic::table::patients,
-            {{QStringLiteral("  Иванов Иван  "), begin, end, QStringLiteral("социальная")},
-                {QStringLiteral("Кузнецова Анна"), begin, end, QStringLiteral("коммерческая")}});
-    }
-
-    qint64 ivanov() const { return patients.at(0); }
-    qint64 kuznetsova() const { return patients.at(1); }
-
-    // Stored in this order: the patient's rows are not in the doctors' order in storage.
-    void addDoctorRows(const QList<DoctorRow> &rows)
-    {
-        QList<QVariantList> values;
-        for (const DoctorRow &r : rows)
-            values.append({r.patcode, r.doctcode ? QVariant(r.doctcode) : QVariant(), r.doctdate});
-        addRows(clinic::table::patients_doctors, values);
-    }
-
-    std::unique_ptr<frmpatdoct> open(qint64 patcode)
-    {
-        auto form = std::make_unique<frmpatdoct>(patcode);
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->load();
-        activate(form.get());
-        return form;
-    }
-
-    // What is stored now, in storage order, read as another workstation would.
-    QList<DoctorRow> stored() const
-    {
-        store::DataSession session(*db);
-        store::Cursor &c = session.open(clinic::table::patients_doctors);
-        QList<DoctorRow> out;
-        for (int i = 0; i < c.recordCount(); ++i)
-            out.append({c.valueAt(i, 0).toLongLong(), c.valueAt(i, 1).toLongLong(), c.valueAt(i, 2).toDate()});
-        return out;
-    }
-
-    // The rows the form moves through, as a person sees them: the doctor's name and the date, from the first
-    // record to the last with the toolbar's buttons.
-    static QStringList walk(frmpatdoct &form)
-    {
-        QStringList seen;
-        click(form.Picbtns1->cmdTop);
-        for (int guard = 0; guard < 20; ++guard) {
-            seen << form.cboDoctor->currentText() + QLatin1Char('/') + form.txtDate->text();
-            if (!form.Picbtns1->cmdNext->isEnabled())
-                break;
-            click(form.Picbtns1->cmdNext);
-        }
-        return seen;
-    }
-
-    static void clickInto(QWidget *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
-
-    // The calendar: the day it opens on is handed to `check`, the day grid is stepped by `days` with the arrow
-    // keys, then the dialog is closed through its window.
-    void expectCalendar(std::function<void(const QDate &)> check, int days = 0)
-    {
-        expectDialog([=](QDialog &d) {
-            auto *c = qobject_cast<forms::calendar *>(&d);
-            EXPECT_NE(c, nullptr) << "the day picker";
-            if (!c)
-                return int(QDialog::Rejected);
-            EXPECT_EQ(c->windowTitle(), QStringLiteral("Календарь"));
-            EXPECT_EQ(c->monthCalendar()->firstDayOfWeek(), Qt::Monday);
-            check(c->monthCalendar()->selectedDate());
-            auto *grid = c->monthCalendar()->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
-            for (int i = 0; i < std::abs(days); ++i)
-                QTest::keyClick(grid, days < 0 ? Qt::Key_Left : Qt::Key_Right);
-            d.close();
-            return d.result();
-        });
-    }
-
-    QList<qint64> doctors;
-    QList<qint64> patients;
-};
 
 TEST_F(PatdoctTest, ShowsOnlyThePatientsRowsInTheOrderOfTheDoctorsCodes)
 {
@@ -272,53 +155,6 @@ TEST_F(PatdoctTest, TabbingFromTheDoctorIntoTheEmptyBoxFillsItToo)
     QTest::keyClick(form->cboDoctor, Qt::Key_Tab);
     ASSERT_TRUE(form->txtDate->hasFocus());
     EXPECT_EQ(form->txtDate->text(), QStringLiteral("20.06.2012"));
-}
-
-// ---- the calendar ---------------------------------------------------------------------------------------
-
-TEST_F(PatdoctTest, TheCalendarDoesNothingWhileTheBoxIsEmptyInEitherMode)
-{
-    addDoctorRows({{ivanov(), doctors.at(1), QDate()}});
-    auto form = open(ivanov());
-    click(form->cmdCalendar);
-    click(form->Picbtns1->cmdEdit);
-    click(form->cmdCalendar);
-    EXPECT_EQ(dialogsShown, 0);
-    EXPECT_FALSE(form->doctorRows().value(QStringLiteral("doctdate")).toDate().isValid());
-    EXPECT_TRUE(prompts.messages().empty());
-}
-
-TEST_F(PatdoctTest, WhileEditingTheCalendarStartsAtTheWorkingDateAndWritesTheDayIntoTheRow)
-{
-    addDoctorRows({{ivanov(), doctors.at(1), QDate(2012, 3, 5)}});
-    auto form = open(ivanov());
-    click(form->Picbtns1->cmdEdit);
-    expectCalendar([](const QDate &start) { EXPECT_EQ(start, Workday); }, 2);
-    click(form->cmdCalendar);
-    EXPECT_EQ(dialogsShown, 1);
-    EXPECT_EQ(form->txtDate->text(), QStringLiteral("22.06.2012"));
-    // Buffered until the save, as every edit is.
-    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 3, 5)}}));
-    click(form->Picbtns1->cmdAdd);
-    EXPECT_FALSE(form->Picbtns1->EditMode);
-    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 6, 22)}}));
-    EXPECT_TRUE(prompts.messages().empty());
-}
-
-TEST_F(PatdoctTest, WhileViewingTheDayPickedIsStoredAtOnce)
-{
-    addDoctorRows({{ivanov(), doctors.at(1), QDate(2012, 3, 5)}});
-    auto form = open(ivanov());
-    expectCalendar([](const QDate &start) { EXPECT_EQ(start, Workday); }, -1);
-    click(form->cmdCalendar);
-    EXPECT_EQ(form->txtDate->text(), QStringLiteral("19.06.2012"));
-    EXPECT_FALSE(form->Picbtns1->EditMode);
-    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 6, 19)}}));
-    EXPECT_FALSE(form->doctorRows().hasPendingChanges());
-    // Closing the form keeps it.
-    form->close();
-    EXPECT_EQ(stored(), (QList<DoctorRow> {{ivanov(), doctors.at(1), QDate(2012, 6, 19)}}));
-    EXPECT_TRUE(prompts.messages().empty());
 }
 
 // ---- adding -------------------------------------------------------------------------------------------------

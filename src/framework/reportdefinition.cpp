@@ -6,8 +6,56 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace framework {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a path that is not a regular file is no report file.
+QString notRegular(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("Это не обычный файл, а именованный канал.");
+    if (S_ISDIR(mode))
+        return QStringLiteral("Это не обычный файл, а папка.");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Это не обычный файл, а устройство.");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("Это не обычный файл, а сокет.");
+    return QStringLiteral("Это не обычный файл.");
+}
+
+// Up to limit bytes of an open file; false with errno on a failed read.
+bool readUpTo(int fd, qint64 limit, QByteArray *bytes)
+{
+    bytes->resize(limit);
+    qint64 done = 0;
+    while (done < limit) {
+        const ssize_t got = ::read(fd, bytes->data() + done, size_t(limit - done));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += got;
+    }
+    bytes->resize(done);
+    return true;
+}
+
+} // namespace
 
 bool ReportDefinition::load(const QString &path, QString *error)
 {
@@ -16,13 +64,33 @@ bool ReportDefinition::load(const QString &path, QString *error)
             *error = reason;
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fail(file.errorString());
+    // Only a regular file is read: a pipe, a device or a folder (a link to one as well) would hang the reading
+    // or hold no text. It is looked at before the open, which then cannot wait, and again on the open descriptor,
+    // so that nothing swapped in between is read either.
+    const QByteArray local = QFile::encodeName(path);
+    struct stat seen = {};
+    if (::stat(local.constData(), &seen) != 0)
+        return fail(systemError(errno));
+    if (!S_ISREG(seen.st_mode))
+        return fail(notRegular(seen.st_mode));
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(systemError(errno));
+    const auto closing = [fd](const QString &reason) {
+        ::close(fd);
+        return reason;
+    };
+    if (::fstat(fd, &seen) != 0)
+        return fail(closing(systemError(errno)));
+    if (!S_ISREG(seen.st_mode))
+        return fail(closing(notRegular(seen.st_mode)));
     // Nothing is read of a file beyond the limit, whatever one of its lines holds.
-    if (file.size() > MaxFileBytes)
-        return fail(QStringLiteral("Файл больше %1 КБ.").arg(MaxFileBytes / 1024));
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (seen.st_size > MaxFileBytes)
+        return fail(closing(QStringLiteral("Файл больше %1 КБ.").arg(MaxFileBytes / 1024)));
+    QByteArray bytes;
+    if (!readUpTo(fd, MaxFileBytes + 1, &bytes))
+        return fail(closing(systemError(errno)));
+    ::close(fd);
     if (bytes.size() > MaxFileBytes)
         return fail(QStringLiteral("Файл больше %1 КБ.").arg(MaxFileBytes / 1024));
 

@@ -4,9 +4,16 @@
 #include "framework/dialogrunner.h"
 #include "framework/reportdefinition.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,11 +24,39 @@ struct HostileFile
     const char *name;
     std::function<QByteArray()> content;
     QString reason;
+    // Puts something other than a file of that content at the report's path; true when it is there.
+    std::function<bool(const QString &path)> place = {};
 };
 
 void PrintTo(const HostileFile &c, std::ostream *os)
 {
     *os << c.name;
+}
+
+bool fifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool link(const QString &target, const QString &path)
+{
+    return QFile::link(target, path);
+}
+
+// A socket left bound at the path; the file stays when the socket is closed.
+bool boundSocket(const QString &path)
+{
+    const QByteArray local = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(local.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, local.constData(), size_t(local.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (s >= 0)
+        ::close(s);
+    return bound;
 }
 
 QByteArray columns(int n, const QByteArray &line = "column=name;Имя;20\n")
@@ -35,6 +70,14 @@ QByteArray columns(int n, const QByteArray &line = "column=name;Имя;20\n")
 class ReportFileTest : public fixture::FormTest, public ::testing::WithParamInterface<HostileFile>
 {
 protected:
+    void placeReport(const HostileFile &c)
+    {
+        if (c.place)
+            ASSERT_TRUE(c.place(dir.filePath("data/owners.rpt"))) << c.name;
+        else
+            writeReport(c.content());
+    }
+
     void writeReport(const QByteArray &content)
     {
         QFile f(dir.filePath("data/owners.rpt"));
@@ -46,7 +89,7 @@ protected:
 TEST_P(ReportFileTest, IsRefusedWithItsReasonAndNothingIsLaidOut)
 {
     storeOwners({"Аа", "Бб"});
-    writeReport(GetParam().content());
+    placeReport(GetParam());
     ScriptedPrompter prompts;
     open();
     framework::DialogRunner::setHandler([](QDialog &d) {
@@ -77,7 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Framework, ReportFileTest,
         HostileFile {"longFieldName", [] { return "column=" + QByteArray(129, 'f') + ";x;10\n"; },
             "Имя поля длиннее 128 знаков."},
         HostileFile {"noColumnAtAll", [] { return QByteArray("title=Пусто\ncolumn=;x;3\n"); },
-            "В отчете нет ни одного столбца."}),
+            "В отчете нет ни одного столбца."},
+        // Nothing ever writes to the pipe: reading it would wait for good.
+        HostileFile {"namedPipe", nullptr, "Это не обычный файл, а именованный канал.", fifo},
+        HostileFile {"linkToANamedPipe", nullptr, "Это не обычный файл, а именованный канал.",
+            [](const QString &path) { return fifo(path + ".fifo") && link(path + ".fifo", path); }},
+        HostileFile {"folder", nullptr, "Это не обычный файл, а папка.",
+            [](const QString &path) { return QDir().mkpath(path); }},
+        // Endless zeros, read as they come, would pass for a file beyond the limit.
+        HostileFile {"linkToADevice", nullptr, "Это не обычный файл, а устройство.",
+            [](const QString &path) { return link("/dev/zero", path); }},
+        HostileFile {"socket", nullptr, "Это не обычный файл, а сокет.", boundSocket}),
     [](const ::testing::TestParamInfo<HostileFile> &info) { return std::string(info.param.name); });
 
 class ReportLimitsTest : public fixture::FormTest

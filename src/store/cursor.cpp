@@ -155,10 +155,10 @@ QVariant Cursor::tagKey(const Tag &tag, int row) const
     return tag.key(RowView(*this, row));
 }
 
-bool Cursor::rowPasses(int row) const
+bool Cursor::rowPasses(int row, bool deletedToo) const
 {
     const Row &r = m_rows.at(row);
-    if (r.purged || r.state == RowState::Deleted)
+    if (r.purged || (r.state == RowState::Deleted && !deletedToo))
         return false;
     if (m_range) {
         if (!m_range->isValid())
@@ -1250,8 +1250,20 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
                 pending.append(i);
         }
     }
-    if (pending.isEmpty())
+    // An append deleted again has nothing to write: once the commit is done it is gone like the others.
+    const auto dropDeletedAppends = [&] {
+        for (int i : rows) {
+            if (i >= 0 && i < m_rows.size() && !m_rows.at(i).purged && m_rows.at(i).state == RowState::Deleted
+                && m_rows.at(i).rowid == 0) {
+                m_rows[i].purged = true;
+                m_pending.erase(i);
+            }
+        }
+    };
+    if (pending.isEmpty()) {
+        dropDeletedAppends();
         return Result::success();
+    }
 
     const QSqlDatabase db = m_session.connection();
     // Work tables live in the session's temporary schema: a savepoint keeps them apart from the file's locks.
@@ -1345,6 +1357,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     }
     for (int i : std::as_const(retaken))
         emit rowChanged(i == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(i)));
+    dropDeletedAppends();
     return Result::success();
 }
 

@@ -157,6 +157,16 @@ public:
     void appendRow(const QVariantList &values); // append() and set the fields in order
     // Marks the current row deleted; it is hidden at once, but stays current until the pointer moves.
     void deleteCurrent();
+    // Rows deleted here whose deletion is not committed yet, by bookmark, for a grid that keeps them shown
+    // until the save. isPendingDeletion(): whether the row is one that the filter and the key range would
+    // show, were it not deleted. goToDeleted() makes it current as deleteCurrent() leaves a row: hidden,
+    // current until the pointer moves. undelete() takes the deletion back: the row returns with its values
+    // and its pending edits as they were, and becomes current. Both fail with ChangedByOther on any other row.
+    bool isPendingDeletion(const Bookmark &bookmark) const;
+    Result goToDeleted(const Bookmark &bookmark);
+    Result undelete(const Bookmark &bookmark);
+    // A buffered row's value by bookmark, whatever its state; blank once the row is gone.
+    QVariant valueOf(const Bookmark &bookmark, int field) const;
 
     // Writes every pending row in one transaction: deletions, then updates, then insertions; an update
     // writes only the fields changed in this session, and compares every field. Without
@@ -229,7 +239,9 @@ private:
     void afterMove();
     int currentRow() const; // index into m_rows; -1 at BOF of an empty table or at EOF
     Row &currentForWrite();
-    bool rowPasses(int row) const;
+    bool rowPasses(int row, bool deletedToo = false) const; // deletedToo: as if the row were not deleted
+    int pendingDeletion(const Bookmark &bookmark) const; // the row deleted here, not committed yet; -1 none
+    int placeOf(int row) const; // where a hidden row would stand among the visible rows
     QVariant tagKey(const Tag &tag, int row) const;
     const Tag *findTag(const QString &name) const;
 

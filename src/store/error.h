@@ -1,6 +1,7 @@
 // Error numbers of the table store and the exception that carries an unexpected error to the handler.
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <exception>
@@ -43,6 +44,7 @@ public:
     Bookmark() = default;
     bool isValid() const { return m_id != 0; }
     bool operator==(const Bookmark &) const = default;
+    friend size_t qHash(const Bookmark &b, size_t seed = 0) noexcept { return ::qHash(b.m_id, seed); }
 
 private:
     friend class Cursor;

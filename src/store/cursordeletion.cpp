@@ -1,0 +1,90 @@
+// Rows deleted in the buffer and not committed yet, reached by bookmark: a grid keeps them shown, marked, until
+// the save or the revert, and a mark taken back returns the row as it was.
+#include "store/cursor.h"
+
+namespace store {
+
+namespace {
+
+Result noSuchRow(const Bookmark &bookmark, const QString &statement)
+{
+    Result r = Result::failure(ChangedByOther, QStringLiteral("Запись удалена другим пользователем."), statement);
+    r.row = bookmark;
+    return r;
+}
+
+} // namespace
+
+int Cursor::pendingDeletion(const Bookmark &bookmark) const
+{
+    const int row = rowOfUid(bookmark.m_id);
+    if (row < 0 || m_rows.at(row).purged || m_rows.at(row).state != RowState::Deleted)
+        return -1;
+    return row;
+}
+
+bool Cursor::isPendingDeletion(const Bookmark &bookmark) const
+{
+    const int row = pendingDeletion(bookmark);
+    return row >= 0 && rowPasses(row, true);
+}
+
+int Cursor::placeOf(int row) const
+{
+    // The first visible row that sorts after it, by the current tag's key and then by storage.
+    const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order);
+    const QVariant key = tag ? tagKey(*tag, row) : QVariant();
+    for (int p = 0; p < m_visible.size(); ++p) {
+        const int other = m_visible.at(p);
+        int c = tag ? compareKeys(tagKey(*tag, other), key) : 0;
+        if (tag && tag->descending)
+            c = -c;
+        if (c > 0 || (c == 0 && other > row))
+            return p;
+    }
+    return int(m_visible.size());
+}
+
+Result Cursor::goToDeleted(const Bookmark &bookmark)
+{
+    checkStored(false);
+    settle();
+    const int row = pendingDeletion(bookmark);
+    if (row < 0)
+        return noSuchRow(bookmark, QStringLiteral("GO BOOKMARK %1").arg(m_alias));
+    m_ghost = row;
+    m_pos = placeOf(row);
+    m_bof = false;
+    afterMove();
+    return Result::success();
+}
+
+Result Cursor::undelete(const Bookmark &bookmark)
+{
+    const int row = pendingDeletion(bookmark);
+    if (row < 0)
+        return noSuchRow(bookmark, QStringLiteral("RECALL %1").arg(m_alias));
+    Row &r = m_rows[row];
+    const bool edited = std::find(r.changed.cbegin(), r.changed.cend(), true) != r.changed.cend();
+    r.state = r.rowid == 0 ? RowState::Appended : edited ? RowState::Changed : RowState::Unchanged;
+    m_pending.insert(row);
+    Anchor a;
+    a.current = r.uid;
+    relist(a, true);
+    m_bof = false;
+    emit rowsReset();
+    afterMove();
+    return Result::success();
+}
+
+QVariant Cursor::valueOf(const Bookmark &bookmark, int field) const
+{
+    const int row = rowOfUid(bookmark.m_id);
+    if (field < 0 || field >= fieldCount())
+        throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
+    if (row < 0 || m_rows.at(row).purged)
+        return blankValue(m_def.fields.at(field));
+    return m_rows.at(row).values.at(field);
+}
+
+} // namespace store

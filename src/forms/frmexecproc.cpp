@@ -244,9 +244,9 @@ void frmexecproc::Load()
     // entered, and changes no length. Run once the grid has done with the editor.
     connect(
         m_delegates.at(BeginColumn), &TimetableDelegate::editorLeft, this,
-        [this](int ordinal) {
-            framework::runGuarded(
-                QStringLiteral("frmexecproc.grdGraphics.begintime.LostFocus"), [&] { beginTimeLeft(ordinal); });
+        [this](int row) {
+            framework::runGuarded(QStringLiteral("frmexecproc.grdGraphics.begintime.LostFocus"),
+                [&] { beginTimeLeft(grdGraphics->cursorModel()->ordinalAt(row)); });
         },
         Qt::QueuedConnection);
 
@@ -529,9 +529,10 @@ void frmexecproc::beginTimeLeft(int ordinal)
     // A start that is not after the previous one gives no length: a session never lasts no time or less. Written
     // through the grid, which then redraws the one cell and keeps its current cell.
     if (minutes && *minutes > 0) {
-        QAbstractItemModel *model = grdGraphics->model();
+        framework::CursorTableModel *model = grdGraphics->cursorModel();
         model->setData(
-            model->index(previous, framework::CursorTableModel::viewColumn(LengthColumn)), *minutes, Qt::EditRole);
+            model->index(model->rowOfOrdinal(previous), framework::CursorTableModel::viewColumn(LengthColumn)),
+            *minutes, Qt::EditRole);
     }
     Refresh();
 }
@@ -544,11 +545,11 @@ void frmexecproc::finishGridEditing()
 
 void frmexecproc::focusBeginTime()
 {
-    const int ordinal = graphics().visibleOrdinal();
+    const int row = grdGraphics->cursorModel()->rowOfOrdinal(graphics().visibleOrdinal());
     grdGraphics->setFocus();
-    if (ordinal >= 0)
+    if (row >= 0)
         grdGraphics->setCurrentIndex(
-            grdGraphics->model()->index(ordinal, framework::CursorTableModel::viewColumn(BeginColumn)));
+            grdGraphics->model()->index(row, framework::CursorTableModel::viewColumn(BeginColumn)));
 }
 
 bool frmexecproc::pairCanBeSaved()

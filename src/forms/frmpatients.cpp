@@ -184,8 +184,8 @@ void frmpatients::Load()
             GridColumn::of(QStringLiteral("frequency"), QStringLiteral("Частота"))});
     m_procedureList = new CodeListDelegate([this] { return procedureNames(); }, grdProcedures);
     connect(m_procedureList, &CodeListDelegate::picked, this, [this](const QModelIndex &index) {
-        framework::runGuarded(
-            QStringLiteral("frmpatients.grdProcedures.proccode.Valid"), [&] { procedurePicked(index.row()); });
+        framework::runGuarded(QStringLiteral("frmpatients.grdProcedures.proccode.Valid"),
+            [&] { procedurePicked(grdProcedures->cursorModel()->ordinalAt(index.row())); });
     });
     grdProcedures->setItemDelegateForColumn(framework::CursorTableModel::viewColumn(0), m_procedureList);
     grdProcedures->setItemDelegateForColumn(
@@ -254,7 +254,7 @@ void frmpatients::newPatient()
 
 void frmpatients::procedurePicked(int ordinal)
 {
-    if (!Picbtns1->EditMode)
+    if (!Picbtns1->EditMode || ordinal < 0)
         return;
     store::Cursor &rows = prescriptions();
     const QString type = patients().value(QStringLiteral("passtype")).toString();

@@ -91,9 +91,10 @@ void RecordGrid::followCursor()
 {
     if (!m_model || m_syncing)
         return;
-    const int ordinal = m_model->cursor().visibleOrdinal();
+    // The current row by identity: a row ticked for deletion stays shown, and may be current.
+    const int row = m_model->rowOf(m_model->cursor().bookmark());
     m_syncing = true;
-    if (ordinal < 0 || ordinal >= m_model->rowCount()) {
+    if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else {
@@ -103,7 +104,7 @@ void RecordGrid::followCursor()
             while (column < m_model->columnCount() && isColumnHidden(column))
                 ++column;
         }
-        const QModelIndex target = m_model->index(ordinal, column);
+        const QModelIndex target = m_model->index(row, column);
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     m_syncing = false;
@@ -114,11 +115,16 @@ void RecordGrid::moveCursorTo(const QModelIndex &current)
     if (!m_model || m_syncing || !current.isValid())
         return;
     store::Cursor &c = m_model->cursor();
-    if (c.visibleOrdinal() == current.row())
+    const store::Bookmark row = m_model->bookmarkAt(current.row());
+    if (c.bookmark() == row)
         return;
     // Reset on an error too, or the grid would never follow the cursor again.
     const QScopedValueRollback<bool> syncing(m_syncing, true);
-    c.goToVisible(current.row());
+    if (const int ordinal = m_model->ordinalAt(current.row()); ordinal >= 0) {
+        c.goToVisible(ordinal);
+    } else if (const store::Result r = c.goToDeleted(row); !r) {
+        throw store::Error(r);
+    }
 }
 
 } // namespace framework

@@ -1,5 +1,6 @@
 // A grid bound to a cursor: its rows follow the cursor's visible rows, its current row the record pointer;
-// read-only while the form is viewing, with the delete-mark column shown only while editing.
+// read-only while the form is viewing, with the delete-mark column shown only while editing. A row ticked for
+// deletion stays shown, and going to it makes it current in the cursor as a deleted row.
 #pragma once
 
 #include "framework/gridcolumn.h"

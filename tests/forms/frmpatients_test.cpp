@@ -407,16 +407,17 @@ TEST_F(PatientsTest, TwoPrescriptionsMarkedDeletedAreBothGoneAfterTheSave)
     frmpatients &f = open();
     click(f.Picbtns1->cmdEdit);
     ASSERT_TRUE(grid()->isDeleteMarkShown());
-    // The mark of the first row, then of the row that was the third (now the second).
+    // The marks of the first and of the third row; both stay shown, ticked, until the save.
     const auto mark = [this](int row) {
         const QRect r = grid()->visualRect(grid()->model()->index(row, CursorTableModel::DeleteMarkColumn));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, r.center());
     };
     mark(0);
-    ASSERT_EQ(grid()->model()->rowCount(), 2);
-    mark(1);
-    ASSERT_EQ(grid()->model()->rowCount(), 1);
-    EXPECT_EQ(shown(0, 0), QStringLiteral("Массаж"));
+    ASSERT_EQ(grid()->model()->rowCount(), 3);
+    mark(2);
+    ASSERT_EQ(grid()->model()->rowCount(), 3);
+    EXPECT_EQ(shown(1, 0), QStringLiteral("Массаж"));
+    EXPECT_EQ(prescriptions().recordCount(), 1);
     click(f.Picbtns1->cmdAdd);
     EXPECT_FALSE(f.Picbtns1->EditMode);
     EXPECT_TRUE(prompts.messages().empty());

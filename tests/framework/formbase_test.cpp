@@ -170,12 +170,16 @@ TEST_F(FormBaseTest, GridShowsTheChildRowsWithItsColumnRules)
     QTest::mouseClick(f.grdPets->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(f.session().cursor("pets").value("pname").toString().trimmed(), "Толстый");
 
-    // While editing, the delete mark marks the row deleted; the save commits it.
+    // While editing, the delete mark marks the row deleted, shown ticked until the save, which commits it.
     QTest::mouseClick(f.Picbtns1->cmdEdit, Qt::LeftButton);
     EXPECT_FALSE(m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_TRUE(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_EQ(m->rowCount(), 1);
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m->data(m->index(1, 2)).toString(), "Толстый");
+    EXPECT_EQ(f.session().cursor("pets").recordCount(), 1);
     QTest::mouseClick(f.Picbtns1->cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM pets WHERE pname = 'Толстый'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM pets").toInt(), 2);
     EXPECT_TRUE(prompts.messages().empty());

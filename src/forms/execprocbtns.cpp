@@ -17,7 +17,6 @@ namespace forms {
 namespace {
 const QString kParent = QStringLiteral("parent");
 const QString kChild = QStringLiteral("child");
-const QString kAttention = QStringLiteral("Внимание!");
 } // namespace
 
 execprocbtns::execprocbtns(frmexecproc *form) : picbtns(form), m_execproc(form)
@@ -65,30 +64,11 @@ bool execprocbtns::AddRec()
 
 bool execprocbtns::UpdateRows()
 {
-    // A table whose current row is a pending deletion is committed whole, overwriting: deletions marked in the grid
-    // go together with the grid's other changes. A failure is reported as every failed save is, and reverts the
-    // table; the framework then finds nothing pending there.
-    store::DataSession &s = session();
-    QString lastFailed;
-    QString lastBuffered;
-    for (const QString &alias : s.aliases()) {
-        store::Cursor &c = s.cursor(alias);
-        if (c.buffering() == store::Buffering::None)
-            continue;
-        lastBuffered = alias;
-        if (!c.isCurrentDeleted() || !c.hasPendingChanges())
-            continue;
-        const store::Result r = c.commit(store::Overwrite::Yes);
-        if (r)
-            continue;
-        c.revert();
-        lastFailed = alias;
-        const QString text = framework::RecordSaver::failureText(r);
-        if (!text.isEmpty())
-            framework::prompter().ask(QStringLiteral("Ошибка при обновлении таблицы: ") + text, kAttention);
-    }
-    const bool saved = picbtns::UpdateRows();
-    return saved && lastFailed != lastBuffered;
+    // The framework's save, but a table whose current row is a pending deletion is committed whole, overwriting:
+    // deletions marked in the grid go together with the grid's other changes.
+    framework::RecordSaver saver(session(), framework::prompter());
+    saver.setDeletedCurrent(framework::RecordSaver::DeletedCurrent::WholeTable);
+    return saver.save(ParentAlias, ChildAlias);
 }
 
 void execprocbtns::cmdTop_Click()

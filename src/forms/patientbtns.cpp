@@ -1,5 +1,6 @@
 // patientbtns: find with the list of patients, add with the patients form's defaults and focus, and the save
-// that commits every pending row of a table whose current row is deleted, and a deleted patient's later bookings.
+// that commits every pending row of a table whose current row is deleted, a deleted patient's later bookings
+// with the patient.
 #include "forms/patientbtns.h"
 
 #include "clinic/globals.h"
@@ -7,10 +8,10 @@
 #include "forms/foundlist.h"
 #include "forms/frmpatients.h"
 #include "forms/patientform.h"
-#include "forms/tablecommit.h"
 #include "framework/addoptionrunner.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
+#include "framework/recordsaver.h"
 #include "store/datasession.h"
 #include "store/sheetqueries.h"
 
@@ -89,43 +90,54 @@ void patientbtns::cmdAdd_Click()
 
 bool patientbtns::UpdateRows()
 {
-    // The framework commits a deleted current row alone and leaves the table's other changes pending: rows
-    // marked deleted before it would stay in the buffer. Here such a table is committed whole first,
-    // overwriting; a failure is left to the framework's save, which says why and reverts the table.
+    // The framework's save, but a table whose current row is deleted is committed whole, overwriting: rows
+    // marked deleted before it would stay in the buffer. A patient deleted with the toolbar takes the
+    // bookings after the working date, as when a voucher expires, in the patient's own savepoint: both are
+    // stored or neither.
     store::DataSession &s = session();
-    const QString entry = s.currentAlias();
-    for (const QString &alias : s.aliases()) {
-        store::Cursor &c = s.cursor(alias);
-        if (c.buffering() == store::Buffering::None || !c.isCurrentDeleted() || !c.hasPendingChanges())
-            continue;
-        store::Transaction t(s);
-        if (!t.result())
-            continue;
-        if (!ParentAlias.isEmpty() && alias.compare(ChildAlias, Qt::CaseInsensitive) == 0 && s.isOpen(ParentAlias))
-            (void)s.cursor(ParentAlias)
-                .commit(store::Overwrite::No); // the parent before its children, as the framework does
-        if (c.commit(store::Overwrite::Yes))
-            t.end();
-    }
-    if (!entry.isEmpty() && s.isOpen(entry))
-        s.select(entry);
-
-    // A patient deleted with the toolbar: once the row is gone from the file, the patient's bookings after the
-    // working date go too, as when a voucher expires.
-    std::optional<qint64> deleted;
-    if (s.isOpen(clinic::table::patients) && s.cursor(clinic::table::patients).isCurrentDeleted())
-        deleted = s.cursor(clinic::table::patients).value(QStringLiteral("code")).toLongLong();
-    const bool saved = picbtns::UpdateRows();
-    if (saved && deleted && !store::sheets::guestHeading(s, int(*deleted))) {
+    framework::RecordSaver saver(s, framework::prompter());
+    saver.setDeletedCurrent(framework::RecordSaver::DeletedCurrent::WholeTable);
+    QList<store::Cursor *> later;
+    if (s.isOpen(clinic::table::patients) && s.cursor(clinic::table::patients).isCurrentDeleted()) {
+        const qint64 code = s.cursor(clinic::table::patients).value(QStringLiteral("code")).toLongLong();
+        const QDate fromdate = clinic::globals().fromdate;
         const QString current = s.currentAlias();
-        const QList<store::Cursor *> later = markLaterBookings(s, {*deleted}, clinic::globals().fromdate);
-        commitTables(s, later); // a booking another workstation changed meanwhile keeps them all
-        for (store::Cursor *c : later)
+        // As stored when the user agreed: a booking another workstation changes before the commit keeps them.
+        later = markLaterBookings(s, {code}, fromdate);
+        if (!current.isEmpty() && s.isOpen(current))
+            s.select(current);
+        saver.setAlongside(
+            clinic::table::patients,
+            [&s, &later, code, fromdate] { return deleteLaterBookings(s, later, code, fromdate); },
+            std::vector<store::Cursor *>(later.cbegin(), later.cend()));
+    }
+    const bool saved = saver.save(ParentAlias, ChildAlias);
+    if (!later.isEmpty()) {
+        const QString current = s.currentAlias();
+        for (store::Cursor *c : std::as_const(later))
             s.close(c->alias());
         if (!current.isEmpty() && s.isOpen(current))
             s.select(current);
     }
     return saved;
+}
+
+std::optional<QString> patientbtns::deleteLaterBookings(
+    store::DataSession &s, const QList<store::Cursor *> &later, qint64 patcode, const QDate &fromdate)
+{
+    const QString changed = QStringLiteral(
+        "Записи пациента на процедуры после рабочей даты изменены другим пользователем. Пациент не удален.");
+    for (store::Cursor *c : later) {
+        const store::Result r = c->commit(store::Overwrite::No);
+        if (r.number == store::ChangedByOther)
+            return changed;
+        if (!r)
+            return QStringLiteral("Ошибка при обновлении таблицы: ") + framework::RecordSaver::failureText(r);
+    }
+    // Under the commit's lock: a booking made since they were read would hold a place of nobody's.
+    if (!store::sheets::guestBookingsFrom(s, int(patcode), fromdate.addDays(1)).isEmpty())
+        return changed;
+    return std::nullopt;
 }
 
 } // namespace forms

@@ -6,6 +6,12 @@
 
 #include "framework/picbtns.h"
 
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
 namespace forms {
 
 class frmpatients;
@@ -25,6 +31,11 @@ protected:
     std::unique_ptr<framework::addoptionrunner> makeAddOptionRunner() override;
 
 private:
+    // Inside the deleted patient's savepoint: commits the bookings marked deleted and checks that no later one
+    // is left; the message when they cannot go.
+    static std::optional<QString> deleteLaterBookings(
+        store::DataSession &s, const QList<store::Cursor *> &later, qint64 patcode, const QDate &fromdate);
+
     frmpatients *m_patients;
     int m_option = 0; // what the add dialog chose last: 1 a patient, 2 a prescription
 };

@@ -1,8 +1,11 @@
-// Saving a form's buffered tables: commit in a transaction per table, the conflict question, failure messages.
+// Saving a form's buffered tables: one transaction with a savepoint per table, the conflict question asked
+// outside it, failure messages in the order of the tables.
 #include "framework/recordsaver.h"
 
 #include "framework/prompter.h"
 #include "store/datasession.h"
+
+#include <algorithm>
 
 namespace framework {
 
@@ -76,82 +79,188 @@ bool RecordSaver::parentComesAfterChild(const QString &parentAlias, const QStrin
     return false;
 }
 
+struct RecordSaver::Table
+{
+    enum class Rule
+    {
+        DeletedRow, // the deleted current row alone, overwriting
+        DeletedTable, // every pending change, overwriting
+        Whole // every pending change, overwriting only once the user agreed
+    };
+    enum class Outcome
+    {
+        Saved,
+        Failed,
+        Conflict
+    };
+
+    store::Cursor *cursor = nullptr;
+    Rule rule = Rule::Whole;
+    bool overwrite = false; // Yes to the conflict question
+    bool settled = false; // told and reverted, or stored: no part of a later try
+    bool saved = false;
+    // What the last try made of the table.
+    Outcome outcome = Outcome::Saved;
+    QString notice; // what a failure shows
+    bool overwriteFailed = false;
+};
+
+namespace {
+
+const QString conflictQuestion
+    = QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?");
+const QString failurePrefix = QStringLiteral("Ошибка при обновлении таблицы: ");
+
+} // namespace
+
+void RecordSaver::setAlongside(const QString &alias, Alongside step, const std::vector<store::Cursor *> &itsTables)
+{
+    m_alongside.insert(alias.toLower(), std::move(step));
+    m_alongsideTables.insert(m_alongsideTables.end(), itsTables.cbegin(), itsTables.cend());
+}
+
+void RecordSaver::commitTable(Table &t, bool &parentFirst, const QString &parentAlias)
+{
+    store::DataSession &s = m_session;
+    store::Cursor &c = *t.cursor;
+    s.select(c.alias());
+    t.outcome = Table::Outcome::Saved;
+    t.notice.clear();
+    t.overwriteFailed = false;
+
+    store::Transaction savepoint(s);
+    store::Result r = savepoint.result();
+    if (r) {
+        if (t.rule == Table::Rule::DeletedRow) {
+            // The table's other changes stay pending.
+            r = c.commitCurrent(store::Overwrite::Yes);
+        } else {
+            if (parentFirst && s.isOpen(parentAlias)) {
+                // Its outcome is not examined: a parent row that fails stays pending for its own turn.
+                (void)s.cursor(parentAlias).commit(store::Overwrite::No);
+            }
+            parentFirst = false;
+            const bool overwrite = t.rule == Table::Rule::DeletedTable || t.overwrite;
+            r = c.commit(overwrite ? store::Overwrite::Yes : store::Overwrite::No);
+        }
+    }
+    std::optional<QString> refused;
+    if (r) {
+        const auto step = m_alongside.constFind(c.alias().toLower());
+        if (step != m_alongside.cend() && *step)
+            refused = (*step)();
+    }
+    if (r && !refused)
+        r = savepoint.end();
+    if (r && !refused)
+        return;
+    savepoint.rollback();
+    t.outcome = Table::Outcome::Failed;
+    if (refused) {
+        t.notice = *refused;
+    } else if (r.number == store::ChangedByOther && !t.overwrite) {
+        t.outcome = Table::Outcome::Conflict;
+    } else if (t.overwrite) {
+        t.overwriteFailed = true; // the user agreed, and it still failed
+    } else {
+        t.notice = failurePrefix + failureText(r);
+    }
+}
+
+bool RecordSaver::attempt(std::vector<Table> &tables, bool parentFirst, const QString &parentAlias)
+{
+    store::Transaction whole(m_session);
+    if (const store::Result begun = whole.result(); !begun) {
+        for (Table &t : tables) {
+            if (!t.settled) {
+                t.outcome = Table::Outcome::Failed;
+                t.notice = failurePrefix + failureText(begun);
+            }
+        }
+        return true;
+    }
+    bool conflicts = false;
+    for (Table &t : tables) {
+        if (t.settled)
+            continue;
+        commitTable(t, parentFirst, parentAlias);
+        conflicts = conflicts || t.outcome == Table::Outcome::Conflict;
+    }
+    if (conflicts) {
+        // The questions wait for the user, and the write lock must not: everything goes back to pending.
+        whole.rollback();
+        return false;
+    }
+    if (const store::Result done = whole.end(); !done) {
+        whole.rollback();
+        for (Table &t : tables) {
+            if (!t.settled && t.outcome == Table::Outcome::Saved) {
+                t.outcome = Table::Outcome::Failed;
+                t.notice = t.overwrite ? QString() : failurePrefix + failureText(done);
+                t.overwriteFailed = t.overwrite;
+            }
+        }
+    }
+    return true;
+}
+
+void RecordSaver::settleFailures(std::vector<Table> &tables, bool askConflicts)
+{
+    for (Table &t : tables) {
+        if (t.settled)
+            continue;
+        switch (t.outcome) {
+        case Table::Outcome::Saved:
+            if (!askConflicts) {
+                t.saved = true;
+                t.settled = true;
+            }
+            continue;
+        case Table::Outcome::Conflict:
+            if (m_prompter.ask(conflictQuestion, attention, Buttons::YesNo, Icon::Exclamation) == Answer::Yes) {
+                t.overwrite = true;
+                continue;
+            }
+            break;
+        case Table::Outcome::Failed:
+            if (t.overwriteFailed)
+                m_prompter.ask(QStringLiteral("Невозможно применить изменения."), attention);
+            break;
+        }
+        t.cursor->revert();
+        t.settled = true;
+        t.saved = false;
+        if (!t.notice.isEmpty())
+            m_prompter.ask(t.notice, attention);
+    }
+}
+
 bool RecordSaver::save(const QString &parentAlias, const QString &childAlias)
 {
     store::DataSession &s = m_session;
     const QString entry = s.currentAlias();
-    bool result = true;
-    bool parentFirst = parentComesAfterChild(parentAlias, childAlias);
-
-    for (const QString &alias : s.aliases()) {
-        store::Cursor &c = s.cursor(alias);
-        s.select(alias);
-        if (c.buffering() == store::Buffering::None)
+    // Each table's rule is taken once: a try that is rolled back must not change how the next one saves it.
+    std::vector<Table> tables;
+    for (store::Cursor *c : s.cursors()) {
+        if (c->buffering() == store::Buffering::None
+            || std::find(m_alongsideTables.cbegin(), m_alongsideTables.cend(), c) != m_alongsideTables.cend())
             continue;
-
-        QString message;
-        store::Result r;
-        if (c.isCurrentDeleted()) {
-            // The deleted current record alone, overwriting: the table's other changes stay pending.
-            r = c.commitCurrent(store::Overwrite::Yes);
-            if (r) {
-                result = true;
-                continue;
-            }
-        } else {
-            r = s.begin();
-            if (r) {
-                if (parentFirst && s.isOpen(parentAlias)) {
-                    // Its outcome is not examined: a parent row that fails stays pending for its own turn.
-                    (void)s.cursor(parentAlias).commit(store::Overwrite::No);
-                }
-                parentFirst = false;
-                r = c.commit(store::Overwrite::No);
-                if (r)
-                    r = s.end();
-                if (r) {
-                    result = true;
-                    continue;
-                }
-                s.rollback();
-            }
-        }
-
-        // Failure handling of the table.
-        bool saved = false;
-        if (r.number == store::ChangedByOther) {
-            const Answer answer = m_prompter.ask(
-                QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?"),
-                attention, Buttons::YesNo, Icon::Exclamation);
-            if (answer == Answer::Yes) {
-                store::Result f = s.begin();
-                if (f) {
-                    f = c.commit(store::Overwrite::Yes);
-                    if (f)
-                        f = s.end();
-                    if (!f)
-                        s.rollback();
-                }
-                if (f)
-                    saved = true;
-                else
-                    m_prompter.ask(QStringLiteral("Невозможно применить изменения."), attention);
-            }
-        } else {
-            message = failureText(r);
-        }
-        if (saved) {
-            result = true;
-            continue;
-        }
-        c.revert();
-        result = false;
-        if (!message.isEmpty())
-            m_prompter.ask(QStringLiteral("Ошибка при обновлении таблицы: ") + message, attention);
+        Table t;
+        t.cursor = c;
+        if (c->isCurrentDeleted())
+            t.rule = m_deletedCurrent == DeletedCurrent::RowAlone ? Table::Rule::DeletedRow : Table::Rule::DeletedTable;
+        tables.push_back(t);
+    }
+    if (!tables.empty()) {
+        const bool parentFirst = parentComesAfterChild(parentAlias, childAlias);
+        // Every question makes a table settled or overwritten: the tries end.
+        while (!attempt(tables, parentFirst, parentAlias))
+            settleFailures(tables, true);
+        settleFailures(tables, false);
     }
     if (!entry.isEmpty() && s.isOpen(entry))
         s.select(entry);
-    return result;
+    return tables.empty() || tables.back().saved;
 }
 
 } // namespace framework

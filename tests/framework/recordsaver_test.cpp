@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 using framework::Answer;
@@ -189,6 +190,149 @@ TEST_F(SaverTest, TheGridsParentIsCommittedBeforeItsChildOpenedFirst)
     framework::RecordSaver(*session, prompts).save({}, {});
     EXPECT_EQ(prompts.texts(), QStringList({QStringLiteral("Ошибка при обновлении таблицы: Ошибка триггера.")}));
     EXPECT_EQ(db.scalar("SELECT count(*) FROM pets").toInt(), 1);
+}
+
+// Two tables, owners first: the owners' change meets nothing, the pet was renamed by another workstation.
+class TwoTables : public SaverTest
+{
+protected:
+    void SetUp() override
+    {
+        SaverTest::SetUp();
+        support::storeRows(*db, "pets", {"ownercode", "pname"}, {{1, "Барсик"}});
+        pets = &support::openBuffered(*session, "pets");
+        pets->goTop();
+        pets->setValue("pname", "Наш");
+        auto other = db.otherWorkstation();
+        store::DataSession s(*other);
+        store::Cursor &o = support::openBuffered(s, "pets");
+        o.goTop();
+        o.setValue("pname", "Чужой");
+        ASSERT_TRUE(o.commit().ok());
+    }
+    QString storedPet() const { return db.scalar("SELECT pname FROM pets").toString().trimmed(); }
+    int storedQty(const QString &name) const
+    {
+        return db.scalar("SELECT qty FROM owners WHERE name = ?", {name}).toInt();
+    }
+    // Another workstation writes while this one waits on its question, without waiting for a lock: one held
+    // by the save would make its commit fail at once.
+    void commitElsewhere(const std::function<void(store::Cursor &owners)> &change)
+    {
+        auto other = db.otherWorkstation(0);
+        store::DataSession s(*other);
+        store::Cursor &o = support::openBuffered(s, "owners");
+        change(o);
+        const store::Result r = o.commit();
+        EXPECT_TRUE(r.ok()) << "the lock is held while the user is asked: " << r.message.toStdString();
+    }
+    store::Cursor *pets = nullptr;
+};
+
+struct SecondTableCase
+{
+    const char *name;
+    Answer answer;
+    bool saved;
+    QString pet;
+};
+
+void PrintTo(const SecondTableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SecondTableConflict : public TwoTables, public ::testing::WithParamInterface<SecondTableCase>
+{
+};
+
+TEST_P(SecondTableConflict, IsAskedOnceWithoutTheLockAndTheFirstTableIsSavedEitherWay)
+{
+    const SecondTableCase &c = GetParam();
+    owners->goBottom();
+    owners->setValue("qty", 7);
+    support::ScriptedPrompter prompts {c.answer};
+    prompts.whenShown(conflictQuestion, [&] {
+        commitElsewhere([](store::Cursor &o) {
+            o.append();
+            o.setValue("name", "Вв");
+        });
+    });
+
+    EXPECT_EQ(framework::RecordSaver(*session, prompts).save({}, {}), c.saved);
+    EXPECT_EQ(prompts.texts(), QStringList {conflictQuestion});
+    EXPECT_EQ(storedQty("Бб"), 7) << "the first table is saved whatever the answer for the second";
+    EXPECT_EQ(storedPet(), c.pet);
+    EXPECT_EQ(storedNames(), QStringList({"Аа", "Бб", "Вв"})) << "the other workstation's commit stays";
+    EXPECT_FALSE(owners->hasPendingChanges());
+    EXPECT_FALSE(pets->hasPendingChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SecondTableConflict,
+    ::testing::Values(SecondTableCase {"yes_overwrites_it", Answer::Yes, true, "Наш"},
+        SecondTableCase {"no_reverts_it_alone", Answer::No, false, "Чужой"}),
+    [](const ::testing::TestParamInfo<SecondTableCase> &info) { return std::string(info.param.name); });
+
+// While the pet's question is shown, another workstation changes the owner this save changes too: the save
+// tried again finds that conflict and asks about it in its turn; the pet is asked about once.
+TEST_F(TwoTables, AConflictThatAppearsWhileTheQuestionIsShownIsAskedAboutThen)
+{
+    owners->goTop();
+    owners->setValue("name", "Наше");
+    support::ScriptedPrompter prompts {Answer::Yes, Answer::No};
+    prompts.whenShown(conflictQuestion, [&] {
+        commitElsewhere([](store::Cursor &o) {
+            o.goTop();
+            o.setValue("name", "Чужое");
+        });
+    });
+
+    EXPECT_TRUE(framework::RecordSaver(*session, prompts).save({}, {})) << "the pet, handled last, is saved";
+    EXPECT_EQ(prompts.texts(), QStringList({conflictQuestion, conflictQuestion}));
+    EXPECT_EQ(storedNames(), QStringList({"Чужое", "Бб"})) << "No to the owner's question keeps theirs";
+    EXPECT_EQ(storedPet(), "Наш");
+    EXPECT_FALSE(owners->hasPendingChanges());
+    EXPECT_FALSE(pets->hasPendingChanges());
+}
+
+// The owners fail, the pet conflicts: the failure is told before the question, as the tables come.
+TEST_F(TwoTables, AFailureIsToldBeforeTheConflictOfALaterTable)
+{
+    owners->goTop();
+    owners->setValue("name", "Бб");
+    owners->goBottom();
+    owners->setValue("qty", 8);
+    support::ScriptedPrompter prompts {Answer::Yes};
+
+    EXPECT_TRUE(framework::RecordSaver(*session, prompts).save({}, {}));
+    EXPECT_EQ(prompts.messages(),
+        (std::vector<Message> {
+            {QStringLiteral("Ошибка при обновлении таблицы: Нарушение уникальности индекса"), attention},
+            {conflictQuestion, attention, Buttons::YesNo, Icon::Exclamation}}));
+    EXPECT_EQ(storedNames(), QStringList({"Аа", "Бб"}));
+    EXPECT_EQ(storedQty("Бб"), 2) << "every change of the failed table is reverted";
+    EXPECT_EQ(storedPet(), "Наш");
+    EXPECT_FALSE(owners->hasPendingChanges());
+}
+
+// The deleted current owner is committed alone; the save is tried again after the pet's question, and the
+// deletion is stored once, the owners' other change still pending.
+TEST_F(TwoTables, ADeletedCurrentRowIsStoredAloneAfterTheQuestionOfAnotherTable)
+{
+    owners->goBottom();
+    owners->setValue("qty", 9);
+    owners->goTop();
+    owners->deleteCurrent();
+    session->select("owners");
+    support::ScriptedPrompter prompts {Answer::Yes};
+
+    EXPECT_TRUE(framework::RecordSaver(*session, prompts).save({}, {}));
+    EXPECT_EQ(prompts.texts(), QStringList {conflictQuestion});
+    EXPECT_EQ(storedNames(), QStringList({"Бб"}));
+    EXPECT_EQ(storedQty("Бб"), 2);
+    EXPECT_TRUE(owners->hasPendingChanges()) << "the other row's change waits for the next save";
+    EXPECT_EQ(storedPet(), "Наш");
+    EXPECT_EQ(session->currentAlias(), QStringLiteral("owners"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "board/bookingrules.h"
 
 #include "board/boarddays.h"
+#include "board/bookinglist.h"
 #include "board/storedbookings.h"
 #include "clinic/timerules.h"
 #include "framework/prompter.h"
@@ -17,6 +18,10 @@ using framework::Icon;
 
 namespace {
 const QString Title = QStringLiteral("Внимание!");
+const QString NoSlot = QStringLiteral("На это время нет процедуры!");
+const QString InCell = QStringLiteral("Здесь уже есть этот пациент!");
+const QString Overlap = QStringLiteral("Пересечение с другими процедурами!");
+const QString PastVoucherQuestion = QStringLiteral("Путевка будет просрочена. Все равно добавить?");
 
 // A refusal: only OK, and the answer is no.
 bool refuse(const QString &text)
@@ -43,6 +48,8 @@ template<typename OnBreak> bool walkFrequency(clinic::Frequency rule, QList<QDat
     return true;
 }
 } // namespace
+
+const QString BookingRules::GuestGone = QStringLiteral("Путевка будет просрочена.");
 
 BookingRules::BookingRules(QSqlDatabase db, const BookingReader *copy)
     : m_queries(db), m_copy(copy), m_stored(new StoredBookings(db))
@@ -136,19 +143,24 @@ bool BookingRules::checking(const QString &action, int patcode, int execcode, in
 
 bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const
 {
-    m_agreed = -1;
+    m_agreed = {};
     const BookingReader &bookings = *m_stored;
+    // A guest removed meanwhile (voucher expiry, the patients form) has no voucher to book against.
+    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    if (!voucher)
+        return refuse(GuestGone);
     if (!slotExists(execcode, proccode, day, slot))
-        return refuse(QStringLiteral("На это время нет процедуры!"));
+        return refuse(NoSlot);
     if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
-        return refuse(QStringLiteral("Здесь уже есть этот пациент!"));
+        return refuse(InCell);
     if (clinic::isSunday(day) && !confirm(QStringLiteral("Воскресенье-выходной! Все равно добавить?")))
         return false;
+    Agreed agreed;
     const int capacity = peoples(proccode);
     if (const int atSlot = bookings.atSlot(execcode, day, slot); capacity != 0 && atSlot >= capacity) {
         if (!confirmBeyondCapacity())
             return false;
-        m_agreed = atSlot;
+        agreed.beyondCapacity = atSlot;
     }
 
     const std::optional<Prescription> rx = prescription(patcode, proccode);
@@ -168,17 +180,19 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
     if (n != 0 && starts.size() >= n && !confirm(QStringLiteral("Исчерпано количество процедур. Все равно добавить?")))
         return false;
 
-    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
-    if (voucher && voucher->end.isValid() && start > voucher->end
-        && !confirm(QStringLiteral("Путевка будет просрочена. Все равно добавить?")))
-        return false;
+    if (voucher->end.isValid() && start > voucher->end) {
+        if (!confirm(PastVoucherQuestion))
+            return false;
+        agreed.pastVoucher = true;
+    }
 
     const int quota = nomoney(proccode);
     if (quota > -1 && bookings.procedureDay(proccode, day) >= quota)
         framework::prompter().ask(QStringLiteral("Исчерпано количество бесплатных процедур!"), QString(), Buttons::Ok);
 
     if (overlaps(bookings, patcode, day, slot, length))
-        return refuse(QStringLiteral("Пересечение с другими процедурами!"));
+        return refuse(Overlap);
+    m_agreed = agreed;
     return true;
 }
 
@@ -186,50 +200,123 @@ bool BookingRules::seriesDay(
     int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const
 {
     const BookingReader &bookings = m_copy ? *m_copy : *m_stored;
-    if (clinic::isSunday(day))
-        return refuse(QStringLiteral("Воскресенье-выходной!"));
-    if (!slotExists(execcode, proccode, day, slot))
-        return refuse(QStringLiteral("На это время нет процедуры!"));
-    if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
-        return refuse(QStringLiteral("Здесь уже есть этот пациент!"));
-    const int capacity = peoples(proccode);
-    if (capacity != 0 && bookings.atSlot(execcode, day, slot) >= capacity) {
-        refuseFullDay();
-        return false;
-    }
+    SeriesTerms terms;
+    terms.capacity = peoples(proccode);
     const std::optional<Prescription> rx = prescription(patcode, proccode);
-    const clinic::Frequency rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
-    if (rule != clinic::Frequency::Other) {
-        QList<QDateTime> list = bookings.starts(patcode, proccode);
-        list.append(clinic::dateTimeAt(day, slot));
-        if (!walkFrequency(rule, list, [] { return false; }))
-            return refuse(QStringLiteral("Нарушена частота процедур."));
-    }
-    if (overlaps(bookings, patcode, day, slot, length))
-        return refuse(QStringLiteral("Пересечение с другими процедурами!"));
-    return true;
+    terms.rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
+    terms.timetable = timetable(execcode, proccode);
+    const std::optional<QString> refusal
+        = seriesRefusal(bookings, terms, patcode, execcode, proccode, day, slot, length);
+    return refusal ? refuse(*refusal) : true;
 }
 
-std::optional<int> BookingRules::filledSince(
-    int execcode, int proccode, const QDate &day, const QString &slot, int agreed) const
+std::optional<QString> BookingRules::seriesRefusal(const BookingReader &bookings, const SeriesTerms &terms, int patcode,
+    int execcode, int proccode, const QDate &day, const QString &slot, int length) const
 {
-    const int capacity = peoples(proccode);
-    if (capacity == 0)
-        return std::nullopt;
-    const int stored = m_stored->atSlot(execcode, day, slot);
-    if (stored >= capacity && stored > agreed)
-        return stored;
+    if (clinic::isSunday(day))
+        return QStringLiteral("Воскресенье-выходной!");
+    if (!clinic::slotExists(terms.timetable, day, slot))
+        return NoSlot;
+    if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
+        return InCell;
+    if (terms.capacity != 0 && bookings.atSlot(execcode, day, slot) >= terms.capacity)
+        return QStringLiteral("Исчерпан лимит пациентов.");
+    if (terms.rule != clinic::Frequency::Other) {
+        QList<QDateTime> list = bookings.starts(patcode, proccode);
+        list.append(clinic::dateTimeAt(day, slot));
+        if (!walkFrequency(terms.rule, list, [] { return false; }))
+            return QStringLiteral("Нарушена частота процедур.");
+    }
+    if (overlaps(bookings, patcode, day, slot, length))
+        return Overlap;
     return std::nullopt;
+}
+
+QList<clinic::TimetableRow> BookingRules::freshTimetable(int execcode, int proccode) const
+{
+    m_timetable = CachedTimetable {execcode, proccode, m_queries.timetable(execcode, proccode)};
+    return timetable(execcode, proccode);
+}
+
+BookingRules::Recheck BookingRules::recheckBooking(int patcode, int execcode, int proccode, const QDate &day,
+    const QString &slot, int length, const Agreed &agreed) const
+{
+    // The order of "add"; the questions the user answered at the check, or at an earlier try, are not raised.
+    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    if (!voucher)
+        return {Recheck::Refusal, GuestGone};
+    if (!clinic::slotExists(freshTimetable(execcode, proccode), day, slot))
+        return {Recheck::Refusal, NoSlot};
+    const BookingReader &bookings = *m_stored;
+    if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
+        return {Recheck::Refusal, InCell};
+    if (const int capacity = peoples(proccode); capacity != 0) {
+        const int atSlot = bookings.atSlot(execcode, day, slot);
+        if (atSlot >= capacity && atSlot > agreed.beyondCapacity)
+            return {Recheck::BeyondCapacity, QString(), atSlot};
+    }
+    if (voucher->end.isValid() && clinic::dateTimeAt(day, slot) > voucher->end && !agreed.pastVoucher)
+        return {Recheck::PastVoucher, QString(), 0};
+    if (overlaps(bookings, patcode, day, slot, length))
+        return {Recheck::Refusal, Overlap};
+    return {};
+}
+
+BookingRules::Recheck BookingRules::recheckSeries(
+    int patcode, int execcode, int proccode, const QString &slot, int length, const QList<QDate> &days) const
+{
+    if (days.isEmpty())
+        return {};
+    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    if (!voucher)
+        return {Recheck::Refusal, GuestGone};
+    SeriesTerms terms;
+    terms.capacity = peoples(proccode);
+    const std::optional<Prescription> rx = prescription(patcode, proccode);
+    terms.rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
+    terms.timetable = freshTimetable(execcode, proccode);
+    // One read of every row the series' rules look at; its days join it one by one, as in the working copy.
+    BookingList bookings(m_queries.seriesBookings(patcode, execcode, days.first(), days.last(), slot));
+    for (const QDate &day : days) {
+        const QDateTime at = clinic::dateTimeAt(day, slot);
+        // The series never goes past the voucher's end: an end moved before one of its days refuses it.
+        if (voucher->end.isValid() && !(at < voucher->end))
+            return {Recheck::Refusal, GuestGone};
+        if (const std::optional<QString> refusal
+            = seriesRefusal(bookings, terms, patcode, execcode, proccode, day, slot, length))
+            return {Recheck::Refusal, *refusal};
+        bookings.add(
+            {at, proccode, execcode, patcode, clinic::lengthInForce(terms.timetable, day, slot).value_or(0), false});
+    }
+    return {};
+}
+
+bool BookingRules::settle(const Recheck &found, Agreed *agreed) const
+{
+    switch (found.kind) {
+    case Recheck::Pass:
+        return true;
+    case Recheck::Refusal:
+        return refuse(found.text);
+    case Recheck::BeyondCapacity:
+        if (!confirmBeyondCapacity())
+            return false;
+        if (agreed)
+            agreed->beyondCapacity = found.atSlot;
+        return true;
+    case Recheck::PastVoucher:
+        if (!confirm(PastVoucherQuestion))
+            return false;
+        if (agreed)
+            agreed->pastVoucher = true;
+        return true;
+    }
+    return false;
 }
 
 bool BookingRules::confirmBeyondCapacity() const
 {
     return confirm(QStringLiteral("Исчерпан лимит пациентов. Все равно добавить?"));
-}
-
-void BookingRules::refuseFullDay() const
-{
-    refuse(QStringLiteral("Исчерпан лимит пациентов."));
 }
 
 bool BookingRules::overlaps(

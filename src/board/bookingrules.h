@@ -28,17 +28,43 @@ public:
     bool checking(const QString &action, int patcode, int execcode, int proccode, const QDate &day, const QString &slot,
         int length) const;
 
-    // The capacity rule again, on the bookings stored now; run it inside the booking's commit transaction.
-    // The slot has filled since the check when it is at the procedure's capacity with more bookings than the
-    // user agreed to book beyond it (`agreed`; -1 when the user was not asked): the stored count, else none.
-    std::optional<int> filledSince(int execcode, int proccode, const QDate &day, const QString &slot, int agreed) const;
-    // The count at the slot on which the user, asked by the last "add", agreed to book beyond the capacity;
-    // -1 when the last check did not ask.
-    int agreedBeyondCapacity() const { return m_agreed; }
-    // The capacity question of "add", asked again: true on OK.
-    bool confirmBeyondCapacity() const;
-    // The capacity refusal of a series day.
-    void refuseFullDay() const;
+    // The refusal of a booking for a guest no longer stored: the voucher rule's text without its question.
+    static const QString GuestGone;
+
+    // What the user agreed to for a single booking, asked by "add" or after an earlier try of its commit; the
+    // commit does not ask it again.
+    struct Agreed
+    {
+        int beyondCapacity = -1; // the count at the slot on which the user agreed; -1 when not asked
+        bool pastVoucher = false;
+    };
+    // What the last "add" that passed had the user agree to.
+    Agreed agreed() const { return m_agreed; }
+
+    // The rules that decided a booking on stored data, decided again on the rows stored now: run them inside
+    // the booking's commit transaction. They show nothing: a refusal, or a question the user has not yet
+    // answered, is returned, to be settled once the transaction is given up.
+    struct Recheck
+    {
+        enum Kind
+        {
+            Pass,
+            Refusal,
+            BeyondCapacity, // the capacity question
+            PastVoucher, // the voucher question
+        };
+        Kind kind = Pass;
+        QString text; // the refusal's text
+        int atSlot = 0; // BeyondCapacity: the count stored at the slot
+    };
+    Recheck recheckBooking(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length,
+        const Agreed &agreed) const;
+    // Each day of a series, in order, judged together with the series' own earlier days.
+    Recheck recheckSeries(
+        int patcode, int execcode, int proccode, const QString &slot, int length, const QList<QDate> &days) const;
+    // Shows what a re-check found: a refusal (false), or its question (true on OK, which `agreed` then
+    // records for the next try).
+    bool settle(const Recheck &found, Agreed *agreed = nullptr) const;
 
     // Reads shared with the cell actions.
     struct Prescription
@@ -64,6 +90,18 @@ public:
 private:
     bool add(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
     bool seriesDay(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
+    // What a series day is refused for, its terms given; none when it may be booked.
+    struct SeriesTerms
+    {
+        int capacity = 0;
+        clinic::Frequency rule = clinic::Frequency::Other;
+        QList<clinic::TimetableRow> timetable;
+    };
+    std::optional<QString> seriesRefusal(const BookingReader &bookings, const SeriesTerms &terms, int patcode,
+        int execcode, int proccode, const QDate &day, const QString &slot, int length) const;
+    // The pair's timetable as stored now, kept for the rest of the click.
+    QList<clinic::TimetableRow> freshTimetable(int execcode, int proccode) const;
+    bool confirmBeyondCapacity() const;
     bool overlaps(const BookingReader &bookings, int patcode, const QDate &day, const QString &slot, int length) const;
     const QList<store::TimetableEntry> &entries(int execcode, int proccode) const;
 
@@ -77,7 +115,7 @@ private:
     mutable std::optional<CachedTimetable> m_timetable;
     const BookingReader *m_copy;
     const BookingReader *m_stored;
-    mutable int m_agreed = -1;
+    mutable Agreed m_agreed;
 };
 
 } // namespace board

@@ -517,29 +517,28 @@ void frmschedule::bookCell(const Cell &cell)
     if (!m_rules->checking(
             QStringLiteral("add"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
         return;
-    int agreed = m_rules->agreedBeyondCapacity();
+    BookingRules::Agreed agreed = m_rules->agreed();
     const int length = m_rules->lengthInForce(cell.execcode, cell.proccode, cell.day, cell.slot);
     const bool paid = paidFor(cell.proccode, cell.day);
     store::Cursor &schedule = scheduleTable();
     schedule.appendRow({clinic::dateTimeAt(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
-    // The rules read the slot before the commit; another workstation may have filled it since. The capacity is
-    // counted again under the commit's lock, and the question asked again (outside the lock) on that count.
+    // The rules read the stored rows before the commit; another workstation may have changed them since. They
+    // are decided again under the commit's lock; a question that raises is asked outside it, and the commit
+    // tried again on OK.
     for (;;) {
-        int stored = 0;
-        bool filled = false;
-        const auto stillFree = [&] {
-            const std::optional<int> now
-                = m_rules->filledSince(cell.execcode, cell.proccode, cell.day, cell.slot, agreed);
-            stored = now.value_or(0);
-            return !now;
+        BookingRules::Recheck found;
+        bool stopped = false;
+        const auto stillAllowed = [&] {
+            found = m_rules->recheckBooking(
+                patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length, agreed);
+            return found.kind == BookingRules::Recheck::Pass;
         };
-        if (commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}}, stillFree, &filled) || !filled)
+        if (commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}}, stillAllowed, &stopped) || !stopped)
             return;
-        if (!m_rules->confirmBeyondCapacity()) {
+        if (!m_rules->settle(found, &agreed)) {
             schedule.revert();
             return;
         }
-        agreed = stored;
     }
 }
 
@@ -552,12 +551,16 @@ void frmschedule::bookSeries(const Cell &cell)
     const int lastColumn = model->columnCount() - 1;
     const QDate lastDay = m_days.isEmpty() ? cell.day : m_days.last();
 
+    const std::optional<store::PatientVoucher> voucher = store::Queries(s.connection()).patient(patcode);
+    if (!voucher) {
+        m_rules->settle({BookingRules::Recheck::Refusal, BookingRules::GuestGone});
+        return;
+    }
+    const QDateTime voucherBegin = voucher->begin;
+    const QDateTime voucherEnd = voucher->end;
+
     ScheduleCopy copy(s, patcode, cell.execcode, cell.day, lastDay, cell.slot);
     m_rules->setWorkingCopy(&copy);
-
-    const std::optional<store::PatientVoucher> voucher = store::Queries(s.connection()).patient(patcode);
-    const QDateTime voucherBegin = voucher ? voucher->begin : QDateTime();
-    const QDateTime voucherEnd = voucher ? voucher->end : QDateTime();
     const std::optional<BookingRules::Prescription> rx = m_rules->prescription(patcode, cell.proccode);
     const int proccount = rx ? rx->proccount : 0;
     const clinic::Frequency step = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
@@ -606,17 +609,17 @@ void frmschedule::bookSeries(const Cell &cell)
     }
     if (booked == 0)
         return;
-    // Each day's capacity once more under the commit's lock: a day that another workstation filled since it
-    // was checked refuses the series, as it would have when checked.
-    const auto everyDayFree = [&] {
-        return std::none_of(bookedDays.cbegin(), bookedDays.cend(), [&](const QDate &d) {
-            return m_rules->filledSince(cell.execcode, cell.proccode, d, cell.slot, -1).has_value();
-        });
+    // Every day once more under the commit's lock, on the rows stored now: a day that another workstation
+    // took since it was checked refuses the series, as it would have when checked.
+    BookingRules::Recheck found;
+    const auto everyDayAllowed = [&] {
+        found = m_rules->recheckSeries(patcode, cell.execcode, cell.proccode, cell.slot, cell.length, bookedDays);
+        return found.kind == BookingRules::Recheck::Pass;
     };
-    bool filled = false;
-    if (!commitAll(schedule, page, {cell.slot, bookedDays}, everyDayFree, &filled) && filled) {
-        m_rules->refuseFullDay();
+    bool stopped = false;
+    if (!commitAll(schedule, page, {cell.slot, bookedDays}, everyDayAllowed, &stopped) && stopped) {
         schedule.revert();
+        m_rules->settle(found);
     }
 }
 

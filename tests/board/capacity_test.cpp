@@ -1,13 +1,11 @@
 // The last place of a slot taken by another workstation between the booking rules' check and the booking's
 // commit: the capacity is counted again under the commit's lock and the question asked on that count.
+#include "beforewriting.h"
 #include "boardfixture.h"
 #include "support/childprogram.h"
 #include "support/otherprogram.h"
 
-#include <QSqlDriver>
-
 #include <cstdlib>
-#include <sqlite3.h>
 
 using namespace boardtest;
 using framework::Answer;
@@ -44,38 +42,6 @@ protected:
         return int(std::count(all.cbegin(), all.cend(), CapacityQuestion));
     }
     int exec = 0, proc = 0, pat = 0, first = 0, second = 0;
-};
-
-// Runs the action once, just before the connection begins a write transaction: the moment between the rules'
-// check of a booking and its commit.
-class BeforeWriting
-{
-public:
-    BeforeWriting(const QSqlDatabase &db, std::function<void()> action) : m_action(std::move(action))
-    {
-        const QVariant handle = db.driver()->handle();
-        m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &BeforeWriting::traced, this);
-    }
-    ~BeforeWriting() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
-    BeforeWriting(const BeforeWriting &) = delete;
-    BeforeWriting &operator=(const BeforeWriting &) = delete;
-    bool ran() const { return !m_action; }
-
-private:
-    static int traced(unsigned, void *self, void *, void *sql)
-    {
-        auto *me = static_cast<BeforeWriting *>(self);
-        if (me->m_action && qstrncmp(static_cast<const char *>(sql), "BEGIN IMMEDIATE", 15) == 0) {
-            const std::function<void()> action = std::move(me->m_action);
-            me->m_action = nullptr;
-            action();
-        }
-        return 0;
-    }
-
-    sqlite3 *m_handle = nullptr;
-    std::function<void()> m_action;
 };
 
 struct Race

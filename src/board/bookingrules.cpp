@@ -239,7 +239,7 @@ QList<clinic::TimetableRow> BookingRules::freshTimetable(int execcode, int procc
 }
 
 BookingRules::Recheck BookingRules::recheckBooking(int patcode, int execcode, int proccode, const QDate &day,
-    const QString &slot, int length, const Agreed &agreed) const
+    const QString &slot, int length, const Agreed &agreed, bool scheduleUnchanged) const
 {
     // The order of "add"; the questions the user answered at the check, or at an earlier try, are not raised.
     const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
@@ -248,22 +248,22 @@ BookingRules::Recheck BookingRules::recheckBooking(int patcode, int execcode, in
     if (!clinic::slotExists(freshTimetable(execcode, proccode), day, slot))
         return {Recheck::Refusal, NoSlot};
     const BookingReader &bookings = *m_stored;
-    if (bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
+    if (!scheduleUnchanged && bookings.inCell(patcode, execcode, proccode, day, slot) > 0)
         return {Recheck::Refusal, InCell};
-    if (const int capacity = peoples(proccode); capacity != 0) {
+    if (const int capacity = scheduleUnchanged ? 0 : peoples(proccode); capacity != 0) {
         const int atSlot = bookings.atSlot(execcode, day, slot);
         if (atSlot >= capacity && atSlot > agreed.beyondCapacity)
             return {Recheck::BeyondCapacity, QString(), atSlot};
     }
     if (voucher->end.isValid() && clinic::dateTimeAt(day, slot) > voucher->end && !agreed.pastVoucher)
         return {Recheck::PastVoucher, QString(), 0};
-    if (overlaps(bookings, patcode, day, slot, length))
+    if (!scheduleUnchanged && overlaps(bookings, patcode, day, slot, length))
         return {Recheck::Refusal, Overlap};
     return {};
 }
 
-BookingRules::Recheck BookingRules::recheckSeries(
-    int patcode, int execcode, int proccode, const QString &slot, int length, const QList<QDate> &days) const
+BookingRules::Recheck BookingRules::recheckSeries(int patcode, int execcode, int proccode, const QString &slot,
+    int length, const QList<QDate> &days, bool scheduleUnchanged) const
 {
     if (days.isEmpty())
         return {};
@@ -271,12 +271,16 @@ BookingRules::Recheck BookingRules::recheckSeries(
     if (!voucher)
         return {Recheck::Refusal, GuestGone};
     SeriesTerms terms;
-    terms.capacity = peoples(proccode);
-    const std::optional<Prescription> rx = prescription(patcode, proccode);
-    terms.rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
     terms.timetable = freshTimetable(execcode, proccode);
     // One read of every row the series' rules look at; its days join it one by one, as in the working copy.
-    BookingList bookings(m_queries.seriesBookings(patcode, execcode, days.first(), days.last(), slot));
+    // With `schedule` as the rules read it, the rules on its rows stand: only the other tables are judged.
+    BookingList bookings;
+    if (!scheduleUnchanged) {
+        terms.capacity = peoples(proccode);
+        const std::optional<Prescription> rx = prescription(patcode, proccode);
+        terms.rule = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
+        bookings = BookingList(m_queries.seriesBookings(patcode, execcode, days.first(), days.last(), slot));
+    }
     for (const QDate &day : days) {
         const QDateTime at = clinic::dateTimeAt(day, slot);
         // The series never goes past the voucher's end: an end moved before one of its days refuses it.

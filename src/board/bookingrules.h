@@ -43,7 +43,8 @@ public:
 
     // The rules that decided a booking on stored data, decided again on the rows stored now: run them inside
     // the booking's commit transaction. They show nothing: a refusal, or a question the user has not yet
-    // answered, is returned, to be settled once the transaction is given up.
+    // answered, is returned, to be settled once the transaction is given up. `scheduleUnchanged`: nobody
+    // has written `schedule` since the rules read it, so that what they decided on its rows still holds.
     struct Recheck
     {
         enum Kind
@@ -58,10 +59,10 @@ public:
         int atSlot = 0; // BeyondCapacity: the count stored at the slot
     };
     Recheck recheckBooking(int patcode, int execcode, int proccode, const QDate &day, const QString &slot, int length,
-        const Agreed &agreed) const;
+        const Agreed &agreed, bool scheduleUnchanged = false) const;
     // Each day of a series, in order, judged together with the series' own earlier days.
-    Recheck recheckSeries(
-        int patcode, int execcode, int proccode, const QString &slot, int length, const QList<QDate> &days) const;
+    Recheck recheckSeries(int patcode, int execcode, int proccode, const QString &slot, int length,
+        const QList<QDate> &days, bool scheduleUnchanged = false) const;
     // Shows what a re-check found: a refusal (false), or its question (true on OK, which `agreed` then
     // records for the next try).
     bool settle(const Recheck &found, Agreed *agreed = nullptr) const;

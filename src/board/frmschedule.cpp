@@ -528,9 +528,9 @@ void frmschedule::bookCell(const Cell &cell)
     for (;;) {
         BookingRules::Recheck found;
         bool stopped = false;
-        const auto stillAllowed = [&] {
+        const auto stillAllowed = [&](bool unchanged) {
             found = m_rules->recheckBooking(
-                patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length, agreed);
+                patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length, agreed, unchanged);
             return found.kind == BookingRules::Recheck::Pass;
         };
         if (commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}}, stillAllowed, &stopped) || !stopped)
@@ -612,8 +612,9 @@ void frmschedule::bookSeries(const Cell &cell)
     // Every day once more under the commit's lock, on the rows stored now: a day that another workstation
     // took since it was checked refuses the series, as it would have when checked.
     BookingRules::Recheck found;
-    const auto everyDayAllowed = [&] {
-        found = m_rules->recheckSeries(patcode, cell.execcode, cell.proccode, cell.slot, cell.length, bookedDays);
+    const auto everyDayAllowed = [&](bool unchanged) {
+        found = m_rules->recheckSeries(
+            patcode, cell.execcode, cell.proccode, cell.slot, cell.length, bookedDays, unchanged);
         return found.kind == BookingRules::Recheck::Pass;
     };
     bool stopped = false;
@@ -691,8 +692,8 @@ bool frmschedule::deleteBookings(const QVector<store::Bookmark> &rows)
     return true;
 }
 
-bool frmschedule::commitAll(
-    store::Cursor &schedule, Page &page, const Touched &touched, const std::function<bool()> &allowed, bool *refused)
+bool frmschedule::commitAll(store::Cursor &schedule, Page &page, const Touched &touched,
+    const std::function<bool(bool)> &allowed, bool *refused)
 {
     // One transaction: the bookings and the page's counts are stored together or not at all. The counts are
     // read back from the stored bookings, so that those booked by other workstations in the page's range
@@ -708,16 +709,17 @@ bool frmschedule::commitAll(
     qint64 synced = -1;
     store::Transaction transaction(session());
     store::Result result = transaction.result();
-    if (result && allowed && !allowed()) {
+    // Under the write lock nobody else commits: the version read before the commit tells whether the
+    // counts still show every stored booking but the ones this commit writes, and whether `schedule` is
+    // still as the rules of this click read it (they read after the commit that set `seen`).
+    const bool unchanged = result && outermost && seen > 0 && queries.tableVersion(scheduleName) == seen;
+    if (result && allowed && !allowed(unchanged)) {
         transaction.rollback();
         if (refused)
             *refused = true;
         page.countsVersion = seen;
         return false;
     }
-    // Under the write lock nobody else commits: the version read before the commit tells whether the
-    // counts still show every stored booking but the ones this commit writes.
-    const bool unchanged = result && outermost && seen > 0 && queries.tableVersion(scheduleName) == seen;
     if (result)
         result = schedule.commit(store::Overwrite::No);
     if (result) {

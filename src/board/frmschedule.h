@@ -127,10 +127,11 @@ private:
     // Either way the grid repaints the cells whose counts changed.
     // When nobody has written `schedule` since the page's counts were last synced, only the touched cells are
     // counted again; otherwise the page's whole range is.
-    // `allowed`, when given, runs first under the transaction's write lock, on what is stored now: when it
-    // says no, nothing is committed, the bookings stay pending for the caller and `refused` is set.
+    // `allowed`, when given, runs first under the transaction's write lock, on what is stored now, told
+    // whether `schedule` is known unchanged since the page's last commit: when it says no, nothing is
+    // committed, the bookings stay pending for the caller and `refused` is set.
     bool commitAll(store::Cursor &schedule, Page &page, const Touched &touched,
-        const std::function<bool()> &allowed = {}, bool *refused = nullptr);
+        const std::function<bool(bool)> &allowed = {}, bool *refused = nullptr);
 
     std::optional<int> m_patcode;
     PageFrame *m_frame;

@@ -113,16 +113,24 @@ const Change changes[] = {
         "UPDATE patients SET endtime = '{20} 12:00:00' WHERE code = {pat};", {}, {GuestGone}, 0},
 };
 
-class ChangedBeforeTheCommit : public Recheck, public ::testing::WithParamInterface<Change>
+// The second value: whether the board has committed before (a booking made and removed on another cell), so
+// that it knows `schedule` as of that commit and judges again only what changed since.
+class ChangedBeforeTheCommit : public Recheck, public ::testing::WithParamInterface<std::tuple<Change, bool>>
 {
 };
 
 TEST_P(ChangedBeforeTheCommit, IsJudgedAgainUnderTheCommitsLock)
 {
-    const Change &c = GetParam();
+    const auto &[c, committedBefore] = GetParam();
     support::OtherProgram other(path());
     board::frmschedule *b = open(pat, {1800, 600}); // every day of the month in sight
     b->scheduleTable();
+    if (committedBefore) {
+        click(b, 6, 2);
+        click(b, 6, 2, Qt::RightButton);
+        ASSERT_TRUE(shown().empty());
+        ASSERT_EQ(mine(), 0);
+    }
     // The other program changes the file once the rules have passed, as the board begins its commit.
     BeforeWriting moment(b->session().connection(), [&] { ASSERT_TRUE(other.run(statements(c.sql))); });
     prompts.script(c.answers);
@@ -134,8 +142,11 @@ TEST_P(ChangedBeforeTheCommit, IsJudgedAgainUnderTheCommitsLock)
     EXPECT_TRUE(other.finish());
 }
 
-INSTANTIATE_TEST_SUITE_P(Board, ChangedBeforeTheCommit, ::testing::ValuesIn(changes),
-    [](const ::testing::TestParamInfo<Change> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Board, ChangedBeforeTheCommit,
+    ::testing::Combine(::testing::ValuesIn(changes), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<Change, bool>> &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_afterACommit" : "");
+    });
 
 // With nothing changed meanwhile the same clicks book: what refuses above is the change.
 TEST_F(Recheck, UnchangedTheSameClicksBook)

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sqlite3.h>
 
@@ -703,31 +704,69 @@ namespace {
 // The one decoder of stored values: reading a table, reading rows again and the conflict check all see a
 // stored form through it, so a form that the field's type does not allow reads alike everywhere.
 // Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
-// A date or date-time stored in a form that reads as no date, though something is stored, puts its stored
-// text into `unreadable` (when given).
+// A value stored in a form that reads as no value of the field's type ('7 шт' or 2.5 in an integer, '20x2-03-05'
+// in a date), though something is stored, reads as empty and puts its stored text into `unreadable` (when
+// given). Blanks alone read as empty, as nothing stored does.
 QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByteArray, QVariant> *dateTimes,
     QString *unreadable = nullptr)
 {
     const int type = sqlite3_column_type(stmt, col);
+    const auto storedText = [&] {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
+    };
+    const auto noted = [&](const QString &text) {
+        if (unreadable && !text.trimmed().isEmpty())
+            *unreadable = text;
+    };
     const auto noteUnreadable = [&](const QVariant &v) {
         if (!unreadable || type == SQLITE_NULL)
             return v;
         const bool valid = f.type == FieldType::Date ? v.toDate().isValid() : v.toDateTime().isValid();
-        if (!valid) {
-            const QString text = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
-            if (!text.trimmed().isEmpty())
-                *unreadable = text;
-        }
+        if (!valid)
+            noted(storedText());
         return v;
     };
     switch (f.type) {
     case FieldType::Integer:
-        return type == SQLITE_NULL ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+        // A whole number in another storage class reads as itself; anything else is no integer.
+        if (type == SQLITE_INTEGER)
+            return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+        if (type == SQLITE_FLOAT) {
+            const double d = sqlite3_column_double(stmt, col);
+            if (d == std::trunc(d) && std::abs(d) < 9.0e15)
+                return QVariant(qlonglong(d));
+            noted(storedText());
+        } else if (type != SQLITE_NULL) {
+            const QString text = storedText();
+            bool ok = false;
+            const qlonglong n = text.trimmed().toLongLong(&ok);
+            if (ok)
+                return QVariant(n);
+            noted(text);
+        }
+        return QVariant();
     case FieldType::Real:
-        return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_double(stmt, col));
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(stmt, col));
+        if (type != SQLITE_NULL) {
+            const QString text = storedText();
+            bool ok = false;
+            const double d = text.trimmed().toDouble(&ok);
+            if (ok)
+                return QVariant(d);
+            noted(text);
+        }
+        return QVariant();
     case FieldType::Logical:
-        return type == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_int64(stmt, col) != 0);
+        if (type == SQLITE_INTEGER) {
+            const qint64 n = sqlite3_column_int64(stmt, col);
+            if (n == 0 || n == 1)
+                return QVariant(n == 1);
+        }
+        if (type != SQLITE_NULL)
+            noted(storedText());
+        return QVariant();
     case FieldType::DateTime: {
         if (type == SQLITE_NULL)
             return QVariant(QDateTime());
@@ -744,8 +783,7 @@ QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByt
     case FieldType::Date: {
         if (type == SQLITE_NULL)
             return fromStored(f, QVariant());
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        const QVariant v = fromStored(f, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+        const QVariant v = fromStored(f, storedText());
         return f.type == FieldType::Date ? noteUnreadable(v) : v;
     }
     }
@@ -1195,9 +1233,12 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
     const QVector<QVariant> stored = fetchStored(row.rowid, &found, unreadableLeft);
     if (overwrite == Overwrite::No) {
         // A row removed elsewhere is a conflict too; NULL equals only NULL.
+        // A value that reads as empty compares by its stored text: another tool's '8 шт' over the '7 шт'
+        // read here is a change too.
         bool same = found;
         for (int i = 0; same && i < fieldCount(); ++i)
-            same = sameValue(stored.at(i), row.read.at(i));
+            same = sameValue(stored.at(i), row.read.at(i))
+                && m_unreadable.value({row.rowid, i}) == unreadableLeft->value(i);
         if (!same)
             return Result::failure(ChangedByOther, {}, QStringLiteral("%1 rowid %2").arg(m_def.name).arg(row.rowid));
     }
@@ -1293,7 +1334,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     };
 
     qint64 versionBefore = 0, versionAfter = 0;
-    QHash<int, QHash<int, QString>> unreadableLeft; // by row: stored texts that read as no date
+    QHash<int, QHash<int, QString>> unreadableLeft; // by row: stored texts that read as no value of their type
     try {
         if (tracked)
             versionBefore = changelog::version(db, m_def.name);

@@ -125,10 +125,11 @@ public:
     void setValue(const QString &field, const QVariant &value);
     QVariant oldValue(const QString &field) const; // as read (or as committed last by this session)
     QVariant storedValue(const QString &field) const; // as stored now in the database
-    // The current row's stored text of a date or date-time field whose stored form reads as no date
-    // (another tool wrote '20x2-03-05', say), as it was read; empty when the form reads as stored, when
-    // nothing is stored and once this session changed the field. A commit writes only the fields changed
-    // here, so such a text stays stored until the field is changed.
+    // The current row's stored text of a field whose stored form reads as no value of the field's type
+    // (another tool wrote '20x2-03-05' in a date, '7 шт' or 2.5 in an integer, say), as it was read; the
+    // field reads as empty then. Empty when the form reads as stored, when nothing (or only blanks) is
+    // stored and once this session changed the field. A commit writes only the fields changed here, so
+    // such a text stays stored until the field is changed.
     QString unreadableStored(int field) const;
 
     // Rows by identity. A bookmark names its row across re-reads; going to a row that is gone (deleted
@@ -285,7 +286,8 @@ private:
     qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
     int m_sorted = 0; // the leading rows, in storage order
     QSet<qint64> m_refetch;
-    // Stored texts that read as no date, by rowid and field: few or none, so an empty hash costs nothing.
+    // Stored texts that read as no value of their field's type, by rowid and field: few or none, so an empty hash costs
+    // nothing.
     QHash<QPair<qint64, int>, QString>
         m_unreadable; // reverted rows hold values read before a re-read: the next check reads them again
     // Rows that may hold pending changes, by index, so that a commit, a revert or a look for the next

@@ -294,12 +294,14 @@ TEST_F(StoreTest, AStoredFormTheTypeDoesNotAllowReadsAndComparesAlike)
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
     c.goTop();
-    EXPECT_EQ(c.value("qty").toLongLong(), 2);
+    EXPECT_TRUE(c.value("qty").isNull()) << "a fraction is no integer";
+    EXPECT_EQ(c.unreadableStored(c.fieldIndex("qty")), "2.5");
     EXPECT_FALSE(c.value("day").toDate().isValid()) << "a malformed date is no date";
     // The values compared at commit are decoded as the values read: no false conflict.
     c.setValue("paid", true);
     c.skip(1);
-    EXPECT_EQ(c.value("qty").toLongLong(), 7);
+    EXPECT_TRUE(c.value("qty").isNull()) << "a number with a unit is no integer";
+    EXPECT_EQ(c.unreadableStored(c.fieldIndex("qty")), "7 шт");
     c.setValue("paid", true);
     const store::Result r = c.commit();
     EXPECT_TRUE(r.ok()) << r.message.toStdString();
@@ -381,7 +383,7 @@ TEST_F(StoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFormsEls
             c.goTop();
             const int day = c.fieldIndex("day"), qty = c.fieldIndex("qty");
             EXPECT_EQ(c.unreadableStored(day), "20x2-03-05");
-            EXPECT_EQ(c.unreadableStored(qty), "") << "a number is read out of it; only dates are noted";
+            EXPECT_EQ(c.unreadableStored(qty), "7 шт") << "no integer is read out of it";
             c.setValue(k.edited, k.value);
             if (mode == store::Buffering::OptimisticTable) {
                 const store::Result r = c.commit();
@@ -392,8 +394,10 @@ TEST_F(StoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFormsEls
             EXPECT_EQ(storedScalar("SELECT paid FROM items WHERE name = 'a'").toInt(), QString(k.edited) == "paid");
             // Still noted while it is stored; gone once this session wrote the field.
             EXPECT_EQ(c.unreadableStored(day), QString(k.edited) == "day" ? "" : "20x2-03-05");
+            EXPECT_EQ(c.unreadableStored(qty), QString(k.edited) == "qty" ? "" : "7 шт");
             c.refresh();
             EXPECT_EQ(c.unreadableStored(day), QString(k.edited) == "day" ? "" : "20x2-03-05");
+            EXPECT_EQ(c.unreadableStored(qty), QString(k.edited) == "qty" ? "" : "7 шт");
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "clinic/timerules.h"
 #include "forms/datesource.h"
+#include "framework/digitkeys.h"
 #include "framework/prompter.h"
 
 #include <QLineEdit>
@@ -13,6 +14,8 @@ namespace forms {
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+const QString kWrongTime = QStringLiteral("Неверное время. Введите его как ЧЧ:ММ.");
+const QString kWrongDay = QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ.");
 
 bool hasDigit(const QString &text)
 {
@@ -39,12 +42,14 @@ QWidget *TimetableDelegate::createEditor(QWidget *parent, const QStyleOptionView
     switch (m_kind) {
     case Kind::SlotTime:
         box->setInputMask(QStringLiteral("99:99"));
+        framework::refuseNonDigits(box, [this] { refuse(kWrongTime); });
         break;
     case Kind::Minutes:
         box->setInputMask(QStringLiteral("000"));
         break;
     case Kind::Day:
         box->setInputMask(QStringLiteral("00.00.0000"));
+        framework::refuseNonDigits(box, [this] { refuse(kWrongDay); });
         break;
     }
     m_editor = box;
@@ -87,7 +92,7 @@ void TimetableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         if (clinic::isSlotTime(text))
             value = text;
         else
-            refusal = QStringLiteral("Неверное время. Введите его как ЧЧ:ММ.");
+            refusal = kWrongTime;
         break;
     case Kind::Minutes:
         value = QString(text).remove(QLatin1Char(' ')).toLongLong(); // empty is 0 minutes
@@ -97,19 +102,23 @@ void TimetableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         if (day.isValid())
             value = day;
         else
-            refusal = QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ.");
+            refusal = kWrongDay;
         break;
     }
     }
     if (!refusal.isEmpty()) {
-        // The box loses the focus to the message: that must not write it, nor show the message again.
-        m_warning = true;
-        framework::prompter().ask(
-            refusal, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning);
-        m_warning = false;
+        refuse(refusal);
         return;
     }
     model->setData(index, value, Qt::EditRole);
+}
+
+void TimetableDelegate::refuse(const QString &text) const
+{
+    // The box loses the focus to the message: that must not write it, nor show the message again.
+    m_warning = true;
+    framework::prompter().ask(text, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning);
+    m_warning = false;
 }
 
 void TimetableDelegate::finishEditing()

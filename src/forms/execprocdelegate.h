@@ -35,6 +35,8 @@ signals:
     void editorLeft(int row);
 
 private:
+    // Tells that what was typed is refused, the message keeping the editor from writing.
+    void refuse(const QString &text) const;
     Kind m_kind;
     mutable QPointer<QLineEdit> m_editor;
     mutable QPersistentModelIndex m_index;

@@ -13,6 +13,7 @@
 #include "forms/execprocdata.h"
 #include "forms/execprocdelegate.h"
 #include "framework/cursortablemodel.h"
+#include "framework/digitkeys.h"
 #include "framework/errlog.h"
 #include "framework/fieldbinding.h"
 #include "framework/listwindow.h"
@@ -45,6 +46,12 @@ const QString kFromDate = QStringLiteral("fromdate");
 const QString kAllVersions = QStringLiteral("Свежее время"); // the caption while all versions show
 const QString kLatestVersion = QStringLiteral("Общее время"); // the caption while the latest version shows
 const QString kAttention = QStringLiteral("Внимание!");
+
+void wrongDate()
+{
+    framework::prompter().ask(QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."), kAttention,
+        framework::Buttons::Ok, framework::Icon::Warning);
+}
 
 // The grid's columns after the delete mark, in this order.
 enum Column
@@ -121,6 +128,7 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
     txtNewDate->setObjectName(QStringLiteral("txtNewDate"));
     txtNewDate->setInputMask(QStringLiteral("00.00.0000")); // digits optional: an emptied box is the empty date
     txtNewDate->setFixedWidth(110);
+    framework::refuseNonDigits(txtNewDate, wrongDate);
     cmdCalendar = button(this, QStringLiteral("cmdCalendar"), QStringLiteral("Календарь..."));
     cmdCopy = button(this, QStringLiteral("cmdCopy"), QStringLiteral("Копировать расписание с выбранной датой"));
     cmdPatients = button(this, QStringLiteral("cmdPatients"), QStringLiteral("Пациенты"));
@@ -357,8 +365,7 @@ void frmexecproc::writeNewDate()
     }
     // Not a day: the working date stays, and the box shows it again.
     txtNewDate->setText(clinic::dateText(fromdate));
-    framework::prompter().ask(QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."), kAttention,
-        framework::Buttons::Ok, framework::Icon::Warning);
+    wrongDate();
 }
 
 // ---- buttons -------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "clinic/globals.h"
 #include "forms/calendar.h"
 #include "forms/datesource.h"
+#include "framework/digitkeys.h"
 #include "framework/errlog.h"
 #include "framework/prompter.h"
 
@@ -20,12 +21,19 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
+void wrongDate()
+{
+    framework::prompter().ask(QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."), QStringLiteral("Внимание!"),
+        framework::Buttons::Ok, framework::Icon::Warning);
+}
+
 QLineEdit *dateBox(QWidget *parent, const QString &name)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setInputMask(QStringLiteral("00.00.0000")); // digits optional: an empty date is a date too
     box->setFixedWidth(110);
+    framework::refuseNonDigits(box, wrongDate);
     return box;
 }
 
@@ -130,8 +138,7 @@ void frminput::write(const Row &row)
     // that the period does not hold, and the person is told, as every date box of the program does.
     const QDate kept = row.value.read();
     row.box->setText(kept.isValid() ? kept.toString(kDateFormat) : QString());
-    framework::prompter().ask(QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."), QStringLiteral("Внимание!"),
-        framework::Buttons::Ok, framework::Icon::Warning);
+    wrongDate();
 }
 
 void frminput::pick(const Row &row)

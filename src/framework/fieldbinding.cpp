@@ -1,7 +1,9 @@
 // Bindings of text, edit and check boxes, spinners and code lists to a cursor's fields.
 #include "framework/fieldbinding.h"
 
+#include "framework/digitkeys.h"
 #include "framework/prompter.h"
+#include "framework/unreadablenotice.h"
 #include "store/cursor.h"
 
 #include <QCheckBox>
@@ -9,12 +11,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTimer>
 
 namespace framework {
 
@@ -51,22 +53,28 @@ FieldBinding *FieldBinding::text(QLineEdit *box, store::Cursor &cursor, const QS
     if (f.type == store::FieldType::Text) {
         connect(box, &QLineEdit::textEdited, b, [b](const QString &t) { b->write(t); });
     } else {
+        const bool withTime = f.type == store::FieldType::DateTime;
+        const auto wrongDate = [withTime] {
+            prompter().ask(withTime ? QStringLiteral("Неверные дата и время. Введите их как ДД.ММ.ГГГГ ЧЧ:ММ:СС.")
+                                    : QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."),
+                QStringLiteral("Внимание!"), Buttons::Ok, Icon::Warning);
+        };
         // Numbers and dates are read when the box is left: a half-typed date is no date yet.
-        connect(box, &QLineEdit::editingFinished, b, [b, box] {
+        connect(box, &QLineEdit::editingFinished, b, [b, box, wrongDate] {
             if (box->isReadOnly())
                 return;
             const QVariant value = b->fromText(box->text());
             if (!value.isValid()) {
                 // Neither empty nor a date: said so, and the box shows the stored value again.
                 b->refresh();
-                const bool withTime = b->m_cursor->field(b->m_field).type == store::FieldType::DateTime;
-                prompter().ask(withTime ? QStringLiteral("Неверные дата и время. Введите их как ДД.ММ.ГГГГ ЧЧ:ММ:СС.")
-                                        : QStringLiteral("Неверная дата. Введите ее как ДД.ММ.ГГГГ."),
-                    QStringLiteral("Внимание!"), Buttons::Ok, Icon::Warning);
+                wrongDate();
                 return;
             }
             b->write(value);
         });
+        // A letter typed over the selected date would leave the box empty, and the date with it.
+        if (f.type == store::FieldType::Date || f.type == store::FieldType::DateTime)
+            refuseNonDigits(box, wrongDate);
     }
     b->refresh();
     return b;
@@ -96,6 +104,7 @@ FieldBinding *FieldBinding::spinner(
 {
     auto *b = new FieldBinding(Kind::Spin, box, cursor, field);
     box->setRange(minimum, maximum);
+    box->installEventFilter(b); // an empty value stays empty when the box is shown
     connect(box, &QSpinBox::valueChanged, b, [b](int v) { b->write(v); });
     b->refresh();
     return b;
@@ -106,6 +115,7 @@ FieldBinding *FieldBinding::spinner(
 {
     auto *b = new FieldBinding(Kind::DoubleSpin, box, cursor, field);
     box->setRange(minimum, maximum);
+    box->installEventFilter(b); // an empty value stays empty when the box is shown
     connect(box, &QDoubleSpinBox::valueChanged, b, [b](double v) { b->write(v); });
     b->refresh();
     return b;
@@ -175,6 +185,14 @@ void FieldBinding::write(const QVariant &value)
     m_busy = false;
 }
 
+bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    // A spinner writes its value into its text when it is shown: an empty one is emptied again after that.
+    if (watched == m_control && event->type() == QEvent::Show && m_cursor->value(m_field).isNull())
+        QMetaObject::invokeMethod(this, &FieldBinding::refresh, Qt::QueuedConnection);
+    return false;
+}
+
 QString FieldBinding::caption() const
 {
     // The label that names the control, as the form shows it; else the field's name.
@@ -192,33 +210,11 @@ QString FieldBinding::caption() const
     return m_cursor->fieldName(m_field);
 }
 
-void FieldBinding::tellUnreadable()
-{
-    const QString stored = m_cursor->unreadableStored(m_field);
-    if (stored.isEmpty())
-        return;
-    const store::Bookmark row = m_cursor->bookmark();
-    if (m_told.contains(row))
-        return;
-    m_told.append(row);
-    const bool withTime = m_cursor->field(m_field).type == store::FieldType::DateTime;
-    const QString table = m_cursor->tableName();
-    // Told once the cursor has finished what moved it (never from within its signal), when the form's
-    // labels are all there.
-    QTimer::singleShot(0, this, [this, withTime, table, stored] {
-        const QString text
-            = QStringLiteral("В поле «%1» таблицы %2 записано «%3» — это не %4. Поле показано пустым; "
-                             "записанное останется, если поле не менять.")
-                  .arg(caption(), table, stored, withTime ? QStringLiteral("дата и время") : QStringLiteral("дата"));
-        prompter().ask(text, QStringLiteral("Внимание!"), Buttons::Ok, Icon::Warning);
-    });
-}
-
 void FieldBinding::refresh()
 {
     if (m_busy || !m_control)
         return;
-    tellUnreadable();
+    framework::tellUnreadable(*m_cursor, m_field, this, [this] { return caption(); });
     m_busy = true;
     const QVariant v = m_cursor->value(m_field);
     const store::FieldDef &f = m_cursor->field(m_field);
@@ -249,11 +245,20 @@ void FieldBinding::refresh()
         static_cast<QCheckBox *>(m_control.data())->setChecked(v.toBool());
         break;
     case Kind::Spin:
-        static_cast<QSpinBox *>(m_control.data())->setValue(v.toInt());
+    case Kind::DoubleSpin: {
+        auto *box = static_cast<QAbstractSpinBox *>(m_control.data());
+        if (m_kind == Kind::Spin)
+            static_cast<QSpinBox *>(box)->setValue(v.toInt());
+        else
+            static_cast<QDoubleSpinBox *>(box)->setValue(v.toDouble());
+        // Nothing stored, or nothing that reads as a number: shown empty. Left unchanged, the box goes
+        // back to its value without writing it.
+        if (v.isNull()) {
+            if (auto *line = box->findChild<QLineEdit *>())
+                line->clear();
+        }
         break;
-    case Kind::DoubleSpin:
-        static_cast<QDoubleSpinBox *>(m_control.data())->setValue(v.toDouble());
-        break;
+    }
     case Kind::Combo: {
         auto *box = static_cast<QComboBox *>(m_control.data());
         int found = -1;

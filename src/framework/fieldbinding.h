@@ -2,8 +2,6 @@
 // control writes the buffer. The binding lives as a child of its control.
 #pragma once
 
-#include "store/error.h" // store::Bookmark
-
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -31,7 +29,8 @@ class FieldBinding : public QObject
 public:
     // A text box: the field's width limits what can be typed; an input mask where given. Date fields read
     // and show day.month.year; a date box emptied and left writes the empty date, one that holds no date
-    // is refused with a message and shows the stored value again.
+    // is refused with a message and shows the stored value again; a letter typed into it is refused with
+    // the same message, and the box keeps what it shows.
     static FieldBinding *text(QLineEdit *box, store::Cursor &cursor, const QString &field, const QString &mask = {});
     // An edit box of several lines.
     static FieldBinding *edit(QPlainTextEdit *box, store::Cursor &cursor, const QString &field);
@@ -48,9 +47,13 @@ public:
     int field() const { return m_field; }
     QWidget *control() const { return m_control; }
 
-    // Shows the current row's value. A date that another program stored in a form that reads as no date
-    // is shown empty, and the user is told so once per row, with the stored text.
+    // Shows the current row's value. A value that another program stored in a form that reads as no value
+    // of the field's type is shown empty, and the user is told so once per row and field, with the stored
+    // text.
     void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Kind
@@ -67,14 +70,12 @@ private:
     // The value a text box's text stands for; invalid when it is neither empty nor a value of the field.
     QVariant fromText(const QString &text) const;
     QString caption() const; // the label naming the control, else the field's name
-    void tellUnreadable();
 
     Kind m_kind;
     QPointer<QWidget> m_control;
     store::Cursor *m_cursor;
     int m_field;
     bool m_busy = false;
-    QList<store::Bookmark> m_told; // rows whose unreadable stored value the user was told of
 };
 
 } // namespace framework

@@ -3,6 +3,7 @@
 
 #include "framework/cursortablemodel.h"
 #include "framework/errlog.h"
+#include "framework/unreadablenotice.h"
 #include "store/cursor.h"
 
 #include <QHeaderView>
@@ -108,6 +109,21 @@ void RecordGrid::followCursor()
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     m_syncing = false;
+    tellUnreadable();
+}
+
+void RecordGrid::tellUnreadable()
+{
+    // Of the current row only: a grid full of such rows is told of them one by one, as the user comes to them.
+    store::Cursor &c = m_model->cursor();
+    const QList<GridColumn> &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols.at(i).width == 0)
+            continue; // out of sight
+        const int field = c.fieldIndex(cols.at(i).field);
+        if (field >= 0)
+            framework::tellUnreadable(c, field, this, [header = cols.at(i).header] { return header; });
+    }
 }
 
 void RecordGrid::moveCursorTo(const QModelIndex &current)

@@ -36,6 +36,9 @@ public:
 private:
     void applyWidths();
     void followCursor();
+    // A value of the current row stored in a form that reads as no value of its field's type is shown
+    // empty; the user is told of it once per row and field, by the column's header.
+    void tellUnreadable();
     void moveCursorTo(const QModelIndex &current);
 
     CursorTableModel *m_model = nullptr;

@@ -561,7 +561,8 @@ struct CellCase
 {
     const char *name;
     int gridColumn; // 0 "Начало", 1 "Время (мин)", 2 "С даты"
-    QString keys; // typed key by key; the cell's mask refuses what does not fit
+    QString
+        keys; // typed key by key; the cell's mask refuses what does not fit, a letter in a time or day with a message
     QString saved; // the stored row afterwards
     QStringList messages;
 };
@@ -583,7 +584,12 @@ TEST_P(CellTest, MaskTakesOnlyWhatFitsAndTheRowIsSavedSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellTest,
-    ::testing::Values(CellCase {"StartDigitsOnly", 0, QStringLiteral("1a0:30"), "10:30 20 01.03.2012", {}},
+    ::testing::Values(CellCase {"StartDigitsOnly", 0, QStringLiteral("1a0:30"), "10:30 20 01.03.2012",
+                          {"Неверное время. Введите его как ЧЧ:ММ."}},
+        CellCase {"StartLetterOverTheWholeTime", 0, QStringLiteral("x"), "09:00 20 01.03.2012",
+            {"Неверное время. Введите его как ЧЧ:ММ."}},
+        CellCase {"DayLetterOverTheWholeDay", 2, QStringLiteral("d"), "09:00 20 01.03.2012",
+            {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}},
         CellCase {"LengthOfUpToThreeDigits", 1, QStringLiteral("1234"), "09:00 123 01.03.2012", {}},
         CellCase {"LengthDigitsOnly", 1, QStringLiteral("4x5"), "09:00 45 01.03.2012", {}},
         CellCase {"FromADay", 2, QStringLiteral("12032012"), "09:00 20 12.03.2012", {}},

@@ -13,6 +13,7 @@
 #include "framework/openingprogress.h"
 #include "framework/prompter.h"
 #include "store/database.h"
+#include "store/databasefile.h"
 #include "store/error.h"
 
 #include <QApplication>
@@ -108,34 +109,56 @@ bool Startup::openDatabase(const QString &workDir)
     const QString attention = QStringLiteral("Внимание!");
     store::DatabaseOptions options = m_databaseOptions;
     // While another program holds the file, a progress window says so and how long the wait may last, until the
-    // file opens or the wait is given up.
+    // file opens, the wait is given up or the user cancels it. The window comes up at the first try that finds
+    // the file held and is repainted between the short tries.
     std::unique_ptr<framework::OpeningProgress> waitWindow;
     int waited = 0;
     options.waiting = [&waitWindow, &waited](int waitedMs, int boundMs) {
-        if (!waitWindow)
+        if (!waitWindow) {
             waitWindow = std::make_unique<framework::OpeningProgress>(
                 QStringLiteral("Файл базы данных занят другой программой. Программа ждет, пока он освободится "
                                "(не дольше %1 с)...")
                     .arg((boundMs + 999) / 1000),
                 boundMs, 0);
+            // Nothing is written before the file opens: the start may be given up at any try.
+            waitWindow->allowCancel(QStringLiteral("Отмена"));
+        }
         waitWindow->advance(waitedMs - waited);
         waited = waitedMs;
         QCoreApplication::processEvents();
     };
+    options.cancelled = [&waitWindow] { return waitWindow && waitWindow->cancelled(); };
+    // A first start makes the file whole, with its tables, before the file takes its place.
+    options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };
     try {
-        QDir(workDir).mkpath(QStringLiteral("data"));
         m_database = std::make_unique<store::Database>(databasePath(workDir), std::move(options));
-        waitWindow.reset();
-        clinic::defineTables(*m_database);
     } catch (const store::Error &error) {
         waitWindow.reset();
-        m_database.reset();
-        // What the user can act on is said plainly; anything else in the error handler's own form.
-        if (error.number() == store::FileInUse || error.number() == store::FileReadOnly)
-            framework::prompter().ask(error.message(), attention, framework::Buttons::Ok, framework::Icon::Warning);
-        else
-            framework::handleError(error.number(), error.message(), error.statement(), error.line(),
+        // The user gave up the wait: he knows why the run does not start.
+        if (error.number() == store::OpeningCancelled)
+            return false;
+        // The user is told what happened and what to do; the technical reason goes to the error log.
+        if (!error.detail().isEmpty())
+            framework::logError(error.number(), error.detail(), error.statement(), error.line(),
                 error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
+        framework::prompter().ask(error.message(), attention, framework::Buttons::Ok, framework::Icon::Warning);
+        return false;
+    }
+    waitWindow.reset();
+    try {
+        clinic::defineTables(*m_database);
+    } catch (const store::Error &error) {
+        m_database.reset();
+        // A file of an older build that lacks a table or an index on a disk with no room left.
+        if (error.number() == store::DiskFull) {
+            framework::logError(
+                error.number(), error.detail(), error.statement(), error.line(), QStringLiteral("main"));
+            framework::prompter().ask(store::databasefile::noRoomToOpen(databasePath(workDir)), attention,
+                framework::Buttons::Ok, framework::Icon::Warning);
+            return false;
+        }
+        framework::handleError(error.number(), error.message(), error.statement(), error.line(),
+            error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
         return false;
     }
     if (m_database->isReadOnly())

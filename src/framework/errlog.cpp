@@ -4,6 +4,7 @@
 #include "framework/prompter.h"
 #include "store/error.h"
 
+#include <cstdio>
 #include <exception>
 
 namespace framework {
@@ -33,6 +34,15 @@ QString errLogText(int nerror, const QString &message, const QString &statement,
 void ErrLog(int nerror, const QString &message, const QString &statement, int line, const QString &routine)
 {
     prompter().ask(errLogText(nerror, message, statement, line, routine), QString(), Buttons::Ok, Icon::None);
+}
+
+void logError(int nerror, const QString &message, const QString &statement, int line, const QString &routine)
+{
+    QString text = errLogText(nerror, message, statement, line, routine);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text += QLatin1Char('\n');
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 ErrorHandler setErrorHandler(ErrorHandler handler)

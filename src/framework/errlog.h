@@ -24,6 +24,10 @@ QString errLogText(int nerror, const QString &message, const QString &statement,
 // Shows the message in one box with only OK, no title of its own and no icon, then returns.
 void ErrLog(int nerror, const QString &message, const QString &statement, int line, const QString &routine);
 
+// Writes the same three lines to the program's error log, its standard error: technical details that the user's
+// message leaves out, for whoever looks after the program.
+void logError(int nerror, const QString &message, const QString &statement, int line, const QString &routine);
+
 // Puts a handler in place and returns the one it replaces; an empty handler removes it.
 ErrorHandler setErrorHandler(ErrorHandler handler);
 bool hasErrorHandler();

@@ -1,3 +1,4 @@
+// Qt's progress dialog over a long opening, hidden while the opening is quick.
 #include "framework/openingprogress.h"
 
 #include <QApplication>
@@ -38,6 +39,18 @@ void OpeningProgress::advance(int by)
     m_done = std::min(m_done + by, m_dialog->maximum());
     // A modal dialog lets the event loop run here, so that it paints once it is up.
     m_dialog->setValue(m_done);
+}
+
+void OpeningProgress::allowCancel(const QString &text)
+{
+    m_dialog->setCancelButtonText(text);
+    // Esc rejects the dialog, which would only hide it while the work went on.
+    QObject::connect(m_dialog.get(), &QDialog::rejected, m_dialog.get(), &QProgressDialog::cancel);
+}
+
+bool OpeningProgress::cancelled() const
+{
+    return m_dialog->wasCanceled();
 }
 
 void OpeningProgress::setDelayMs(int ms)

@@ -10,8 +10,9 @@ class QProgressDialog;
 namespace framework {
 
 // The dialog stays hidden while the opening is quick: it comes up only once the work has lasted longer than the
-// delay and more steps remain. It has no cancel button (an opening is not undone half-way) and, while it is up,
-// keeps input away from the program's windows. The dialog closes when the object goes.
+// delay and more steps remain. It has no cancel button unless the work may be given up (a wait that has written
+// nothing yet): an opening is not undone half-way. While it is up it keeps input away from the program's windows.
+// The dialog closes when the object goes.
 class OpeningProgress
 {
 public:
@@ -24,6 +25,10 @@ public:
     // The total may grow once the opening knows how much work it has.
     void setSteps(int steps);
     void advance(int by = 1);
+
+    // Gives the dialog a cancel button with this text (and Esc); cancelled() tells whether it was used.
+    void allowCancel(const QString &text);
+    bool cancelled() const;
 
     // The delay before the dialog may come up; tests set 0 to see it at the first step.
     static void setDelayMs(int ms);

@@ -2,12 +2,15 @@
 #include "store/database.h"
 
 #include "store/changelog.h"
+#include "store/databasefile.h"
 #include "store/error.h"
 #include "store/sql.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
@@ -37,14 +40,33 @@ QString unwritable(const QString &path)
     return {};
 }
 
+// The technical side of an error: the engine's text and the statement, for the error log.
+QString technical(const Error &error)
+{
+    return (error.detail().isEmpty() ? error.message() : error.detail()) + QStringLiteral(" (") + error.statement()
+        + QLatin1Char(')');
+}
+
 } // namespace
 
 Database::Database(const QString &path, DatabaseOptions options) : m_path(path), m_options(std::move(options))
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool madeFolder = databasefile::makeFolder(m_path);
+    databasefile::refuseUnusable(m_path);
+    if (!QFileInfo::exists(m_path)) {
+        try {
+            makeFile();
+        } catch (const Error &) {
+            if (madeFolder)
+                QDir().rmdir(QFileInfo(m_path).absolutePath());
+            throw;
+        }
+    }
     QElapsedTimer waited;
     waited.start();
     for (;;) {
+        QElapsedTimer tried;
+        tried.start();
         try {
             open();
             return;
@@ -53,10 +75,10 @@ Database::Database(const QString &path, DatabaseOptions options) : m_path(path),
                 sql::closeConnection(m_connectionName);
             m_connectionName.clear();
             if (error.number() != RecordInUse)
-                throw;
+                throw told(error);
             const int ms = int(waited.elapsed());
             if (ms >= m_options.openWaitMs) {
-                const QString file = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
+                const QString file = databasefile::nativePath(m_path);
                 const QString text = m_heldInWal
                     ? QStringLiteral("Файл базы данных %1 открыт другой программой в режиме WAL, в котором с ним "
                                      "нельзя работать с нескольких рабочих мест. Закройте ту программу и "
@@ -71,8 +93,76 @@ Database::Database(const QString &path, DatabaseOptions options) : m_path(path),
             }
             if (m_options.waiting)
                 m_options.waiting(ms, m_options.openWaitMs);
-            QThread::msleep(100);
+            if (m_options.cancelled && m_options.cancelled())
+                throw Error(OpeningCancelled, {}, error.statement());
+            // A lock that fails at once, without the engine's wait, is not tried again in a busy loop.
+            const qint64 left = m_options.openTryMs - tried.elapsed();
+            if (left > 0)
+                QThread::msleep(quint64(left));
         }
+    }
+}
+
+Error Database::told(const Error &error) const
+{
+    if (error.number() == FileReadOnly)
+        return error; // said for the user already
+    const QString detail = technical(error);
+    switch (error.number()) {
+    case FileDamaged:
+        return Error(FileDamaged, databasefile::damagedPastOpening(m_path), error.statement()).withDetail(detail);
+    case DiskFull:
+        return Error(DiskFull, databasefile::noRoomToOpen(m_path), error.statement()).withDetail(detail);
+    default:
+        return Error(FileNotOpened, databasefile::notOpened(m_path), error.statement()).withDetail(detail);
+    }
+}
+
+void Database::makeFile()
+{
+    static QAtomicInt madeCounter;
+    const QString finalPath = m_path;
+    const QString made = QStringLiteral("%1.new-%2-%3")
+                             .arg(finalPath)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(madeCounter.fetchAndAddRelaxed(1));
+    auto removeMade = [&made] {
+        QFile::remove(made);
+        QFile::remove(made + QStringLiteral("-journal"));
+    };
+    m_path = made;
+    try {
+        open();
+        if (isReadOnly())
+            throw Error(FileReadOnly, m_readOnlyReason, QStringLiteral("open ") + finalPath);
+        if (m_options.prepareNew)
+            m_options.prepareNew(*this);
+    } catch (const Error &error) {
+        sql::closeConnection(m_connectionName);
+        m_connectionName.clear();
+        m_path = finalPath;
+        m_tables.clear();
+        m_tags.clear();
+        removeMade();
+        if (error.number() == FileReadOnly)
+            throw Error(FileReadOnly, unwritable(finalPath), error.statement());
+        if (error.number() == DiskFull)
+            throw Error(DiskFull, databasefile::noRoomToMake(finalPath), error.statement())
+                .withDetail(technical(error));
+        throw told(error);
+    }
+    sql::closeConnection(m_connectionName);
+    m_connectionName.clear();
+    m_path = finalPath;
+    // The catalog is filled again by whoever defines the tables on the file in its place.
+    m_tables.clear();
+    m_tags.clear();
+    // Never over a file that another workstation has made meanwhile: that one is opened instead.
+    if (!QFile::rename(made, finalPath)) {
+        removeMade();
+        if (!QFileInfo::exists(finalPath))
+            throw Error(FileNotOpened, databasefile::notOpened(finalPath), QStringLiteral("rename ") + made)
+                .withDetail(QStringLiteral("cannot rename %1 to %2").arg(made, finalPath));
     }
 }
 
@@ -82,7 +172,7 @@ void Database::open()
     m_readOnlyReason = unwritable(m_path);
     if (isReadOnly() && !QFileInfo::exists(m_path))
         throw Error(FileReadOnly, m_readOnlyReason, QStringLiteral("open ") + m_path);
-    QSqlDatabase db = openConnection(QStringLiteral("db"));
+    QSqlDatabase db = newConnection(QStringLiteral("db"), m_options.openTryMs);
     m_connectionName = db.connectionName();
 
     // Checked before anything is written, so that a damaged file keeps its bytes.
@@ -93,21 +183,25 @@ void Database::open()
         m_readOnlyReason = QStringLiteral("Файл базы данных %1 поврежден: проверка целостности нашла ошибки (%2). "
                                           "Он открыт только для чтения: ничего не будет записано. "
                                           "Восстановите файл из резервной копии.")
-                               .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), problem);
-        m_connectionName = openConnection(QStringLiteral("db")).connectionName();
+                               .arg(databasefile::nativePath(m_path), problem);
+        db = newConnection(QStringLiteral("db"), m_options.openTryMs);
+        m_connectionName = db.connectionName();
+        sql::exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(m_options.busyTimeoutMs));
         return;
     }
-    if (isReadOnly())
-        return;
-    // A rollback journal, not WAL: the file may lie on a share that several workstations open.
-    if (!leaveWal(db)) {
-        m_heldInWal = true;
-        throw Error(RecordInUse, {}, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (!isReadOnly()) {
+        // A rollback journal, not WAL: the file may lie on a share that several workstations open.
+        if (!leaveWal(db)) {
+            m_heldInWal = true;
+            throw Error(RecordInUse, {}, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        // The store's own bookkeeping: one counter per register table.
+        sql::exec(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS store_counters (tablename TEXT PRIMARY KEY, "
+                           "next INTEGER NOT NULL)"));
     }
-    // The store's own bookkeeping: one counter per register table.
-    sql::exec(db,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS store_counters (tablename TEXT PRIMARY KEY, "
-                       "next INTEGER NOT NULL)"));
+    // Open: from now on a lock is waited for as long as any other user's.
+    sql::exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(m_options.busyTimeoutMs));
 }
 
 bool Database::leaveWal(QSqlDatabase &db)
@@ -162,10 +256,15 @@ QSqlDatabase Database::connection() const
 
 QSqlDatabase Database::openConnection(const QString &purpose) const
 {
+    return newConnection(purpose, m_options.busyTimeoutMs);
+}
+
+QSqlDatabase Database::newConnection(const QString &purpose, int busyTimeoutMs) const
+{
     const QString name = QStringLiteral("virando-%1-%2").arg(purpose).arg(connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(m_path);
-    QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs);
+    QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     if (isReadOnly())
         connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(connectOptions);

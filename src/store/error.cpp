@@ -30,6 +30,14 @@ QString errorMessage(int number)
         return QStringLiteral("База данных открыта только для чтения: изменения не сохраняются.");
     case FileDamaged:
         return QStringLiteral("Файл базы данных поврежден.");
+    case FileNotDatabase:
+        return QStringLiteral("Файл не является файлом базы данных.");
+    case FileNotOpened:
+        return QStringLiteral("Файл базы данных не удалось открыть.");
+    case DiskFull:
+        return QStringLiteral("На диске нет места: изменения не записаны.");
+    case OpeningCancelled:
+        return QStringLiteral("Открытие базы данных отменено.");
     case AliasNotFound:
         return QStringLiteral("Таблица с таким псевдонимом не открыта.");
     case NoCurrentRecord:
@@ -66,12 +74,19 @@ Error::Error(int number, QString message, QString statement, int line, QString r
 
 Error::Error(const Result &result) : Error(result.number, result.message, result.statement)
 {
+    m_detail = result.detail;
 }
 
 Error &Error::at(QString routine, int line)
 {
     m_routine = std::move(routine);
     m_line = line;
+    return *this;
+}
+
+Error &Error::withDetail(QString detail)
+{
+    m_detail = std::move(detail);
     return *this;
 }
 

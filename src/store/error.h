@@ -23,7 +23,11 @@ enum ErrorNumber : int
     // Opening the file.
     FileInUse = 108, // another program holds the whole file
     FileReadOnly = 111, // the file or its folder cannot be written
-    FileDamaged = 2091, // the integrity check found damage
+    FileDamaged = 2091, // the integrity check found damage, or the file is damaged past opening
+    FileNotDatabase = 15, // what lies in the file's place is no database: empty, text, another kind of file
+    FileNotOpened = 102, // neither the file nor its folder could be made or opened
+    DiskFull = 56, // the disk has no room for what is written
+    OpeningCancelled = 1523, // the user gave up waiting for the file
     // Everything else the store can report.
     GeneralFailure = 1,
     AliasNotFound = 13,
@@ -67,6 +71,7 @@ struct Result
     int number = NoError;
     QString message; // the store's or the engine's text
     QString statement; // the SQL or operation that failed, for the error handler
+    QString detail; // the engine's own text where the message is the store's
     CommitStage stage = CommitStage::None; // of a failed commit: the stage and the row that failed
     Bookmark row;
 
@@ -88,8 +93,12 @@ public:
     const QString &statement() const { return m_statement; }
     int line() const { return m_line; }
     const QString &routine() const { return m_routine; }
+    // The technical reason behind a message written for the user (the engine's own text, what the file held):
+    // it goes to the error log, never into the user's box. Empty when the message is all there is.
+    const QString &detail() const { return m_detail; }
 
     Error &at(QString routine, int line);
+    Error &withDetail(QString detail);
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
@@ -98,6 +107,7 @@ private:
     QString m_statement;
     int m_line;
     QString m_routine;
+    QString m_detail;
     QByteArray m_what;
 };
 

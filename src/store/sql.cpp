@@ -42,8 +42,10 @@ Result resultOf(const QSqlError &error, const QString &statement)
         number = RecordInUse;
     else if (primary == SQLITE_READONLY)
         number = FileReadOnly;
-    else if (primary == SQLITE_CORRUPT)
+    else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         number = FileDamaged;
+    else if (primary == SQLITE_FULL)
+        number = DiskFull;
     else if (code == SQLITE_CONSTRAINT_PRIMARYKEY)
         number = PrimaryKeyNotUnique;
     else if (code == SQLITE_CONSTRAINT_UNIQUE || text.contains(QLatin1String("UNIQUE constraint failed")))
@@ -58,6 +60,8 @@ Result resultOf(const QSqlError &error, const QString &statement)
     r.number = number;
     r.message = number == GeneralFailure ? text : errorMessage(number);
     r.statement = statement;
+    if (number != GeneralFailure)
+        r.detail = text;
     return r;
 }
 

@@ -71,7 +71,9 @@ TEST_F(OpeningShellTest, ALockHeldThreeSecondsIsWaitedForInAProgressWindowAndThe
             labels << window->windowTitle() + QStringLiteral(": ") + window->labelText();
             values << window->value();
             EXPECT_EQ(window->maximum(), 15000);
-            EXPECT_EQ(window->findChild<QPushButton *>(), nullptr) << "the wait is not cancelled half-way";
+            const QPushButton *cancel = window->findChild<QPushButton *>();
+            ASSERT_NE(cancel, nullptr) << "the wait may be given up";
+            EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
         }
     });
     look.start();
@@ -90,6 +92,103 @@ TEST_F(OpeningShellTest, ALockHeldThreeSecondsIsWaitedForInAProgressWindowAndThe
     EXPECT_FALSE(startup.database()->isReadOnly());
     EXPECT_TRUE(backup.finish());
 }
+
+TEST_F(OpeningShellTest, AHeldFilesWaitWindowIsUpAtOnceAndRepaintedBetweenShortTries)
+{
+    firstRun();
+    support::OtherProgram backup(databaseFile());
+    ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
+    backup.send(".shell sleep 3\nCOMMIT;");
+
+    // A timer ticks only when the program processes its events: its ticks count the chances to repaint.
+    int ticks = 0;
+    QList<int> waited;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QProgressDialog *window = shownProgress())
+            waited << window->value();
+    });
+    tick.start();
+    start();
+    tick.stop();
+    ASSERT_TRUE(startup.isRunning());
+    ASSERT_FALSE(waited.isEmpty()) << "the window was up while the program waited";
+    EXPECT_LT(waited.front(), 1000) << "the window is up after the first short try, not after a long one";
+    // About three seconds of waiting: at ten repaints a second some thirty ticks; tries that each block for
+    // one and a half seconds would give two.
+    EXPECT_GE(ticks, 20);
+    EXPECT_GE(waited.size(), 20) << "the window is repainted all through the wait";
+    EXPECT_TRUE(backup.finish());
+}
+
+// How the user gives up the wait.
+struct GivingUp
+{
+    const char *name;
+    std::function<void(QProgressDialog *window)> act;
+};
+
+void PrintTo(const GivingUp &way, std::ostream *os)
+{
+    *os << way.name;
+}
+
+class GivingUpTheWait : public OpeningShellTest, public ::testing::WithParamInterface<GivingUp>
+{
+};
+
+TEST_P(GivingUpTheWait, EndsTheStartWithNothingWrittenAndTheHolderGoesOn)
+{
+    firstRun();
+    const QString folder = QFileInfo(databaseFile()).absolutePath();
+    support::OtherProgram backup(databaseFile());
+    ASSERT_TRUE(backup.run("BEGIN EXCLUSIVE;"));
+    const QByteArray before = support::fileDigest(databaseFile());
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+
+    bool given = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QProgressDialog *window = shownProgress(); window && !given) {
+            given = true;
+            GetParam().act(window);
+        }
+    });
+    look.start();
+    const bool started = startup.start(Today, dir.path());
+    look.stop();
+    ASSERT_TRUE(given) << "the wait's window was never up";
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(prompts.messages().empty()) << prompts.texts().join("\n").toStdString();
+    EXPECT_EQ(shownProgress(), nullptr);
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(startup.mainWindow(), nullptr);
+    EXPECT_FALSE(framework::hasErrorHandler());
+    EXPECT_EQ(support::fileDigest(databaseFile()), before) << "nothing was written";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), filesBefore) << "nothing was left beside the file";
+
+    ASSERT_TRUE(backup.run("INSERT INTO doctors (code, name) VALUES (1, 'Иванова Анна'); COMMIT;"));
+    EXPECT_TRUE(backup.finish());
+    store::Database after(databaseFile());
+    QSqlQuery kept(after.connection());
+    ASSERT_TRUE(kept.exec("SELECT name FROM doctors") && kept.next());
+    EXPECT_EQ(kept.value(0).toString(), QStringLiteral("Иванова Анна")) << "the holder's work is whole";
+    EXPECT_FALSE(kept.next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, GivingUpTheWait,
+    ::testing::Values(GivingUp {"CancelClicked",
+                          [](QProgressDialog *window) {
+                              QPushButton *cancel = window->findChild<QPushButton *>();
+                              ASSERT_NE(cancel, nullptr);
+                              ASSERT_EQ(cancel->text(), QStringLiteral("Отмена"));
+                              QTest::mouseClick(cancel, Qt::LeftButton);
+                          }},
+        GivingUp {"EscapePressed", [](QProgressDialog *window) { QTest::keyClick(window, Qt::Key_Escape); }}),
+    [](const ::testing::TestParamInfo<GivingUp> &info) { return std::string(info.param.name); });
 
 TEST_F(OpeningShellTest, ALockHeldPastTheBoundIsSaidPlainlyAndTheRunDoesNotStart)
 {

@@ -130,8 +130,12 @@ TEST_F(ShellTest, DatabaseThatCannotBeOpenedIsReportedAndTheRunDoesNotStart)
 
     EXPECT_FALSE(startup.start(Today, dir.path()));
     ASSERT_EQ(prompts.messages().size(), 1u);
-    support::expectErrorBox(
-        prompts.last(), QStringLiteral("main"), QStringLiteral("ERROR:      1 file is not a database"));
+    EXPECT_EQ(prompts.last().text,
+        QStringLiteral("Файл %1 не является файлом базы данных: в нем текст. Программа не открыла его и ничего в "
+                       "него не записала. Положите на его место файл базы данных из резервной копии и запустите "
+                       "Вирандо снова.")
+            .arg(QDir::toNativeSeparators(QFileInfo(file.fileName()).absoluteFilePath())));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Внимание!"));
     EXPECT_EQ(prompts.last().buttons, framework::Buttons::Ok);
 
     EXPECT_FALSE(startup.isRunning());

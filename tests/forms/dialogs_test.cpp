@@ -270,6 +270,25 @@ TEST_F(DialogsTest, ADateBoxWritesItsValueWhenLeft)
     EXPECT_EQ(clinic::globals().statdate0, QDate(2012, 3, 5));
 }
 
+TEST_F(DialogsTest, ALetterOverADateIsRefusedAndThePeriodKept)
+{
+    for (QLineEdit *forms::frminput::*box : {&forms::frminput::txtDate0, &forms::frminput::txtDate1}) {
+        prompts.clear();
+        auto form = openInput();
+        QLineEdit *date = form.get()->*box;
+        const QString was = date->text();
+        date->setFocus();
+        date->selectAll();
+        typeText(date, QStringLiteral("д"));
+        EXPECT_EQ(prompts.texts(), QStringList {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."});
+        EXPECT_EQ(date->text(), was);
+        QTest::keyClick(date, Qt::Key_Tab);
+        EXPECT_EQ(clinic::globals().statdate0, QDate(2012, 3, 5));
+        EXPECT_EQ(clinic::globals().statdate1, QDate(2012, 4, 4));
+        EXPECT_EQ(prompts.texts().size(), 1);
+    }
+}
+
 TEST_F(DialogsTest, ClosingWithABoxStillBeingTypedInWritesNothing)
 {
     // The boxes lose their focus while the dialog is being destroyed: nothing may answer that.

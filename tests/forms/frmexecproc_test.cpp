@@ -286,6 +286,19 @@ INSTANTIATE_TEST_SUITE_P(Dates, NewDateTest,
         NewDateCase {"NoDay", QStringLiteral("31022012"), Today, {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}, true}),
     byName);
 
+TEST_F(ExecProcTest, ALetterOverTheNewDateIsRefusedAndTheWorkingDateKept)
+{
+    auto form = openWithRows({{"09:00", 30, QDate(2012, 3, 1)}});
+    form->txtNewDate->setFocus();
+    form->txtNewDate->selectAll();
+    typeText(form->txtNewDate, QStringLiteral("ж"));
+    EXPECT_EQ(prompts.texts(), QStringList {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."});
+    EXPECT_EQ(form->txtNewDate->text(), QStringLiteral("05.03.2012"));
+    form->grdGraphics->setFocus(); // the box is left
+    EXPECT_EQ(clinic::globals().fromdate, Today);
+    EXPECT_EQ(prompts.texts().size(), 1);
+}
+
 TEST_F(ExecProcTest, ClosingWithTheNewDateStillBeingTypedInWritesNothing)
 {
     // The box loses its focus while the form is being destroyed: nothing may answer that.

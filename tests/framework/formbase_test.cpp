@@ -5,6 +5,8 @@
 #include "framework/listwindow.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 
 using fixture::TestForm;
@@ -131,6 +133,41 @@ TEST_F(FormBaseTest, DateBoxIsWrittenWhenLeft)
         EXPECT_EQ(stored.isNull() ? QString("NULL") : stored.toString(), c.stored);
         EXPECT_EQ(born->text(), c.shown);
         EXPECT_EQ(prompts.texts(), c.messages);
+    }
+}
+
+// A letter typed or pasted over the whole date is refused with the box's message; the box keeps its date
+// and the save stores it.
+TEST_F(FormBaseTest, DateBoxRefusesLettersAndKeepsItsDate)
+{
+    for (const char *typed : {"ж", "x", ""}) {
+        SCOPED_TRACE(*typed ? typed : "pasted");
+        reset();
+        storeOwners({"Аа"});
+        QSqlQuery(db->connection()).exec("UPDATE owners SET born = '2001-05-06'");
+        ScriptedPrompter prompts;
+        TestForm &f = open();
+        auto *born = new QLineEdit(&f);
+        framework::FieldBinding::text(born, owners(), "born");
+        f.layout()->addWidget(born);
+        born->show();
+        QTest::mouseClick(f.Picbtns1->cmdEdit, Qt::LeftButton);
+        QApplication::setActiveWindow(&f);
+        born->setFocus();
+        born->selectAll();
+        if (*typed) {
+            typeText(born, QString::fromUtf8(typed));
+        } else {
+            QGuiApplication::clipboard()->setText(QStringLiteral("вчера"));
+            QTest::keyClick(born, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(prompts.texts(), QStringList {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."});
+        EXPECT_EQ(born->text(), "06.05.2001");
+        f.txtName->setFocus();
+        QTest::mouseClick(f.Picbtns1->cmdAdd, Qt::LeftButton);
+        EXPECT_FALSE(f.Picbtns1->EditMode);
+        EXPECT_EQ(scalar("SELECT quote(born) FROM owners").toString(), "'2001-05-06'");
+        EXPECT_EQ(prompts.texts().size(), 1);
     }
 }
 

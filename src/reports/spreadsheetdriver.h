@@ -3,6 +3,8 @@
 // its entry function; nothing of the application's own interface crosses this line.
 #pragma once
 
+#include "reports/officepipe.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -15,7 +17,7 @@ struct SpreadsheetSettings
 {
     QString program; // the application's start program; empty: the usual place
     QStringList arguments; // further start arguments (a private profile, headless runs)
-    QString pipeName = QStringLiteral("virando_calc"); // the channel our program and the application meet on
+    QString pipeName = runPipeName(); // the channel our program and the application meet on, this run's own
     int startTimeoutMs = 45000; // how long a freshly started application is waited for
     QStringList moduleDirs; // where the module is looked for; empty: beside the program, then the build tree
 };

@@ -2,6 +2,9 @@
 // blocks with one number format per run of a column, row and column formats, frozen panes, the window.
 #include "reports/uno/unospreadsheet.h"
 
+#include "reports/officepipe.h"
+#include "reports/uno/socketconnection.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,9 +20,9 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -60,6 +63,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <csignal>
 #include <exception>
+#include <unistd.h>
 
 using namespace css;
 using css::uno::Any;
@@ -156,8 +160,9 @@ bool UnoSpreadsheet::guarded(const QString &what, const std::function<void()> &s
     return false;
 }
 
-bool UnoSpreadsheet::resolve(const QString &pipeName, QString *failure)
+bool UnoSpreadsheet::resolve(const QString &pipeName, QString *failure, bool *foreign)
 {
+    *foreign = false;
     QString bootFailure;
     const Reference<uno::XComponentContext> local = localContext(&bootFailure);
     if (!local.is()) {
@@ -166,38 +171,53 @@ bool UnoSpreadsheet::resolve(const QString &pipeName, QString *failure)
         return false;
     }
     // A bridge can go down in its first call while the application is still taking down the one this process
-    // dropped just before; such a connection is made again. Only a pipe nobody listens on means "not running".
+    // dropped just before; such a connection is made again. Only a pipe nobody listens on means "not running",
+    // and a pipe of another user is never tried again.
     for (int attempt = 0;; ++attempt) {
+        const OfficePipe pipe = connectOfficePipe(pipeName);
+        if (pipe.socket < 0) {
+            *failure = pipe.reason;
+            *foreign = pipe.foreign;
+            break;
+        }
         try {
-            const Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-            const Reference<uno::XInterface> remote = resolver->resolve(
-                toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName)));
-            m_context.set(remote, UNO_QUERY_THROW);
+            // The bridge runs over the socket checked above, never over a new look-up of the name.
+            const Reference<connection::XConnection> connection(
+                new SocketConnection(pipe.socket, toOU(QStringLiteral("pipe,name=%1").arg(pipeName))));
+            const Reference<bridge::XBridgeFactory2> factory = bridge::BridgeFactory::create(local);
+            m_bridge = factory->createBridge(OUString(), "urp", connection, nullptr);
+            m_context.set(m_bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
             m_desktop = frame::Desktop::create(m_context);
             return true;
-        } catch (const connection::NoConnectException &e) {
-            *failure = toQ(e.Message);
-            break;
         } catch (const uno::Exception &e) {
             *failure = toQ(e.Message);
         }
-        m_context.clear();
-        m_desktop.clear();
+        dropBridge();
         if (attempt == 4)
             break;
         QThread::msleep(50 << attempt);
     }
+    dropBridge();
+    return false;
+}
+
+void UnoSpreadsheet::dropBridge()
+{
     m_context.clear();
     m_desktop.clear();
-    return false;
+    // The bridge ends, and closes its socket, once nothing of the application is held any more. It is not
+    // disposed here: closing the connection under an office that is just ending can keep it from ending.
+    m_bridge.clear();
 }
 
 bool UnoSpreadsheet::connect(const SpreadsheetSettings &settings)
 {
     QString failure;
-    if (resolve(settings.pipeName, &failure))
+    bool foreign = false;
+    if (resolve(settings.pipeName, &failure, &foreign))
         return true;
-    m_error = QStringLiteral("LibreOffice Calc не отвечает на канале %1: %2").arg(settings.pipeName, failure);
+    m_error = foreign ? failure
+                      : QStringLiteral("LibreOffice Calc не отвечает на канале %1: %2").arg(settings.pipeName, failure);
     return false;
 }
 
@@ -207,6 +227,14 @@ bool UnoSpreadsheet::start(const SpreadsheetSettings &settings)
     const QString path = QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty() || !QFileInfo(path).isExecutable()) {
         m_error = QStringLiteral("Табличный процессор LibreOffice Calc не найден: нет программы %1.").arg(program);
+        return false;
+    }
+    // A pipe another user holds would keep our office from listening on it: nothing is started then.
+    const OfficePipe taken = connectOfficePipe(settings.pipeName);
+    if (taken.socket >= 0)
+        ::close(taken.socket);
+    if (taken.foreign) {
+        m_error = taken.reason;
         return false;
     }
     QProcess process;
@@ -231,9 +259,14 @@ bool UnoSpreadsheet::start(const SpreadsheetSettings &settings)
     QElapsedTimer waited;
     waited.start();
     QString failure;
+    bool foreign = false;
     while (true) {
-        if (resolve(settings.pipeName, &failure))
+        if (resolve(settings.pipeName, &failure, &foreign))
             return true;
+        if (foreign) {
+            m_error = failure;
+            return false;
+        }
         if (waited.elapsed() >= settings.startTimeoutMs)
             break;
         // The application needs a few seconds to come up; there is nothing to wait on but its pipe.
@@ -502,8 +535,7 @@ void UnoSpreadsheet::release()
         m_sheet.clear();
         m_formats.clear();
         m_document.clear();
-        m_desktop.clear();
-        m_context.clear();
+        dropBridge();
     } catch (...) {
         // Dropping a reference over a dead connection has nothing left to tell.
     }

@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -49,12 +50,15 @@ public:
 private:
     // Runs one step against the application; its failure becomes errorText() and false.
     bool guarded(const QString &what, const std::function<void()> &step);
-    bool resolve(const QString &pipeName, QString *failure);
+    // Connects over a checked socket of this user; *foreign: the pipe is another user's, so not worth waiting on.
+    bool resolve(const QString &pipeName, QString *failure, bool *foreign);
+    void dropBridge();
     bool needWorkbook();
     void takeWorkbook(const css::uno::Reference<css::sheet::XSpreadsheetDocument> &document);
     sal_Int32 formatKey(int kind);
     double serial(const QDate &date) const;
 
+    css::uno::Reference<css::bridge::XBridge> m_bridge; // over our own checked socket
     css::uno::Reference<css::uno::XComponentContext> m_context; // the application's own
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
     css::uno::Reference<css::sheet::XSpreadsheetDocument> m_document;

@@ -200,6 +200,8 @@ const Case cases[] = {
         {refusal(Overlap)}, false},
     {"add_overlap_other_inside_proposed", with({{day(5), "09:10", 2, 2, 1, 5}}), "add", day(5), "09:00", 30, {},
         {refusal(Overlap)}, false},
+    {"add_overlap_shorter_other_at_the_same_start", with({{day(5), "09:00", 2, 2, 1, 5}}), "add", day(5), "09:00", 30,
+        {}, {refusal(Overlap)}, false},
     {"add_other_ends_when_proposed_starts", with({{day(5), "08:30", 2, 2, 1, 30}}), "add", day(5), "09:00", 30, {}, {},
         true},
     {"add_proposed_ends_when_other_starts", with({{day(5), "09:30", 2, 2, 1, 30}}), "add", day(5), "09:00", 30, {}, {},
@@ -230,6 +232,8 @@ const Case cases[] = {
         day(20), "09:00", 30, {}, {refusal(QStringLiteral("Нарушена частота процедур."))}, false},
     {"series_overlap", with({{day(5), "09:15", 2, 2, 1, 30}}), "ctrl_add", day(5), "09:00", 30, {}, {refusal(Overlap)},
         false},
+    {"series_overlap_shorter_other_at_the_same_start", with({{day(5), "09:00", 2, 2, 1, 5}}), "ctrl_add", day(5),
+        "09:00", 30, {}, {refusal(Overlap)}, false},
     {"series_no_count_voucher_or_quota_checks",
         [] {
             World w = with({{day(1), "09:00"}}, std::pair<int, QString> {1, ""});

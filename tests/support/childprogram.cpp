@@ -104,4 +104,18 @@ bool ChildProgram::finish(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
+bool ChildProgram::crashed(int timeoutMs)
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(timeoutMs))
+        return false;
+    return m_process.exitStatus() == QProcess::CrashExit;
+}
+
+void ChildProgram::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 } // namespace support

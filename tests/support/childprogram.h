@@ -41,6 +41,10 @@ public:
     QString next(int timeoutMs = 20000);
     // Closes the child's input and waits for its end; true when it ended with exit code 0.
     bool finish(int timeoutMs = 20000);
+    // Closes the child's input and waits for its end; true when a signal ended it (it killed itself).
+    bool crashed(int timeoutMs = 20000);
+    // Kills the child at once, as a power cut or the task manager would, and waits for its end.
+    void kill();
 
 private:
     QProcess m_process;

@@ -254,6 +254,32 @@ TEST_F(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
     EXPECT_EQ(t.recordCount(), bulk + 1);
 }
 
+// A table nobody writes to while another one is written in bulk: the log is forgotten past this table's one
+// change, so what the log still holds of the table is no longer all of it, and the table is read whole.
+TEST_F(StoreTest, AQuietTableIsReadWholeWhenAnotherTablesBulkWriteForgotItsChange)
+{
+    using store::changelog::KeptEntries;
+    storeItems({{"a", 1}});
+    store::DataSession s(*db);
+    s.settings().refreshIntervalMs = 0;
+    store::Cursor &c = openBuffered(s, "items");
+    c.goTop();
+    ASSERT_EQ(c.value("qty").toInt(), 1);
+    auto other = otherWorkstation();
+    ASSERT_TRUE(QSqlQuery(other->connection()).exec("UPDATE items SET qty = 7 WHERE name = 'a'"));
+    ASSERT_TRUE(QSqlQuery(other->connection())
+                    .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO parts (itemcode, label) SELECT i, 'p' FROM n")
+                              .arg(KeptEntries)));
+    // A commit of the store forgets the oldest step of the log: the change of items with it.
+    support::storeRows(*other, "parts", {"itemcode", "label"}, {{1, "last"}});
+    ASSERT_EQ(storedScalar("SELECT COUNT(*) FROM store_changes WHERE tablename = 'items'").toInt(), 0);
+
+    c.skip(0);
+    EXPECT_EQ(c.value("qty").toInt(), 7);
+    EXPECT_EQ(c.recordCount(), 1);
+}
+
 } // namespace
 
 namespace {

@@ -1,4 +1,4 @@
-// A database file for one test and other workstations opening the same file.
+// A database for one test on one engine and other workstations opening the same database.
 #include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,16 @@
 namespace support {
 
 TestDatabase::TestDatabase(const QString &path, Definitions define, int busyTimeoutMs)
-    : m_path(path), m_define(std::move(define)), m_busyTimeoutMs(busyTimeoutMs), m_db(open(busyTimeoutMs))
+    : TestDatabase(sqlite(), path, std::move(define), busyTimeoutMs)
+{
+}
+
+TestDatabase::TestDatabase(const Engine &engine, const QString &path, Definitions define, int busyTimeoutMs)
+    : m_engine(engine),
+      m_path(path),
+      m_define(std::move(define)),
+      m_busyTimeoutMs(busyTimeoutMs),
+      m_db(open(busyTimeoutMs))
 {
 }
 
@@ -16,7 +25,12 @@ store::Database *TestDatabase::open(int busyTimeoutMs) const
 {
     store::DatabaseOptions options;
     options.busyTimeoutMs = busyTimeoutMs;
-    auto db = std::make_unique<store::Database>(m_path, options);
+    std::unique_ptr<store::Database> db;
+    switch (m_engine.kind) {
+    case Engine::Kind::Sqlite:
+        db = std::make_unique<store::Database>(m_path, options);
+        break;
+    }
     if (m_define)
         m_define(*db);
     return db.release();
@@ -34,7 +48,17 @@ std::unique_ptr<store::Database> TestDatabase::otherWorkstation(int busyTimeoutM
 
 QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &params) const
 {
-    QSqlQuery q(m_db->connection());
+    return support::run(*m_db, sql, params);
+}
+
+QVariant TestDatabase::scalar(const QString &sql, const QVariantList &params) const
+{
+    return support::scalar(*m_db, sql, params);
+}
+
+QSqlQuery run(const store::Database &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(db.connection());
     EXPECT_TRUE(q.prepare(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params.at(i));
@@ -42,9 +66,9 @@ QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &params) cons
     return q;
 }
 
-QVariant TestDatabase::scalar(const QString &sql, const QVariantList &params) const
+QVariant scalar(const store::Database &db, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = run(sql, params);
+    QSqlQuery q = run(db, sql, params);
     return q.next() ? q.value(0) : QVariant();
 }
 

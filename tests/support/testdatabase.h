@@ -1,7 +1,8 @@
-// A database file for one test, defined by the test, and other workstations opening the same file.
+// A database for one test on one engine, defined by the test, and other workstations opening the same database.
 #pragma once
 
 #include "store/database.h"
+#include "support/engines.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -16,18 +17,24 @@ namespace support {
 // Defines the tables of a database; run for every workstation that opens the file.
 using Definitions = std::function<void(store::Database &)>;
 
-// Opens (creating) the file at `path` with the given definitions. A short busy timeout keeps the tests of
-// locks held by another workstation quick.
+// Opens (creating) the database of the test with the given definitions: on SQLite the file at `path`; another
+// engine makes a database of its own for the test, named after the path. A short busy timeout keeps the tests
+// of locks held by another workstation quick.
 class TestDatabase
 {
 public:
-    TestDatabase(const QString &path, Definitions define, int busyTimeoutMs = 200);
+    TestDatabase(const QString &path, Definitions define, int busyTimeoutMs = 200); // on SQLite
+    TestDatabase(const Engine &engine, const QString &path, Definitions define, int busyTimeoutMs = 200);
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
 
     store::Database &operator*() const { return *m_db; }
     store::Database *operator->() const { return m_db.get(); }
     store::Database *get() const { return m_db.get(); }
+
+    const Engine &engine() const { return m_engine; }
+    // The SQL of another program where the engine's differs from the others'.
+    const EngineSql &sql() const { return sqlOf(m_engine); }
 
     // Closes the file, as a workstation that ends its run does; nothing of it stays open.
     void close() { m_db.reset(); }
@@ -46,10 +53,17 @@ public:
 private:
     store::Database *open(int busyTimeoutMs) const;
 
+    Engine m_engine;
     QString m_path;
     Definitions m_define;
     int m_busyTimeoutMs;
     std::unique_ptr<store::Database> m_db;
 };
+
+// Runs SQL with bound parameters on a workstation's own connection, as another program would; a statement that
+// fails fails the test.
+QSqlQuery run(const store::Database &db, const QString &sql, const QVariantList &params = {});
+// The first column of the first row, or an invalid value when there is no row.
+QVariant scalar(const store::Database &db, const QString &sql, const QVariantList &params = {});
 
 } // namespace support

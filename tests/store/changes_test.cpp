@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST_F(StoreTest, ARenameAndTheDeletionOfTheOldHolderOfTheNameCommitTogether)
+TEST_P(StoreTest, ARenameAndTheDeletionOfTheOldHolderOfTheNameCommitTogether)
 {
     storeItems({{"a", 1}, {"c", 3}});
     store::DataSession s(*db);
@@ -26,7 +26,7 @@ TEST_F(StoreTest, ARenameAndTheDeletionOfTheOldHolderOfTheNameCommitTogether)
     EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2);
 }
 
-TEST_F(StoreTest, AFailedUpdateNamesItsStageAndRow)
+TEST_P(StoreTest, AFailedUpdateNamesItsStageAndRow)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
@@ -37,7 +37,7 @@ TEST_F(StoreTest, AFailedUpdateNamesItsStageAndRow)
     c.setValue("name", "x");
     const store::Bookmark renamed = c.bookmark();
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 20 WHERE name = 'b'");
+    support::run(*other, "UPDATE items SET qty = 20 WHERE name = 'b'");
     const store::Result r = c.commit();
     EXPECT_EQ(r.number, store::ChangedByOther);
     EXPECT_EQ(r.stage, store::CommitStage::Update);
@@ -46,7 +46,7 @@ TEST_F(StoreTest, AFailedUpdateNamesItsStageAndRow)
     EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2);
 }
 
-TEST_F(StoreTest, ACommitToAnotherTableReadsNothingAgain)
+TEST_P(StoreTest, ACommitToAnotherTableReadsNothingAgain)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
@@ -64,13 +64,13 @@ TEST_F(StoreTest, ACommitToAnotherTableReadsNothingAgain)
     c.skip(1);
     c.skip(-1);
     EXPECT_EQ(resets.count(), 0);
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 10 WHERE name = 'a'");
+    support::run(*other, "UPDATE items SET qty = 10 WHERE name = 'a'");
     c.skip(0);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(c.value("qty").toInt(), 10);
 }
 
-TEST_F(StoreTest, RowsChangedElsewhereAreReadAgainInStorageOrder)
+TEST_P(StoreTest, RowsChangedElsewhereAreReadAgainInStorageOrder)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
     store::DataSession s(*db);
@@ -80,10 +80,9 @@ TEST_F(StoreTest, RowsChangedElsewhereAreReadAgainInStorageOrder)
     c.skip(2); // c
     c.setValue("qty", 30); // pending here: kept as typed, compared at commit
     auto other = otherWorkstation();
-    QSqlQuery q(other->connection());
-    ASSERT_TRUE(q.exec("DELETE FROM items WHERE name = 'b'"));
-    ASSERT_TRUE(q.exec("UPDATE items SET qty = 40 WHERE name = 'd'"));
-    ASSERT_TRUE(q.exec("INSERT INTO items (code, name, qty) VALUES (99, 'e', 5)"));
+    ASSERT_TRUE(support::run(*other, "DELETE FROM items WHERE name = 'b'").isActive());
+    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 40 WHERE name = 'd'").isActive());
+    ASSERT_TRUE(support::run(*other, "INSERT INTO items (code, name, qty) VALUES (99, 'e', 5)").isActive());
     c.skip(0);
     EXPECT_EQ(c.value("name").toString().trimmed(), "c");
     EXPECT_EQ(c.value("qty").toInt(), 30);
@@ -99,7 +98,7 @@ TEST_F(StoreTest, RowsChangedElsewhereAreReadAgainInStorageOrder)
     EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'c'").toInt(), 30);
 }
 
-TEST_F(StoreTest, ABookmarkFindsItsRowAfterAnotherWorkstationDeletedOneBeforeIt)
+TEST_P(StoreTest, ABookmarkFindsItsRowAfterAnotherWorkstationDeletedOneBeforeIt)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
     store::DataSession s(*db);
@@ -109,20 +108,20 @@ TEST_F(StoreTest, ABookmarkFindsItsRowAfterAnotherWorkstationDeletedOneBeforeIt)
     const store::Bookmark third = c.bookmark();
     const int recNo = c.recNo();
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("DELETE FROM items WHERE name = 'a'");
+    support::run(*other, "DELETE FROM items WHERE name = 'a'");
     c.goTop();
     ASSERT_TRUE(c.goTo(third).ok());
     EXPECT_EQ(c.value("name").toString().trimmed(), "c");
     EXPECT_NE(c.recNo(), recNo); // a record number is a place, not a row
     // A row that is gone is a conflict, never its neighbour.
-    QSqlQuery(other->connection()).exec("DELETE FROM items WHERE name = 'c'");
+    support::run(*other, "DELETE FROM items WHERE name = 'c'");
     c.goTop();
     const store::Result r = c.goTo(third);
     EXPECT_EQ(r.number, store::ChangedByOther);
     EXPECT_EQ(c.value("name").toString().trimmed(), "b");
 }
 
-TEST_F(StoreTest, ABookmarkOfARowTheFilterHidesShowsItUntilThePointerMoves)
+TEST_P(StoreTest, ABookmarkOfARowTheFilterHidesShowsItUntilThePointerMoves)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -139,7 +138,7 @@ TEST_F(StoreTest, ABookmarkOfARowTheFilterHidesShowsItUntilThePointerMoves)
     EXPECT_EQ(c.recordCount(), 2);
 }
 
-TEST_F(StoreTest, AWriteThroughNeverOverwritesAnotherWorkstationsChange)
+TEST_P(StoreTest, AWriteThroughNeverOverwritesAnotherWorkstationsChange)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -147,7 +146,7 @@ TEST_F(StoreTest, AWriteThroughNeverOverwritesAnotherWorkstationsChange)
     ASSERT_EQ(c.buffering(), store::Buffering::None);
     c.goTop();
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 7");
+    support::run(*other, "UPDATE items SET qty = 7");
     EXPECT_THROW(c.setValue("qty", 5), store::Error);
     EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 7);
 }
@@ -161,12 +160,7 @@ struct ShiftCase
     int othersInserted; // past the change log's limit the table is read whole
 };
 
-void PrintTo(const ShiftCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class PendingAfterShift : public StoreTest, public ::testing::WithParamInterface<ShiftCase>
+class PendingAfterShift : public StoreCaseTest<ShiftCase>
 {
 };
 
@@ -183,11 +177,12 @@ TEST_P(PendingAfterShift, EveryPendingRowIsCommittedAndNoOtherOne)
     c.deleteCurrent(); // d
     c.appendRow({77, "e", 5});
     auto other = otherWorkstation();
-    QSqlQuery q(other->connection());
-    ASSERT_TRUE(q.exec("DELETE FROM items WHERE name IN ('a', 'b')"));
-    ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
-                           .arg(GetParam().othersInserted)));
+    ASSERT_TRUE(support::run(*other, "DELETE FROM items WHERE name IN ('a', 'b')").isActive());
+    ASSERT_TRUE(support::run(*other,
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
+            .arg(testCase().othersInserted))
+                    .isActive());
     c.goTop(); // reads what changed
 
     // The edited row now stands first in the buffer; the next modified rows follow it.
@@ -200,7 +195,7 @@ TEST_P(PendingAfterShift, EveryPendingRowIsCommittedAndNoOtherOne)
     EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'c'").toInt(), 30);
     EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items WHERE name = 'd'").toInt(), 0);
     EXPECT_EQ(storedScalar("SELECT qty FROM items WHERE name = 'e'").toInt(), 5);
-    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2 + GetParam().othersInserted);
+    EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 2 + testCase().othersInserted);
 
     // A revert after it has nothing left to undo; one row changed and reverted alone leaves none pending.
     c.goTop();
@@ -210,13 +205,15 @@ TEST_P(PendingAfterShift, EveryPendingRowIsCommittedAndNoOtherOne)
     EXPECT_EQ(c.value("qty").toInt(), 30);
 }
 
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
 INSTANTIATE_TEST_SUITE_P(Store, PendingAfterShift,
-    ::testing::Values(ShiftCase {"ChangesReadRowByRow", 3}, ShiftCase {"TableReadWhole", 1500}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<ShiftCase>({{"ChangesReadRowByRow", 3}, {"TableReadWhole", 1500}})),
+    support::namedOnEngine<ShiftCase>());
 
 // Another program's bulk write leaves a long log behind; a commit here forgets a bounded step of it, never
 // the whole at once, and what readers see stays right.
-TEST_F(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
+TEST_P(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
 {
     using store::changelog::KeptEntries;
     using store::changelog::PruneStep;
@@ -232,10 +229,11 @@ TEST_F(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
     store::Cursor &t = openBuffered(theirs, "items");
     t.goTop();
     const qint64 bulk = KeptEntries + 3 * PruneStep;
-    ASSERT_TRUE(QSqlQuery(other->connection())
-                    .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                         "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
-                              .arg(bulk)));
+    ASSERT_TRUE(support::run(*other,
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
+            .arg(bulk))
+                    .isActive());
     const qint64 logged = storedScalar("SELECT COUNT(*) FROM store_changes").toLongLong();
     ASSERT_GT(logged, KeptEntries + PruneStep);
 
@@ -256,7 +254,7 @@ TEST_F(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
 
 // A table nobody writes to while another one is written in bulk: the log is forgotten past this table's one
 // change, so what the log still holds of the table is no longer all of it, and the table is read whole.
-TEST_F(StoreTest, AQuietTableIsReadWholeWhenAnotherTablesBulkWriteForgotItsChange)
+TEST_P(StoreTest, AQuietTableIsReadWholeWhenAnotherTablesBulkWriteForgotItsChange)
 {
     using store::changelog::KeptEntries;
     storeItems({{"a", 1}});
@@ -266,11 +264,12 @@ TEST_F(StoreTest, AQuietTableIsReadWholeWhenAnotherTablesBulkWriteForgotItsChang
     c.goTop();
     ASSERT_EQ(c.value("qty").toInt(), 1);
     auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec("UPDATE items SET qty = 7 WHERE name = 'a'"));
-    ASSERT_TRUE(QSqlQuery(other->connection())
-                    .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                         "INSERT INTO parts (itemcode, label) SELECT i, 'p' FROM n")
-                              .arg(KeptEntries)));
+    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 7 WHERE name = 'a'").isActive());
+    ASSERT_TRUE(support::run(*other,
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO parts (itemcode, label) SELECT i, 'p' FROM n")
+            .arg(KeptEntries))
+                    .isActive());
     // A commit of the store forgets the oldest step of the log: the change of items with it.
     support::storeRows(*other, "parts", {"itemcode", "label"}, {{1, "last"}});
     ASSERT_EQ(storedScalar("SELECT COUNT(*) FROM store_changes WHERE tablename = 'items'").toInt(), 0);
@@ -284,7 +283,8 @@ TEST_F(StoreTest, AQuietTableIsReadWholeWhenAnotherTablesBulkWriteForgotItsChang
 
 namespace {
 
-TEST_F(StoreTest, AnOpenThatFailsLeavesNothingRegisteredAndTheNextOpenReadsTheTable)
+// On SQLite alone: a writer there can hold the whole file, readers too, which an open then waits for.
+TEST_F(SqliteStoreTest, AnOpenThatFailsLeavesNothingRegisteredAndTheNextOpenReadsTheTable)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
@@ -310,8 +310,9 @@ TEST_F(StoreTest, AnOpenThatFailsLeavesNothingRegisteredAndTheNextOpenReadsTheTa
 
 namespace {
 
-// Stored forms that another SQLite tool wrote and the field's type does not allow.
-TEST_F(StoreTest, AStoredFormTheTypeDoesNotAllowReadsAndComparesAlike)
+// Stored forms that another SQLite tool wrote and the field's type does not allow: on SQLite alone, whose
+// fields take any form.
+TEST_F(SqliteStoreTest, AStoredFormTheTypeDoesNotAllowReadsAndComparesAlike)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     QSqlQuery q(db->connection());
@@ -339,7 +340,7 @@ namespace {
 
 // Stored date-times that another SQLite tool wrote: a malformed one reads as no date-time wherever it is
 // read, and a row holding one is saved without a false conflict.
-TEST_F(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
+TEST_P(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
 {
     const QList<std::pair<QString, QDateTime>> cases = {
         {"2012-03-05 09:30:00", QDateTime(QDate(2012, 3, 5), QTime(9, 30))},
@@ -350,13 +351,9 @@ TEST_F(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
         {"2012-13-05 09:30:00", QDateTime()},
         {"2012-03-05 09-30-00", QDateTime()},
     };
-    QSqlQuery q(db->connection());
-    for (int i = 0; i < cases.size(); ++i) {
-        q.prepare("INSERT INTO parts (itemcode, label, at) VALUES (?, 'row', ?)");
-        q.addBindValue(i);
-        q.addBindValue(cases.at(i).first);
-        ASSERT_TRUE(q.exec());
-    }
+    for (int i = 0; i < cases.size(); ++i)
+        ASSERT_TRUE(
+            db.run("INSERT INTO parts (itemcode, label, at) VALUES (?, 'row', ?)", {i, cases.at(i).first}).isActive());
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "parts");
     c.goTop();
@@ -381,8 +378,9 @@ TEST_F(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
 namespace {
 
 // Values another SQLite tool wrote in forms the fields' types do not allow: a commit writes only the fields
-// changed here, so what nobody here touched stays stored exactly as it was, in either buffering mode.
-TEST_F(StoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFormsElsewhere)
+// changed here, so what nobody here touched stays stored exactly as it was, in either buffering mode. On SQLite
+// alone, whose fields take any form.
+TEST_F(SqliteStoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFormsElsewhere)
 {
     struct Case
     {
@@ -429,7 +427,7 @@ TEST_F(StoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFormsEls
 }
 
 // Overwriting replaces the fields changed here and keeps what another workstation stored in the others.
-TEST_F(StoreTest, AnOverwriteKeepsWhatAnotherWorkstationStoredInTheFieldsLeftAlone)
+TEST_P(StoreTest, AnOverwriteKeepsWhatAnotherWorkstationStoredInTheFieldsLeftAlone)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -437,7 +435,7 @@ TEST_F(StoreTest, AnOverwriteKeepsWhatAnotherWorkstationStoredInTheFieldsLeftAlo
     c.goTop();
     c.setValue("paid", true);
     auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec("UPDATE items SET qty = 20, day = '20x2-03-05' WHERE name = 'a'"));
+    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 20, day = '20x2-03-05' WHERE name = 'a'").isActive());
     EXPECT_EQ(c.commit().number, store::ChangedByOther);
     ASSERT_TRUE(c.commit(store::Overwrite::Yes).ok());
     EXPECT_EQ(storedScalar("SELECT qty || ' ' || day || ' ' || paid FROM items").toString(), "20 20x2-03-05 1");

@@ -16,7 +16,7 @@ struct RevertCase
     bool readAgainBefore;
 };
 
-class RevertAfterAConflict : public StoreTest, public ::testing::WithParamInterface<RevertCase>
+class RevertAfterAConflict : public StoreCaseTest<RevertCase>
 {
 };
 
@@ -28,8 +28,8 @@ TEST_P(RevertAfterAConflict, ShowsTheStoredRow)
     c.goTop();
     c.setValue("qty", 5);
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 8 WHERE name = 'a'");
-    if (GetParam().readAgainBefore) {
+    support::run(*other, "UPDATE items SET qty = 8 WHERE name = 'a'");
+    if (testCase().readAgainBefore) {
         c.goBottom(); // the table is read again here; the pending row keeps its buffer
         c.goTop();
         EXPECT_EQ(c.value("qty").toInt(), 5);
@@ -42,8 +42,9 @@ TEST_P(RevertAfterAConflict, ShowsTheStoredRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, RevertAfterAConflict,
-    ::testing::Values(RevertCase {"straight_after", false}, RevertCase {"after_the_table_was_read_again", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(
+        support::onEngines<RevertCase>({{"straight_after", false}, {"after_the_table_was_read_again", true}})),
+    support::namedOnEngine<RevertCase>());
 
 // Another workstation holds the write lock: its own connection on the file, or another program (the sqlite3
 // shell) that keeps a write transaction open. A commit and a transaction say "record in use" within the busy
@@ -60,7 +61,7 @@ struct LockCase
     Holder holder;
 };
 
-class LockHeldElsewhere : public StoreTest, public ::testing::WithParamInterface<LockCase>
+class LockHeldElsewhere : public StoreCaseTest<LockCase>
 {
 };
 
@@ -73,10 +74,9 @@ TEST_P(LockHeldElsewhere, GivesRecordInUseUntilItIsReleased)
     c.setValue("qty", 2);
 
     auto other = otherWorkstation();
-    QSqlQuery hold(other->connection());
     QProcess holder;
-    if (GetParam().holder == Holder::Connection) {
-        ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    if (testCase().holder == Holder::Connection) {
+        ASSERT_TRUE(support::run(*other, engineSql().beginWriting()).isActive());
     } else {
         holder.start("sqlite3", {dir.filePath("data/test.db")});
         ASSERT_TRUE(holder.waitForStarted(5000));
@@ -90,8 +90,8 @@ TEST_P(LockHeldElsewhere, GivesRecordInUseUntilItIsReleased)
     EXPECT_EQ(mine.transactionLevel(), 0);
     EXPECT_TRUE(c.hasPendingChanges());
 
-    if (GetParam().holder == Holder::Connection) {
-        ASSERT_TRUE(hold.exec("ROLLBACK"));
+    if (testCase().holder == Holder::Connection) {
+        ASSERT_TRUE(support::run(*other, "ROLLBACK").isActive());
     } else {
         holder.write("ROLLBACK;\n.quit\n");
         holder.closeWriteChannel();
@@ -101,12 +101,16 @@ TEST_P(LockHeldElsewhere, GivesRecordInUseUntilItIsReleased)
     EXPECT_EQ(storedScalar("SELECT qty FROM items").toInt(), 2);
 }
 
+// The other process is the sqlite3 shell: a holder of SQLite's file alone.
 INSTANTIATE_TEST_SUITE_P(Store, LockHeldElsewhere,
-    ::testing::Values(
-        LockCase {"another_connection", Holder::Connection}, LockCase {"another_process", Holder::Process}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(
+        support::onEngines<LockCase>({{"another_connection", Holder::Connection}, {"another_process", Holder::Process}},
+            [](const support::Engine &engine, const LockCase &c) {
+                return c.holder != Holder::Process || engine.kind == support::Engine::Kind::Sqlite;
+            })),
+    support::namedOnEngine<LockCase>());
 
-TEST_F(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
+TEST_P(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -137,11 +141,11 @@ TEST_F(StoreTest, AUniqueIndexFailsAndKeepsEveryRowPending)
 struct RuleCase
 {
     const char *name;
-    const char *setup;
+    bool refusingTrigger; // a trigger of the table refuses every insertion
     int expected;
 };
 
-class RuleErrors : public StoreTest, public ::testing::WithParamInterface<RuleCase>
+class RuleErrors : public StoreCaseTest<RuleCase>
 {
 };
 
@@ -158,33 +162,33 @@ TEST_P(RuleErrors, EachRuleHasItsNumber)
     t.indexes = {store::IndexDef {"ruled_pk", {"id"}, true}};
     t.recordChecks = {"low <= high"};
     db->defineTable(t);
-    if (*GetParam().setup)
-        QSqlQuery(db->connection()).exec(GetParam().setup);
+    if (testCase().refusingTrigger)
+        db.run(engineSql().refuseInsertions("ruled"));
 
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "ruled");
     c.append();
     c.setValue("id", 1);
     c.setValue("must", 1);
-    const std::string name = GetParam().name;
+    const std::string name = testCase().name;
     if (name == "Null")
         c.setValue("must", QVariant());
     if (name == "FieldRule")
         c.setValue("positive", -1);
     if (name == "RecordRule")
         c.setValue("low", 5);
-    EXPECT_EQ(c.commit().number, GetParam().expected);
+    EXPECT_EQ(c.commit().number, testCase().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, RuleErrors,
-    ::testing::Values(RuleCase {"Null", "", store::NullNotAllowed},
-        RuleCase {"FieldRule", "", store::FieldRuleViolated}, RuleCase {"RecordRule", "", store::RecordRuleViolated},
-        RuleCase {"Trigger",
-            "CREATE TRIGGER no_insert BEFORE INSERT ON ruled BEGIN SELECT RAISE(ABORT, 'refused'); END",
-            store::TriggerFailed}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<RuleCase>(
+        {{"Null", false, store::NullNotAllowed}, {"FieldRule", false, store::FieldRuleViolated},
+            {"RecordRule", false, store::RecordRuleViolated}, {"Trigger", true, store::TriggerFailed}})),
+    support::namedOnEngine<RuleCase>());
 
-TEST_F(StoreTest, ARolledBackTransactionLeavesStoredDataAndReturnsRowsToPending)
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
+TEST_P(StoreTest, ARolledBackTransactionLeavesStoredDataAndReturnsRowsToPending)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -212,7 +216,7 @@ TEST_F(StoreTest, ARolledBackTransactionLeavesStoredDataAndReturnsRowsToPending)
     EXPECT_EQ(p.recordCount(), 0);
 }
 
-TEST_F(StoreTest, AnEndedTransactionKeepsItsCommits)
+TEST_P(StoreTest, AnEndedTransactionKeepsItsCommits)
 {
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
@@ -230,11 +234,11 @@ TEST_F(StoreTest, AnEndedTransactionKeepsItsCommits)
         c.setValue("name", "dropped");
         ASSERT_TRUE(c.commit().ok());
     }
-    EXPECT_EQ(storedScalar("SELECT group_concat(name) FROM items").toString(), "kept");
+    EXPECT_EQ(storedScalar(engineSql().joinedInStorageOrder("items", "name")).toString(), "kept");
     EXPECT_TRUE(c.hasPendingChanges());
 }
 
-TEST_F(StoreTest, TwoWorkstationsAppendingAtOnceGetDistinctCodes)
+TEST_P(StoreTest, TwoWorkstationsAppendingAtOnceGetDistinctCodes)
 {
     auto other = otherWorkstation();
     store::DataSession one(*db);
@@ -263,7 +267,7 @@ TEST_F(StoreTest, TwoWorkstationsAppendingAtOnceGetDistinctCodes)
     EXPECT_EQ(storedScalar("SELECT COUNT(DISTINCT code) FROM items").toInt(), 10);
 }
 
-TEST_F(StoreTest, AnOlderFileKeepsItsRowsWhenAFieldIsAdded)
+TEST_P(StoreTest, AnOlderFileKeepsItsRowsWhenAFieldIsAdded)
 {
     storeItems({{"a", 1}});
     store::TableDef wider = *db->table("items");
@@ -275,7 +279,7 @@ TEST_F(StoreTest, AnOlderFileKeepsItsRowsWhenAFieldIsAdded)
     EXPECT_EQ(c.value("note").toString(), QString(20, ' '));
 }
 
-TEST_F(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
+TEST_P(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
 {
     store::DataSession s(*db);
     store::Cursor &writer = s.open("items");
@@ -293,7 +297,7 @@ TEST_F(StoreTest, ASecondCursorOfTheTableForgetsWhatARolledBackTransactionWrote)
     EXPECT_TRUE(writer.hasPendingChanges());
 }
 
-TEST_F(StoreTest, ACodeGivenInsideARolledBackTransactionIsNeverGivenAgain)
+TEST_P(StoreTest, ACodeGivenInsideARolledBackTransactionIsNeverGivenAgain)
 {
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
@@ -316,14 +320,15 @@ TEST_F(StoreTest, ACodeGivenInsideARolledBackTransactionIsNeverGivenAgain)
 }
 
 // Values that the stored form keeps differently from the buffer must not look changed by another user.
-TEST_F(StoreTest, ASecondCommitOfARowIsNoConflictWhateverItsValuesHeld)
+TEST_P(StoreTest, ASecondCommitOfARowIsNoConflictWhateverItsValuesHeld)
 {
     store::DataSession s(*db);
     store::Cursor &p = openBuffered(s, "parts");
     p.append();
     p.setValue("at", QDateTime(QDate(2012, 3, 5), QTime(9, 30, 15, 250)));
     ASSERT_TRUE(p.commit().ok());
-    EXPECT_EQ(storedScalar("SELECT typeof(label) FROM parts").toString(), "text"); // blank, yet a text
+    // Blank, yet a text.
+    EXPECT_EQ(storedScalar("SELECT " + engineSql().storedType("label") + " FROM parts").toString(), "text");
     EXPECT_EQ(p.value("at").toDateTime(), QDateTime(QDate(2012, 3, 5), QTime(9, 30, 15)));
     p.setValue("label", "second");
     EXPECT_TRUE(p.commit().ok());
@@ -337,7 +342,7 @@ TEST_F(StoreTest, ASecondCommitOfARowIsNoConflictWhateverItsValuesHeld)
     EXPECT_TRUE(w.commit().ok());
 }
 
-TEST_F(StoreTest, ACommitThatFailsUnexpectedlyHoldsNoLockAndKeepsTheBuffer)
+TEST_P(StoreTest, ACommitThatFailsUnexpectedlyHoldsNoLockAndKeepsTheBuffer)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -345,14 +350,12 @@ TEST_F(StoreTest, ACommitThatFailsUnexpectedlyHoldsNoLockAndKeepsTheBuffer)
     c.goTop();
     c.setValue("qty", 2);
     auto other = otherWorkstation();
-    QSqlQuery alter(other->connection());
-    ASSERT_TRUE(alter.exec("DROP TABLE items"));
+    ASSERT_TRUE(support::run(*other, "DROP TABLE items").isActive());
     // The table went away under the session (a file replaced, say): an unexpected error, thrown.
     EXPECT_THROW(c.commit(), store::Error);
     EXPECT_TRUE(c.hasPendingChanges());
-    QSqlQuery write(other->connection());
-    EXPECT_TRUE(write.exec("BEGIN IMMEDIATE"));
-    write.exec("ROLLBACK");
+    EXPECT_TRUE(support::run(*other, engineSql().beginWriting()).isActive());
+    support::run(*other, "ROLLBACK");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // One table of conflict cases: what another workstation did to a row after this session read it, times
-// what this session does with the row, in both buffering modes.
+// what this session does with the row, in both buffering modes, on every engine.
 #include "storefixture.h"
 
 #include <QDateTime>
@@ -50,12 +50,12 @@ bool conflicts(Elsewhere e)
     return e != Elsewhere::Nothing && e != Elsewhere::AppendedAnotherRow;
 }
 
-class Conflicts : public StoreTest, public ::testing::WithParamInterface<ConflictCase>
+class Conflicts : public StoreCaseTest<ConflictCase>
 {
 protected:
     void SetUp() override
     {
-        StoreTest::SetUp();
+        StoreCaseTest<ConflictCase>::SetUp();
         defineVisits(*db);
         // The row every case is about, and one other row that nobody touches.
         exec(*db, "INSERT INTO visits (name, qty, at, paid) VALUES ('Иванов', 2, '2012-03-05 09:00:00', 0)");
@@ -74,8 +74,7 @@ protected:
 
     static void exec(store::Database &database, const QString &sql)
     {
-        QSqlQuery q(database.connection());
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        ASSERT_TRUE(support::run(database, sql).isActive()) << sql.toStdString();
     }
 
     // What the other workstation does, with its own Database on the file; `row` is the one this session is on.
@@ -108,8 +107,8 @@ protected:
     QStringList storedRows()
     {
         QStringList out;
-        QSqlQuery q(db->connection());
-        q.exec("SELECT name, COALESCE(qty, 'NULL'), at, paid FROM visits ORDER BY rowid");
+        QSqlQuery q = db.run("SELECT name, COALESCE(CAST(qty AS TEXT), 'NULL'), at, paid FROM visits ORDER BY "
+            + db.sql().storageOrder());
         while (q.next())
             out << QStringLiteral("%1 %2 %3 %4")
                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
@@ -119,7 +118,7 @@ protected:
 
 TEST_P(Conflicts, AStaleWriteIsAConflictAndNothingElse)
 {
-    const ConflictCase &param = GetParam();
+    const ConflictCase &param = testCase();
     // The row with a NULL to change elsewhere, or the one with a value.
     const QString row = param.elsewhere == Elsewhere::NullToValue ? QStringLiteral("Петров") : QStringLiteral("Иванов");
     store::DataSession s(*db);
@@ -168,24 +167,21 @@ TEST_P(Conflicts, AStaleWriteIsAConflictAndNothingElse)
         }
     }
     EXPECT_FALSE(c.hasPendingChanges());
-    QSqlQuery q(db->connection());
-    q.exec("SELECT COUNT(*), MAX(qty) FROM visits WHERE qty = 50");
+    QSqlQuery q = db.run("SELECT COUNT(*), MAX(qty) FROM visits WHERE qty = 50");
     ASSERT_TRUE(q.next());
     if (param.here == Here::Edit) {
         EXPECT_EQ(q.value(0).toInt(), 1) << "this session's value is stored once";
     } else {
         EXPECT_EQ(q.value(0).toInt(), 0);
-        QSqlQuery gone(db->connection());
-        gone.exec(QStringLiteral("SELECT COUNT(*) FROM visits WHERE upper(name) LIKE upper('%1%%')").arg(row));
-        ASSERT_TRUE(gone.next());
-        EXPECT_EQ(gone.value(0).toInt(), 0) << "the row is deleted";
+        const QVariant gone = db.scalar("SELECT COUNT(*) FROM visits WHERE upper(name) LIKE upper(?)", {row + "%"});
+        ASSERT_TRUE(gone.isValid());
+        EXPECT_EQ(gone.toInt(), 0) << "the row is deleted";
     }
     // The row that nobody touched is as it was.
-    QSqlQuery bystander(db->connection());
     const QString untouched = row == QStringLiteral("Иванов") ? QStringLiteral("Петров") : QStringLiteral("Иванов");
-    bystander.exec(QStringLiteral("SELECT COUNT(*) FROM visits WHERE name = '%1'").arg(untouched));
-    ASSERT_TRUE(bystander.next());
-    EXPECT_EQ(bystander.value(0).toInt(), 1);
+    const QVariant bystander = db.scalar("SELECT COUNT(*) FROM visits WHERE name = ?", {untouched});
+    ASSERT_TRUE(bystander.isValid());
+    EXPECT_EQ(bystander.toInt(), 1);
 }
 
 std::vector<ConflictCase> allCases()
@@ -202,10 +198,12 @@ std::vector<ConflictCase> allCases()
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, Conflicts, ::testing::ValuesIn(allCases()), [](const auto &info) { return nameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(Store, Conflicts, ::testing::ValuesIn(support::onEngines(allCases())),
+    support::namedOnEngine<ConflictCase>(nameOf));
 
-TEST_F(StoreTest, AnInsertionRolledBackByALaterFailureKeepsNoRowid)
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
+TEST_P(StoreTest, AnInsertionRolledBackByALaterFailureKeepsNoRowid)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);

@@ -16,13 +16,13 @@ struct NavigationCase
     bool filterAll;
 };
 
-class Navigation : public StoreTest, public ::testing::WithParamInterface<NavigationCase>
+class Navigation : public StoreCaseTest<NavigationCase>
 {
 };
 
 TEST_P(Navigation, LimitsOfThePointer)
 {
-    const NavigationCase &param = GetParam();
+    const NavigationCase &param = testCase();
     QList<std::pair<QString, int>> rows;
     for (int i = 0; i < param.rows; ++i)
         rows.append({QString("n%1").arg(i), i});
@@ -61,11 +61,13 @@ TEST_P(Navigation, LimitsOfThePointer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, Navigation,
-    ::testing::Values(NavigationCase {"Empty", 0, false}, NavigationCase {"FilteredToNothing", 3, true},
-        NavigationCase {"OneRow", 1, false}, NavigationCase {"ThreeRows", 3, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<NavigationCase>(
+        {{"Empty", 0, false}, {"FilteredToNothing", 3, true}, {"OneRow", 1, false}, {"ThreeRows", 3, false}})),
+    support::namedOnEngine<NavigationCase>());
 
-TEST_F(StoreTest, AppendOnEmptyTableGetsCodeAndBlankValues)
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
+TEST_P(StoreTest, AppendOnEmptyTableGetsCodeAndBlankValues)
 {
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
@@ -90,7 +92,7 @@ TEST_F(StoreTest, AppendOnEmptyTableGetsCodeAndBlankValues)
     EXPECT_EQ(c.nextModified(), 0);
 }
 
-TEST_F(StoreTest, FieldStatesAndValuesAsReadAndStored)
+TEST_P(StoreTest, FieldStatesAndValuesAsReadAndStored)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -109,7 +111,7 @@ TEST_F(StoreTest, FieldStatesAndValuesAsReadAndStored)
     EXPECT_EQ(c.rowState(), RowState::Unchanged);
 }
 
-TEST_F(StoreTest, TextsAreFilledToTheirWidthAndLongerValuesRefused)
+TEST_P(StoreTest, TextsAreFilledToTheirWidthAndLongerValuesRefused)
 {
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
@@ -131,7 +133,7 @@ TEST_F(StoreTest, TextsAreFilledToTheirWidthAndLongerValuesRefused)
     EXPECT_EQ(c.value("name").toString(), "ab        ");
 }
 
-TEST_F(StoreTest, DeletedRowsAreHiddenButStayCurrentUntilThePointerMoves)
+TEST_P(StoreTest, DeletedRowsAreHiddenButStayCurrentUntilThePointerMoves)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -152,7 +154,7 @@ TEST_F(StoreTest, DeletedRowsAreHiddenButStayCurrentUntilThePointerMoves)
     EXPECT_EQ(q.value("n").toInt(), 2);
 }
 
-TEST_F(StoreTest, DeletingTheLastAndTheOnlyRow)
+TEST_P(StoreTest, DeletingTheLastAndTheOnlyRow)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -169,7 +171,7 @@ TEST_F(StoreTest, DeletingTheLastAndTheOnlyRow)
     EXPECT_EQ(c.value("qty").toInt(), 1);
 }
 
-TEST_F(StoreTest, AnAppendDeletedBeforeCommitVanishes)
+TEST_P(StoreTest, AnAppendDeletedBeforeCommitVanishes)
 {
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
@@ -180,7 +182,7 @@ TEST_F(StoreTest, AnAppendDeletedBeforeCommitVanishes)
     EXPECT_EQ(storedScalar("SELECT COUNT(*) FROM items").toInt(), 0);
 }
 
-TEST_F(StoreTest, OrderSeekAndFilterOverBufferedValues)
+TEST_P(StoreTest, OrderSeekAndFilterOverBufferedValues)
 {
     storeItems({{"Петров", 1}, {"Абрамов", 2}, {"Сидоров", 3}});
     store::DataSession s(*db);
@@ -201,7 +203,7 @@ TEST_F(StoreTest, OrderSeekAndFilterOverBufferedValues)
     EXPECT_EQ(c.value("qty").toInt(), 2);
 }
 
-TEST_F(StoreTest, RelationSetsTheChildsKeyRange)
+TEST_P(StoreTest, RelationSetsTheChildsKeyRange)
 {
     storeItems({{"a", 1}, {"b", 2}});
     {
@@ -235,7 +237,7 @@ TEST_F(StoreTest, RelationSetsTheChildsKeyRange)
     EXPECT_EQ(parts.recordCount(), 0);
 }
 
-TEST_F(StoreTest, TwoSessionsSeeEachOthersChangesOnlyAfterCommit)
+TEST_P(StoreTest, TwoSessionsSeeEachOthersChangesOnlyAfterCommit)
 {
     storeItems({{"a", 1}});
     store::DataSession first(*db);
@@ -266,7 +268,7 @@ TEST_F(StoreTest, TwoSessionsSeeEachOthersChangesOnlyAfterCommit)
     EXPECT_EQ(b.recordCount(), 2);
 }
 
-TEST_F(StoreTest, ClosingASessionDiscardsWhatIsPendingAndItsWorkTables)
+TEST_P(StoreTest, ClosingASessionDiscardsWhatIsPendingAndItsWorkTables)
 {
     storeItems({{"a", 1}});
     {
@@ -282,7 +284,7 @@ TEST_F(StoreTest, ClosingASessionDiscardsWhatIsPendingAndItsWorkTables)
     EXPECT_EQ(s.cursor("curwork").recordCount(), 0);
 }
 
-TEST_F(StoreTest, WorkTablesOfTwoSessionsNeverMeet)
+TEST_P(StoreTest, WorkTablesOfTwoSessionsNeverMeet)
 {
     store::DataSession one(*db);
     store::DataSession two(*db);
@@ -296,7 +298,7 @@ TEST_F(StoreTest, WorkTablesOfTwoSessionsNeverMeet)
     EXPECT_THROW(one.createWorkTable("items", {store::FieldDef::integer("n")}), store::Error);
 }
 
-TEST_F(StoreTest, QueryBindsParametersAndTypesColumnsByHint)
+TEST_P(StoreTest, QueryBindsParametersAndTypesColumnsByHint)
 {
     storeItems({{"a", 1}, {"b'--", 2}});
     store::DataSession s(*db);
@@ -314,7 +316,7 @@ TEST_F(StoreTest, QueryBindsParametersAndTypesColumnsByHint)
 namespace {
 
 // The pointer when the table is read again under it: another workstation's commit shows on the next move.
-TEST_F(StoreTest, ThePointerAtTheEndStaysThereWhenAnotherWorkstationAppends)
+TEST_P(StoreTest, ThePointerAtTheEndStaysThereWhenAnotherWorkstationAppends)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
@@ -323,7 +325,7 @@ TEST_F(StoreTest, ThePointerAtTheEndStaysThereWhenAnotherWorkstationAppends)
     c.skip(1);
     ASSERT_TRUE(c.eof());
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("INSERT INTO items (code, name, qty) VALUES (9, 'c', 3)");
+    support::run(*other, "INSERT INTO items (code, name, qty) VALUES (9, 'c', 3)");
     c.refresh();
     EXPECT_TRUE(c.eof());
     EXPECT_EQ(c.recordCount(), 3);
@@ -331,7 +333,7 @@ TEST_F(StoreTest, ThePointerAtTheEndStaysThereWhenAnotherWorkstationAppends)
     EXPECT_EQ(c.value("name").toString().trimmed(), "c");
 }
 
-TEST_F(StoreTest, ACommittedDeletionKeepsItsPlaceWhenTheTableIsReadAgain)
+TEST_P(StoreTest, ACommittedDeletionKeepsItsPlaceWhenTheTableIsReadAgain)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -342,7 +344,7 @@ TEST_F(StoreTest, ACommittedDeletionKeepsItsPlaceWhenTheTableIsReadAgain)
     c.deleteCurrent();
     ASSERT_TRUE(c.commit().ok());
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("UPDATE items SET qty = 30 WHERE name = 'c'");
+    support::run(*other, "UPDATE items SET qty = 30 WHERE name = 'c'");
     c.skip(1);
     ASSERT_FALSE(c.eof());
     EXPECT_EQ(c.value("qty").toInt(), 30);
@@ -372,7 +374,7 @@ struct Reader
     QList<int> counts;
 };
 
-TEST_F(StoreTest, ABoxReadingTheCursorAsItReadsAgainSeesTheNewRows)
+TEST_P(StoreTest, ABoxReadingTheCursorAsItReadsAgainSeesTheNewRows)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -380,7 +382,7 @@ TEST_F(StoreTest, ABoxReadingTheCursorAsItReadsAgainSeesTheNewRows)
     c.goTop();
     Reader reader(c);
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec("DELETE FROM items WHERE name = 'c'");
+    support::run(*other, "DELETE FROM items WHERE name = 'c'");
     c.goBottom();
     ASSERT_FALSE(reader.names.isEmpty());
     // Announced once the rows are swapped: every read sees two rows, the last one is current.
@@ -390,7 +392,7 @@ TEST_F(StoreTest, ABoxReadingTheCursorAsItReadsAgainSeesTheNewRows)
     EXPECT_EQ(c.value("name").toString().trimmed(), "b");
 }
 
-TEST_F(StoreTest, ReadingTheCursorNeverMovesIt)
+TEST_P(StoreTest, ReadingTheCursorNeverMovesIt)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -417,7 +419,7 @@ struct FilterEditCase
     bool withOrder;
 };
 
-class EditOutOfTheFilter : public StoreTest, public ::testing::WithParamInterface<FilterEditCase>
+class EditOutOfTheFilter : public StoreCaseTest<FilterEditCase>
 {
 };
 
@@ -426,7 +428,7 @@ TEST_P(EditOutOfTheFilter, TheRowBeingTypedIntoStaysCurrentAndShownUntilThePoint
     storeItems({{"Аалто", 1}, {"Бобров", 2}, {"Авдеев", 3}});
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
-    if (GetParam().withOrder)
+    if (testCase().withOrder)
         c.setOrder("name");
     c.setFilter([](const store::RowView &row) { return row.value("name").toString().startsWith("А"); });
     c.goBottom();
@@ -450,7 +452,7 @@ TEST_P(EditOutOfTheFilter, TheRowBeingTypedIntoStaysCurrentAndShownUntilThePoint
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, EditOutOfTheFilter,
-    ::testing::Values(FilterEditCase {"StorageOrder", false}, FilterEditCase {"OrderedByName", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<FilterEditCase>({{"StorageOrder", false}, {"OrderedByName", true}})),
+    support::namedOnEngine<FilterEditCase>());
 
 } // namespace

@@ -11,7 +11,7 @@ int countFrom(const QSqlDatabase &connection, int qty)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-TEST_F(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
+TEST_P(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -25,10 +25,8 @@ TEST_F(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
     // Another workstation that waits for no lock commits at once: nothing of the runs above holds a read.
-    store::DatabaseOptions impatient;
-    impatient.busyTimeoutMs = 0;
-    store::Database other(db->path(), impatient);
-    store::sql::exec(other.connection(), "INSERT INTO items (code, name, qty) VALUES (10, 'd', 4)");
+    const auto other = db.otherWorkstation(0);
+    ASSERT_TRUE(support::run(*other, "INSERT INTO items (code, name, qty) VALUES (10, 'd', 4)").isActive());
     EXPECT_EQ(countFrom(mine, 3), 2);
     store::sql::KeptQuery q(mine, "SELECT qty FROM items ORDER BY qty");
     QList<int> all;
@@ -37,7 +35,7 @@ TEST_F(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
     EXPECT_EQ(all, (QList<int> {1, 2, 3, 4}));
 }
 
-TEST_F(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
+TEST_P(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
@@ -60,5 +58,7 @@ TEST_F(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
     }
     EXPECT_EQ(countFrom(s.connection(), 2), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

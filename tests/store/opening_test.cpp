@@ -1,5 +1,5 @@
 // Opening the file while another program holds it, keeps it in WAL mode, has damaged it, or when the file or
-// its folder cannot be written.
+// its folder cannot be written: all of it SQLite's own, a file shared by workstations and other SQLite tools.
 #include "storefixture.h"
 #include "support/otherprogram.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class OpeningTest : public StoreTest
+class OpeningTest : public SqliteStoreTest
 {
 protected:
     QString path() const { return dir.filePath("data/test.db"); }

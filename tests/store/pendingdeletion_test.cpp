@@ -15,15 +15,14 @@ struct UndeleteCase
     QStringList stored; // name and quantity of each stored row after the commit
 };
 
-class Undelete : public StoreTest, public ::testing::WithParamInterface<UndeleteCase>
+class Undelete : public StoreCaseTest<UndeleteCase>
 {
 };
 
-QStringList storedItems(const QSqlDatabase &connection)
+QStringList storedItems(const support::TestDatabase &db)
 {
     QStringList rows;
-    QSqlQuery q(connection);
-    q.exec("SELECT name, qty FROM items ORDER BY rowid");
+    QSqlQuery q = db.run("SELECT name, qty FROM items ORDER BY " + db.sql().storageOrder());
     while (q.next())
         rows << q.value(0).toString().trimmed() + " " + q.value(1).toString();
     return rows;
@@ -31,7 +30,7 @@ QStringList storedItems(const QSqlDatabase &connection)
 
 TEST_P(Undelete, ReturnsTheRowAsItWasAndCurrent)
 {
-    const UndeleteCase &c = GetParam();
+    const UndeleteCase &c = testCase();
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
     store::Cursor &items = openBuffered(s, "items");
@@ -62,16 +61,16 @@ TEST_P(Undelete, ReturnsTheRowAsItWasAndCurrent)
     EXPECT_EQ(items.hasPendingChanges(), c.edited || c.appended);
 
     ASSERT_TRUE(items.commit().ok());
-    EXPECT_EQ(storedItems(db->connection()), c.stored);
+    EXPECT_EQ(storedItems(db), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, Undelete,
-    ::testing::Values(UndeleteCase {"stored_row", false, false, store::RowState::Unchanged, {"a 1", "b 2", "c 3"}},
-        UndeleteCase {"stored_row_with_its_edit", false, true, store::RowState::Changed, {"a 1", "b 20", "c 3"}},
-        UndeleteCase {"appended_row", true, false, store::RowState::Appended, {"a 1", "b 2", "c 3", "d 4"}},
-        UndeleteCase {
-            "appended_row_with_its_edit", true, true, store::RowState::Appended, {"a 1", "b 2", "c 3", "d 20"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<UndeleteCase>(
+        {{"stored_row", false, false, store::RowState::Unchanged, {"a 1", "b 2", "c 3"}},
+            {"stored_row_with_its_edit", false, true, store::RowState::Changed, {"a 1", "b 20", "c 3"}},
+            {"appended_row", true, false, store::RowState::Appended, {"a 1", "b 2", "c 3", "d 4"}},
+            {"appended_row_with_its_edit", true, true, store::RowState::Appended, {"a 1", "b 2", "c 3", "d 20"}}})),
+    support::namedOnEngine<UndeleteCase>());
 
 // Going to a deleted row makes it current as the deletion left it: hidden, and the moves go on from its place
 // in the order shown, storage order or the order of a tag.
@@ -83,13 +82,13 @@ struct PlaceCase
     int before; // and one step back
 };
 
-class GoToDeleted : public StoreTest, public ::testing::WithParamInterface<PlaceCase>
+class GoToDeleted : public StoreCaseTest<PlaceCase>
 {
 };
 
 TEST_P(GoToDeleted, MovesOnFromItsPlace)
 {
-    const PlaceCase &c = GetParam();
+    const PlaceCase &c = testCase();
     // By name: a 3, b 1, c 4, d 2; in storage: b 1, d 2, a 3, c 4.
     storeItems({{"b", 1}, {"d", 2}, {"a", 3}, {"c", 4}});
     store::DataSession s(*db);
@@ -115,10 +114,12 @@ TEST_P(GoToDeleted, MovesOnFromItsPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, GoToDeleted,
-    ::testing::Values(PlaceCase {"storage_order", "", 3, 1}, PlaceCase {"tag_order", "name", 4, 3}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<PlaceCase>({{"storage_order", "", 3, 1}, {"tag_order", "name", 4, 3}})),
+    support::namedOnEngine<PlaceCase>());
 
-TEST_F(StoreTest, APendingDeletionEndsWithTheCommitOrTheRevertAndNeverNamesAnotherRow)
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
+TEST_P(StoreTest, APendingDeletionEndsWithTheCommitOrTheRevertAndNeverNamesAnotherRow)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);

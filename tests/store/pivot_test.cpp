@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(PivotTest, OneRowPerValueAndOneColumnPerDistinctValueInAscendingOrder)
+TEST_P(PivotTest, OneRowPerValueAndOneColumnPerDistinctValueInAscendingOrder)
 {
     store::DataSession s(*db);
     input(s);
@@ -42,7 +42,7 @@ TEST_F(PivotTest, OneRowPerValueAndOneColumnPerDistinctValueInAscendingOrder)
     EXPECT_EQ(s.cursor("curin").recordCount(), 4);
 }
 
-TEST_F(PivotTest, OutputCanBeBufferedChangedAndCommitted)
+TEST_P(PivotTest, OutputCanBeBufferedChangedAndCommitted)
 {
     store::DataSession s(*db);
     input(s);
@@ -55,7 +55,7 @@ TEST_F(PivotTest, OutputCanBeBufferedChangedAndCommitted)
         s.query("curcheck", "SELECT D20120301 AS n FROM curmainx1 WHERE begintime = '08:15'").value("n").toInt(), 1);
 }
 
-TEST_F(PivotTest, OptionsNameColumnsKeepFirstAppearanceAndCombineDuplicates)
+TEST_P(PivotTest, OptionsNameColumnsKeepFirstAppearanceAndCombineDuplicates)
 {
     store::DataSession s(*db);
     using store::FieldDef;
@@ -79,7 +79,7 @@ TEST_F(PivotTest, OptionsNameColumnsKeepFirstAppearanceAndCombineDuplicates)
     EXPECT_EQ(rows.at(1).at(1).toInt(), 5);
 }
 
-TEST_F(PivotTest, EmptyInputGivesATableWithoutRows)
+TEST_P(PivotTest, EmptyInputGivesATableWithoutRows)
 {
     store::DataSession s(*db);
     using store::FieldDef;
@@ -89,5 +89,7 @@ TEST_F(PivotTest, EmptyInputGivesATableWithoutRows)
     EXPECT_EQ(out.recordCount(), 0);
     EXPECT_TRUE(out.eof());
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, PivotTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST_F(StoreTest, AQueryGivesIntegersRealsTextsAndNullsAsStored)
+TEST_P(StoreTest, AQueryGivesIntegersRealsTextsAndNullsAsStored)
 {
     storeItems({{"b", 3}, {"a", 2}});
     store::DataSession s(*db);
@@ -22,7 +22,7 @@ TEST_F(StoreTest, AQueryGivesIntegersRealsTextsAndNullsAsStored)
     EXPECT_FALSE(q.next());
 }
 
-TEST_F(StoreTest, ASessionsQueryRunsInsideItsOpenTransaction)
+TEST_P(StoreTest, ASessionsQueryRunsInsideItsOpenTransaction)
 {
     storeItems({{"a", 1}});
     store::DataSession s(*db);
@@ -39,7 +39,7 @@ TEST_F(StoreTest, ASessionsQueryRunsInsideItsOpenTransaction)
     EXPECT_EQ(countOn(s), 1);
 }
 
-TEST_F(StoreTest, AQueryTheEngineRefusesThrowsTheStoresError)
+TEST_P(StoreTest, AQueryTheEngineRefusesThrowsTheStoresError)
 {
     store::DataSession s(*db);
     try {
@@ -50,5 +50,7 @@ TEST_F(StoreTest, AQueryTheEngineRefusesThrowsTheStoresError)
         EXPECT_EQ(e.statement(), "SELECT nothing FROM items");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

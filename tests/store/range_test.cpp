@@ -1,9 +1,11 @@
 // Ranged cursors: only the rows of a range of an index are read, checked and shown; rows that other
 // workstations add, change or delete count as far as the range goes; commits and conflicts as for a whole table.
+// On every engine.
 #include "store/cursor.h"
 #include "store/datasession.h"
 #include "store/error.h"
 #include "support/bufferedrows.h"
+#include "support/engines.h"
 #include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,8 @@ const QDateTime At(int day, int hour = 9)
     return QDateTime(QDate(2012, 3, day), QTime(hour, 0));
 }
 
-class RangeTest : public ::testing::Test
+// The parameter is the engine, or a case of a table on an engine.
+template<typename Param> class RangeTestOn : public support::EngineTest<Param>
 {
 protected:
     static void define(store::Database &database)
@@ -50,8 +53,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    support::TestDatabase db {dir.filePath("data/test.db"), define};
+    support::TestDatabase db {support::engineOf(this->GetParam()), dir.filePath("data/test.db"), define};
 };
+
+using RangeTest = RangeTestOn<support::Engine>;
 
 struct Case
 {
@@ -60,7 +65,7 @@ struct Case
     QStringList shown;
 };
 
-class Ranges : public RangeTest, public ::testing::WithParamInterface<Case>
+class Ranges : public RangeTestOn<support::OnEngine<Case>>
 {
 };
 
@@ -72,11 +77,11 @@ TEST_P(Ranges, ShowOnlyTheirRows)
     visit(1, At(6), "a6");
     visit(1, QDateTime(), "a-");
     store::DataSession s(*db);
-    store::Cursor &c = open(s, GetParam().range);
-    EXPECT_EQ(notes(c), GetParam().shown);
+    store::Cursor &c = open(s, testCase().range);
+    EXPECT_EQ(notes(c), testCase().shown);
 }
 
-const Case cases[] = {
+const std::vector<Case> cases = {
     {"one_who", {"visits_who_at", {1}, {}, {}}, {"a1", "a5", "a6", "a-"}},
     {"another", {"visits_who_at", {2}, {}, {}}, {"b2"}},
     {"nobody", {"visits_who_at", {0}, {}, {}}, {}},
@@ -85,10 +90,9 @@ const Case cases[] = {
     {"to_only", {"visits_who_at", {1}, {}, At(5, 0)}, {"a1"}},
     {"any_who_by_nothing", {"visits_who_at", {}, {}, {}}, {"a1", "b2", "a5", "a6", "a-"}},
 };
-INSTANTIATE_TEST_SUITE_P(
-    Range, Ranges, ::testing::ValuesIn(cases), [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Range, Ranges, ::testing::ValuesIn(support::onEngines(cases)), support::namedOnEngine<Case>());
 
-TEST_F(RangeTest, AnUnknownIndexOrTooManyValuesAreRefused)
+TEST_P(RangeTest, AnUnknownIndexOrTooManyValuesAreRefused)
 {
     store::DataSession s(*db);
     EXPECT_THROW(s.open("visits", StoredRange {"no_such_index", {1}, {}, {}}), store::Error);
@@ -97,7 +101,7 @@ TEST_F(RangeTest, AnUnknownIndexOrTooManyValuesAreRefused)
     EXPECT_THROW(c.setStoredRange(StoredRange {"visits_who_at", {1, At(1)}, At(1), {}}), store::Error);
 }
 
-TEST_F(RangeTest, ARangeSetOnAnOpenCursorReadsItAtOnce)
+TEST_P(RangeTest, ARangeSetOnAnOpenCursorReadsItAtOnce)
 {
     visit(1, At(1), "a1");
     visit(2, At(2), "b2");
@@ -110,7 +114,7 @@ TEST_F(RangeTest, ARangeSetOnAnOpenCursorReadsItAtOnce)
     EXPECT_EQ(notes(c), QStringList({"a1", "b2"}));
 }
 
-TEST_F(RangeTest, OtherWorkstationsChangesCountAsFarAsTheRangeGoes)
+TEST_P(RangeTest, OtherWorkstationsChangesCountAsFarAsTheRangeGoes)
 {
     visit(1, At(1), "a1");
     visit(2, At(2), "b2");
@@ -128,7 +132,7 @@ TEST_F(RangeTest, OtherWorkstationsChangesCountAsFarAsTheRangeGoes)
     EXPECT_EQ(notes(c), QStringList {"b2"});
 }
 
-TEST_F(RangeTest, CommitsAndConflictsAsForTheWholeTable)
+TEST_P(RangeTest, CommitsAndConflictsAsForTheWholeTable)
 {
     visit(1, At(1), "a1");
     visit(2, At(2), "b2");
@@ -138,8 +142,7 @@ TEST_F(RangeTest, CommitsAndConflictsAsForTheWholeTable)
     c.goTop();
     c.setValue("note", "mine");
     ASSERT_TRUE(c.commit().ok());
-    EXPECT_EQ(db.scalar("SELECT group_concat(note, ',') FROM (SELECT note FROM visits ORDER BY rowid)").toString(),
-        QStringLiteral("mine,b2,a7"));
+    EXPECT_EQ(db.scalar(db.sql().joinedInStorageOrder("visits", "note")).toString(), QStringLiteral("mine,b2,a7"));
     // Another workstation changes the row after it was read: the commit is refused and keeps nothing.
     c.goTop();
     c.setValue("note", "again");
@@ -147,10 +150,13 @@ TEST_F(RangeTest, CommitsAndConflictsAsForTheWholeTable)
     const store::Result r = c.commit();
     EXPECT_EQ(r.number, store::ChangedByOther);
     EXPECT_EQ(
-        db.scalar("SELECT note FROM visits WHERE who = 1 ORDER BY rowid LIMIT 1").toString(), QStringLiteral("theirs"));
+        db.scalar("SELECT note FROM visits WHERE who = 1 ORDER BY " + db.sql().storageOrder() + " LIMIT 1").toString(),
+        QStringLiteral("theirs"));
     c.revert();
     c.refresh();
     EXPECT_EQ(notes(c), QStringList({"theirs", "a7"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Range, RangeTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

@@ -1,5 +1,6 @@
 // Values another SQLite tool stored in forms their fields' types do not allow: read as empty and noted with
 // their stored text, kept stored as they are through a commit of other fields, and compared by that text.
+// On SQLite alone: only its fields take a value of any form.
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/datasession.h"
@@ -50,7 +51,7 @@ protected:
     static QString readText(const QVariant &v) { return v.isNull() || !v.isValid() ? "NULL" : v.toString(); }
 
     QTemporaryDir dir;
-    support::TestDatabase db {dir.filePath("data/test.db"), define};
+    support::TestDatabase db {support::sqlite(), dir.filePath("data/test.db"), define};
 };
 
 TEST_P(StoredForms, ReadAsTheTypeAllowsNotedAndKeptThroughACommitOfAnotherField)
@@ -101,7 +102,7 @@ TEST(StoredFormConflict, ADifferentStoredTextOfAnEmptyReadingValueIsAConflict)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    support::TestDatabase db {dir.filePath("data/test.db"), define};
+    support::TestDatabase db {support::sqlite(), dir.filePath("data/test.db"), define};
     struct Case
     {
         const char *otherWrites;

@@ -1,9 +1,10 @@
-// A fresh database in a temporary directory with a small register and a link table.
+// A fresh database with a small register and a link table, on each engine of the store.
 #pragma once
 
 #include "store/database.h"
 #include "store/datasession.h"
 #include "support/bufferedrows.h"
+#include "support/engines.h"
 #include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,13 @@
 
 #include <memory>
 
-class StoreTest : public ::testing::Test
+// The database of one test on one engine, and what the tests do with it.
+class StoreFixture
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    explicit StoreFixture(const support::Engine &engine) : db {engine, dir.filePath("data/test.db"), define} { }
 
-    // Another workstation: its own Database object on the same file.
+    // Another workstation: its own Database object on the same database.
     std::unique_ptr<store::Database> otherWorkstation() { return db.otherWorkstation(); }
 
     static void define(store::Database &database)
@@ -58,5 +60,24 @@ protected:
     QVariant storedScalar(const QString &sql) { return db.scalar(sql); }
 
     QTemporaryDir dir;
-    support::TestDatabase db {dir.filePath("data/test.db"), define};
+    support::TestDatabase db;
+};
+
+// A store test written once for every engine: the parameter is the engine, or a case of a table on an engine.
+template<typename Param> class StoreTestOn : public support::EngineTest<Param>, public StoreFixture
+{
+protected:
+    StoreTestOn() : StoreFixture(support::engineOf(this->GetParam())) { }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+};
+
+using StoreTest = StoreTestOn<support::Engine>;
+template<typename Case> using StoreCaseTest = StoreTestOn<support::OnEngine<Case>>;
+
+// A test of SQLite itself: its file, its locks and journal, or the forms it lets another tool store.
+class SqliteStoreTest : public ::testing::Test, public StoreFixture
+{
+protected:
+    SqliteStoreTest() : StoreFixture(support::sqlite()) { }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 };

@@ -1,8 +1,8 @@
 // Field types: blank values, checks on width and type, and the stored form of each type.
 #include "store/schema.h"
 
+#include "store/codec.h"
 #include "store/cursor.h"
-#include "store/digits.h"
 #include "store/error.h"
 
 #include <QDate>
@@ -11,9 +11,6 @@
 namespace store {
 
 namespace {
-
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QString padded(const QString &text, int width)
 {
@@ -107,7 +104,7 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
         if (value.metaType().id() == QMetaType::QDateTime)
             return QVariant(value.toDateTime().date());
         const QString text = value.toString().trimmed();
-        QDate d = QDate::fromString(text, kDateFormat);
+        QDate d = QDate::fromString(text, codec::dayForm());
         if (!d.isValid())
             d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid() && !text.isEmpty())
@@ -125,7 +122,7 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
         if (value.metaType().id() == QMetaType::QDate)
             return QVariant(value.toDate().startOfDay());
         const QString text = value.toString().trimmed();
-        QDateTime dt = QDateTime::fromString(text, kDateTimeFormat);
+        QDateTime dt = QDateTime::fromString(text, codec::dateTimeForm());
         if (!dt.isValid())
             dt = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         if (!dt.isValid() && !text.isEmpty())
@@ -155,44 +152,17 @@ QVariant toStored(const FieldDef &field, const QVariant &value)
         return QVariant(field.width > 0 ? withoutTrailingBlanks(value.toString()) : value.toString());
     case FieldType::Date: {
         const QDate d = value.toDate();
-        return d.isValid() ? QVariant(d.toString(kDateFormat)) : QVariant(QMetaType(QMetaType::QString));
+        return d.isValid() ? QVariant(codec::dayText(d)) : QVariant(QMetaType(QMetaType::QString));
     }
     case FieldType::DateTime: {
         const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(kDateTimeFormat)) : QVariant(QMetaType(QMetaType::QString));
+        return dt.isValid() ? QVariant(codec::dateTimeText(dt)) : QVariant(QMetaType(QMetaType::QString));
     }
     case FieldType::Logical:
         return value.isNull() ? QVariant() : QVariant(qlonglong(value.toBool() ? 1 : 0));
     }
     return value;
 }
-
-namespace {
-
-// The stored forms are fixed; reading them by position is many times cheaper than a format parser.
-QDate storedDate(const QString &text)
-{
-    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return QDate::fromString(text, kDateFormat);
-    // A digit missing anywhere makes no date ('20x2-03-05' is not the year -1).
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
-    if (year < 0 || month < 0 || day < 0)
-        return {};
-    return QDate(year, month, day);
-}
-
-QDateTime storedDateTime(const QString &text)
-{
-    if (text.size() != 19 || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':')
-        || text.at(16) != QLatin1Char(':'))
-        return QDateTime::fromString(text, kDateTimeFormat);
-    // A date-time whose date or time is malformed is no date-time, not the midnight of its date.
-    const QDate date = storedDate(text);
-    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
-    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
-}
-
-} // namespace
 
 QVariant fromStored(const FieldDef &field, const QVariant &stored)
 {
@@ -204,9 +174,9 @@ QVariant fromStored(const FieldDef &field, const QVariant &stored)
     case FieldType::Text:
         return QVariant(padded(stored.toString(), field.width));
     case FieldType::Date:
-        return QVariant(stored.isNull() ? QDate() : storedDate(stored.toString()));
+        return QVariant(codec::dayOf(stored));
     case FieldType::DateTime:
-        return QVariant(stored.isNull() ? QDateTime() : storedDateTime(stored.toString()));
+        return QVariant(codec::dateTimeOf(stored));
     case FieldType::Logical:
         return stored.isNull() ? QVariant() : QVariant(stored.toLongLong() != 0);
     }

@@ -1,21 +1,16 @@
 // One open table: the buffer of its rows, the record pointer over the visible ones, commit and revert.
 #include "store/cursor.h"
 
-#include "store/changelog.h"
 #include "store/datasession.h"
-#include "store/sql.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QScopeGuard>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <sqlite3.h>
 
 namespace store {
 
@@ -70,65 +65,18 @@ QVariant RowView::value(const QString &field) const
     return value(i);
 }
 
-Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind, QString sqlTable)
-    : m_session(session),
-      m_alias(std::move(alias)),
-      m_def(std::move(def)),
-      m_kind(kind),
-      m_sqlTable(std::move(sqlTable))
+Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind)
+    : m_session(session), m_alias(std::move(alias)), m_def(std::move(def)), m_kind(kind)
 {
 }
 
-struct Cursor::Statements
+TableStore &Cursor::store() const
 {
-    QSqlQuery insert, remove;
-    QString insertSql, removeSql;
-    // Updates by the fields they write (one byte per field, '1' written): a row's commit writes only the
-    // fields this session changed, so a field nobody here touched keeps exactly what is stored.
-    struct Update
-    {
-        QSqlQuery query;
-        QString sql;
-    };
-    std::map<QByteArray, Update> updates;
-};
-
-Cursor::Statements &Cursor::statements() const
-{
-    if (m_statements)
-        return *m_statements;
-    auto s = std::make_unique<Statements>();
-    const QSqlDatabase db = m_session.connection();
-    QStringList cols;
-    for (const FieldDef &f : m_def.fields)
-        cols << sql::quoted(f.name);
-    s->insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(m_sqlTable, cols.join(", "), QStringList(fieldCount(), QStringLiteral("?")).join(", "));
-    s->removeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_sqlTable);
-    for (auto [query, text] : {std::pair {&s->insert, &s->insertSql}, {&s->remove, &s->removeSql}}) {
-        *query = QSqlQuery(db);
-        query->setForwardOnly(true);
-        if (!query->prepare(*text))
-            throw Error(sql::resultOf(query->lastError(), *text));
-    }
-    m_statements = std::move(s);
-    return *m_statements;
+    if (!m_store)
+        m_store = m_session.engine().table(
+            m_def, m_kind == CursorKind::DatabaseTable ? TableScope::Stored : TableScope::Work);
+    return *m_store;
 }
-
-namespace {
-
-// Runs a prepared statement with positional values.
-Result runPrepared(QSqlQuery &query, const QString &text, const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    const bool ok = query.exec();
-    Result r = ok ? Result::success() : sql::resultOf(query.lastError(), text);
-    query.finish();
-    return r;
-}
-
-} // namespace
 
 int Cursor::fieldIndex(const QString &name) const
 {
@@ -699,143 +647,6 @@ void Cursor::deleteCurrent()
 
 // ---- storage ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The one decoder of stored values: reading a table, reading rows again and the conflict check all see a
-// stored form through it, so a form that the field's type does not allow reads alike everywhere.
-// Date-times repeat a lot (every booking of a slot shares one): each distinct text is converted once.
-// A value stored in a form that reads as no value of the field's type ('7 шт' or 2.5 in an integer, '20x2-03-05'
-// in a date), though something is stored, reads as empty and puts its stored text into `unreadable` (when
-// given). Blanks alone read as empty, as nothing stored does.
-QVariant decodeStored(const FieldDef &f, sqlite3_stmt *stmt, int col, QHash<QByteArray, QVariant> *dateTimes,
-    QString *unreadable = nullptr)
-{
-    const int type = sqlite3_column_type(stmt, col);
-    const auto storedText = [&] {
-        return QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
-    };
-    const auto noted = [&](const QString &text) {
-        if (unreadable && !text.trimmed().isEmpty())
-            *unreadable = text;
-    };
-    const auto noteUnreadable = [&](const QVariant &v) {
-        if (!unreadable || type == SQLITE_NULL)
-            return v;
-        const bool valid = f.type == FieldType::Date ? v.toDate().isValid() : v.toDateTime().isValid();
-        if (!valid)
-            noted(storedText());
-        return v;
-    };
-    switch (f.type) {
-    case FieldType::Integer:
-        // A whole number in another storage class reads as itself; anything else is no integer.
-        if (type == SQLITE_INTEGER)
-            return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
-        if (type == SQLITE_FLOAT) {
-            const double d = sqlite3_column_double(stmt, col);
-            if (d == std::trunc(d) && std::abs(d) < 9.0e15)
-                return QVariant(qlonglong(d));
-            noted(storedText());
-        } else if (type != SQLITE_NULL) {
-            const QString text = storedText();
-            bool ok = false;
-            const qlonglong n = text.trimmed().toLongLong(&ok);
-            if (ok)
-                return QVariant(n);
-            noted(text);
-        }
-        return QVariant();
-    case FieldType::Real:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(stmt, col));
-        if (type != SQLITE_NULL) {
-            const QString text = storedText();
-            bool ok = false;
-            const double d = text.trimmed().toDouble(&ok);
-            if (ok)
-                return QVariant(d);
-            noted(text);
-        }
-        return QVariant();
-    case FieldType::Logical:
-        if (type == SQLITE_INTEGER) {
-            const qint64 n = sqlite3_column_int64(stmt, col);
-            if (n == 0 || n == 1)
-                return QVariant(n == 1);
-        }
-        if (type != SQLITE_NULL)
-            noted(storedText());
-        return QVariant();
-    case FieldType::DateTime: {
-        if (type == SQLITE_NULL)
-            return QVariant(QDateTime());
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        const QByteArray bytes(text, sqlite3_column_bytes(stmt, col));
-        if (!dateTimes)
-            return noteUnreadable(fromStored(f, QString::fromUtf8(bytes)));
-        auto it = dateTimes->constFind(bytes);
-        if (it == dateTimes->constEnd())
-            it = dateTimes->insert(bytes, fromStored(f, QString::fromUtf8(bytes)));
-        return noteUnreadable(*it);
-    }
-    case FieldType::Text:
-    case FieldType::Date: {
-        if (type == SQLITE_NULL)
-            return fromStored(f, QVariant());
-        const QVariant v = fromStored(f, storedText());
-        return f.type == FieldType::Date ? noteUnreadable(v) : v;
-    }
-    }
-    return {};
-}
-
-// A prepared statement of the engine's own, finalized on every way out.
-struct Prepared
-{
-    sqlite3_stmt *stmt = nullptr;
-    Prepared() = default;
-    Prepared(const Prepared &) = delete;
-    Prepared &operator=(const Prepared &) = delete;
-    ~Prepared() { sqlite3_finalize(stmt); }
-};
-
-void bindStored(sqlite3_stmt *stmt, int at, const QVariant &value)
-{
-    if (value.isNull()) {
-        sqlite3_bind_null(stmt, at);
-    } else if (value.typeId() == QMetaType::QString) {
-        const QByteArray utf8 = value.toString().toUtf8();
-        sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    } else if (value.typeId() == QMetaType::Double) {
-        sqlite3_bind_double(stmt, at, value.toDouble());
-    } else {
-        sqlite3_bind_int64(stmt, at, value.toLongLong());
-    }
-}
-
-void prepare(sqlite3 *handle, const QString &statement, Prepared &out)
-{
-    const QByteArray utf8 = statement.toUtf8();
-    if (!handle || sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &out.stmt, nullptr) != SQLITE_OK)
-        throw Error(GeneralFailure, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString(), statement);
-}
-
-[[noreturn]] void stepFailed(int step, const QString &statement)
-{
-    throw Error(step == SQLITE_BUSY ? RecordInUse : GeneralFailure, QString::fromUtf8(sqlite3_errstr(step)), statement);
-}
-
-} // namespace
-
-QString Cursor::columnList() const
-{
-    QStringList cols;
-    for (const FieldDef &f : m_def.fields)
-        cols << sql::quoted(f.name);
-    return cols.join(QStringLiteral(", "));
-}
-
 void Cursor::setStoredRange(std::optional<StoredRange> range)
 {
     useRange(std::move(range));
@@ -844,10 +655,7 @@ void Cursor::setStoredRange(std::optional<StoredRange> range)
 
 void Cursor::useRange(std::optional<StoredRange> range)
 {
-    m_rangeFields.clear();
-    m_rangeEqual.clear();
-    m_rangeField = -1;
-    m_rangeFrom = m_rangeTo = QVariant();
+    m_bounds = StoredBounds();
     if (range) {
         const auto index = std::find_if(m_def.indexes.cbegin(), m_def.indexes.cend(),
             [&](const IndexDef &i) { return i.name.compare(range->index, Qt::CaseInsensitive) == 0; });
@@ -857,16 +665,16 @@ void Cursor::useRange(std::optional<StoredRange> range)
                 range->index);
         for (int i = 0; i < range->equal.size(); ++i) {
             const int f = m_def.fieldIndex(index->fields.at(i));
-            m_rangeFields.append(f);
-            m_rangeEqual.append(toStored(m_def.fields.at(f), range->equal.at(i)));
+            m_bounds.fields.append(f);
+            m_bounds.equal.append(toStored(m_def.fields.at(f), range->equal.at(i)));
         }
         if (bounded) {
-            m_rangeField = m_def.fieldIndex(index->fields.at(range->equal.size()));
-            const FieldDef &f = m_def.fields.at(m_rangeField);
+            m_bounds.bounded = m_def.fieldIndex(index->fields.at(range->equal.size()));
+            const FieldDef &f = m_def.fields.at(m_bounds.bounded);
             if (!range->from.isNull())
-                m_rangeFrom = toStored(f, range->from);
+                m_bounds.from = toStored(f, range->from);
             if (!range->to.isNull())
-                m_rangeTo = toStored(f, range->to);
+                m_bounds.to = toStored(f, range->to);
         }
     }
     m_storedRange = std::move(range);
@@ -897,70 +705,25 @@ bool Cursor::inStoredRange(const QVector<QVariant> &values) const
 {
     if (!m_storedRange)
         return true;
-    for (int i = 0; i < m_rangeFields.size(); ++i) {
-        const int f = m_rangeFields.at(i);
-        if (m_rangeEqual.at(i).isNull()
-            || compareStored(toStored(m_def.fields.at(f), values.at(f)), m_rangeEqual.at(i)))
+    for (int i = 0; i < m_bounds.fields.size(); ++i) {
+        const int f = m_bounds.fields.at(i);
+        if (m_bounds.equal.at(i).isNull()
+            || compareStored(toStored(m_def.fields.at(f), values.at(f)), m_bounds.equal.at(i)))
             return false;
     }
-    if (m_rangeField < 0)
+    if (m_bounds.bounded < 0)
         return true;
-    const QVariant v = toStored(m_def.fields.at(m_rangeField), values.at(m_rangeField));
+    const QVariant v = toStored(m_def.fields.at(m_bounds.bounded), values.at(m_bounds.bounded));
     if (v.isNull())
         return false;
-    return (m_rangeFrom.isNull() || compareStored(v, m_rangeFrom) >= 0)
-        && (m_rangeTo.isNull() || compareStored(v, m_rangeTo) < 0);
+    return (m_bounds.from.isNull() || compareStored(v, m_bounds.from) >= 0)
+        && (m_bounds.to.isNull() || compareStored(v, m_bounds.to) < 0);
 }
-
-QString Cursor::rangeCondition() const
-{
-    if (!m_storedRange)
-        return {};
-    QStringList terms;
-    for (int f : m_rangeFields)
-        terms << sql::quoted(m_def.fields.at(f).name) + QStringLiteral(" = ?");
-    if (m_rangeField >= 0) {
-        const QString name = sql::quoted(m_def.fields.at(m_rangeField).name);
-        if (!m_rangeFrom.isNull())
-            terms << name + QStringLiteral(" >= ?");
-        if (!m_rangeTo.isNull())
-            terms << name + QStringLiteral(" < ?");
-    }
-    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-}
-
-struct Cursor::Fetch
-{
-    QString statement;
-    Prepared prepared;
-};
 
 QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable) const
 {
-    if (!m_fetch) {
-        auto fetch = std::make_unique<Fetch>();
-        fetch->statement = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), m_sqlTable);
-        prepare(sql::handleOf(m_session.connection()), fetch->statement, fetch->prepared);
-        m_fetch = std::move(fetch);
-    }
-    sqlite3_stmt *stmt = m_fetch->prepared.stmt;
-    // Reset on every way out, so that the kept statement holds no read between fetches.
-    const auto reset = qScopeGuard([stmt] { sqlite3_reset(stmt); });
-    sqlite3_bind_int64(stmt, 1, rowid);
     QVector<QVariant> values;
-    const int step = sqlite3_step(stmt);
-    if (step != SQLITE_ROW && step != SQLITE_DONE)
-        stepFailed(step, m_fetch->statement);
-    *found = step == SQLITE_ROW;
-    if (*found) {
-        values.reserve(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i) {
-            QString odd;
-            values.append(decodeStored(m_def.fields.at(i), stmt, i, nullptr, unreadable ? &odd : nullptr));
-            if (!odd.isEmpty())
-                unreadable->insert(i, odd);
-        }
-    }
+    *found = store().fetch(rowid, values, unreadable);
     return values;
 }
 
@@ -996,14 +759,10 @@ void Cursor::loadAll()
     const quint64 ghostUid = keep.ghost;
 
     // Taken before the read: a commit that lands during it is seen as a change at the next check.
-    const QSqlDatabase db = m_session.connection();
     const bool tracked = m_kind == CursorKind::DatabaseTable;
     const qint64 seenForeign = m_session.foreignChanges(false);
     const qint64 seenLocal = m_session.localCommits(m_def.name);
-    const qint64 seenVersion = tracked ? changelog::version(db, m_def.name) : 0;
-
-    const QString statement
-        = QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid").arg(columnList(), m_sqlTable, rangeCondition());
+    const qint64 seenVersion = tracked ? m_session.engine().tableVersion(m_def.name) : 0;
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
@@ -1019,22 +778,9 @@ void Cursor::loadAll()
         }
     };
     const int n = fieldCount();
-    QHash<QByteArray, QVariant> dateTimes;
-    Prepared p;
-    prepare(sql::handleOf(db), statement, p);
-    if (m_storedRange) {
-        QVariantList bound = m_rangeEqual;
-        if (m_rangeField >= 0) {
-            for (const QVariant &v : {m_rangeFrom, m_rangeTo})
-                if (!v.isNull())
-                    bound << v;
-        }
-        for (int i = 0; i < bound.size(); ++i)
-            bindStored(p.stmt, i + 1, bound.at(i));
-    }
-    int step;
-    while ((step = sqlite3_step(p.stmt)) == SQLITE_ROW) {
-        const qint64 rowid = sqlite3_column_int64(p.stmt, 0);
+    const std::unique_ptr<StoredRows> stored = store().read(m_storedRange ? &m_bounds : nullptr);
+    while (stored->next()) {
+        const RowId rowid = stored->identity();
         const auto old = oldByRowid.constFind(rowid);
         if (old != oldByRowid.constEnd() && isPending(m_rows.at(*old))) {
             rows.append(m_rows.at(*old));
@@ -1048,7 +794,7 @@ void Cursor::loadAll()
         r.values.reserve(n);
         for (int i = 0; i < n; ++i) {
             QString odd;
-            r.values.append(decodeStored(m_def.fields.at(i), p.stmt, i + 1, &dateTimes, &odd));
+            r.values.append(stored->value(i, &odd));
             if (!odd.isEmpty())
                 m_unreadable.insert({rowid, i}, odd);
         }
@@ -1057,8 +803,6 @@ void Cursor::loadAll()
         if (old != oldByRowid.constEnd())
             kept[*old] = true;
     }
-    if (step != SQLITE_DONE)
-        stepFailed(step, statement);
     const int sorted = int(rows.size());
     // Pending rows that another user removed meanwhile stay, so that their commit reports the conflict;
     // appended rows come last.
@@ -1168,10 +912,10 @@ void Cursor::checkStored(bool throttled)
     m_seenLocal = local;
     // Something was committed somewhere: the table's own version says whether it was this table, and
     // the log which of its rows to read again.
-    const changelog::Changes changes = changelog::since(m_session.connection(), m_def.name, m_seenVersion);
-    if (!changes.complete || changes.rowids.size() > std::max<qsizetype>(1000, m_rows.size() / 4))
+    const ChangesSince changes = m_session.engine().changesSince(m_def.name, m_seenVersion);
+    if (!changes.complete || changes.rows.size() > std::max<qsizetype>(1000, m_rows.size() / 4))
         return loadAll();
-    QVector<qint64> rowids = changes.rowids;
+    QVector<qint64> rowids = changes.rows;
     if (!m_refetch.isEmpty()) {
         rowids += m_refetch.values();
         std::sort(rowids.begin(), rowids.end());
@@ -1215,15 +959,13 @@ CommitStage stageOf(const auto &row)
 
 Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft)
 {
-    Statements &s = statements();
+    TableStore &s = store();
     auto insert = [&]() -> Result {
+        QVariantList stored;
+        stored.reserve(fieldCount());
         for (int i = 0; i < fieldCount(); ++i)
-            s.insert.bindValue(i, toStored(m_def.fields.at(i), row.values.at(i)));
-        if (!s.insert.exec())
-            return sql::resultOf(s.insert.lastError(), s.insertSql);
-        row.rowid = s.insert.lastInsertId().toLongLong();
-        s.insert.finish();
-        return Result::success();
+            stored << toStored(m_def.fields.at(i), row.values.at(i));
+        return s.insert(stored, &row.rowid);
     };
 
     if (row.rowid == 0)
@@ -1243,7 +985,7 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
             return Result::failure(ChangedByOther, {}, QStringLiteral("%1 rowid %2").arg(m_def.name).arg(row.rowid));
     }
     if (row.state == RowState::Deleted)
-        return found ? runPrepared(s.remove, s.removeSql, {row.rowid}) : Result::success();
+        return found ? s.remove(row.rowid) : Result::success();
     if (!found)
         return insert(); // overwriting a row that another user removed stores it again
 
@@ -1261,23 +1003,7 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
     }
     if (values.isEmpty())
         return Result::success();
-    values << row.rowid;
-    auto update = s.updates.find(written);
-    if (update == s.updates.end()) {
-        QStringList sets;
-        for (int i = 0; i < fieldCount(); ++i) {
-            if (written.at(i) == '1')
-                sets << sql::quoted(m_def.fields.at(i).name) + QStringLiteral(" = ?");
-        }
-        Statements::Update u;
-        u.sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_sqlTable, sets.join(QStringLiteral(", ")));
-        u.query = QSqlQuery(m_session.connection());
-        u.query.setForwardOnly(true);
-        if (!u.query.prepare(u.sql))
-            return sql::resultOf(u.query.lastError(), u.sql);
-        update = s.updates.emplace(written, std::move(u)).first;
-    }
-    return runPrepared(update->second.query, update->second.sql, values);
+    return s.update(row.rowid, written, values);
 }
 
 Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
@@ -1306,14 +1032,12 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
         return Result::success();
     }
 
-    const QSqlDatabase db = m_session.connection();
-    // Work tables live in the session's temporary schema: a savepoint keeps them apart from the file's locks.
+    Engine &engine = m_session.engine();
+    // Work tables are the session's own: a savepoint keeps them apart from the file's locks.
     const bool tracked = m_kind == CursorKind::DatabaseTable;
     const bool ownTransaction = tracked && m_session.transactionLevel() == 0;
-    const QString begin
-        = ownTransaction ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT cursor_commit");
-    QSqlQuery control(db);
-    if (Result r = sql::run(control, begin); !r)
+    const QString savepoint = QStringLiteral("cursor_commit");
+    if (Result r = ownTransaction ? engine.beginWrite() : engine.savepoint(savepoint); !r)
         return r;
 
     QVector<Row> saved;
@@ -1322,12 +1046,11 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
         saved.append(m_rows.at(i));
 
     auto undo = [&] {
-        QSqlQuery q(db);
         if (ownTransaction) {
-            sql::run(q, QStringLiteral("ROLLBACK"));
+            engine.rollback();
         } else {
-            sql::run(q, QStringLiteral("ROLLBACK TO cursor_commit"));
-            sql::run(q, QStringLiteral("RELEASE cursor_commit"));
+            engine.rollbackTo(savepoint);
+            engine.release(savepoint);
         }
         for (int k = 0; k < pending.size(); ++k)
             m_rows[pending.at(k)] = saved.at(k);
@@ -1337,7 +1060,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     QHash<int, QHash<int, QString>> unreadableLeft; // by row: stored texts that read as no value of their type
     try {
         if (tracked)
-            versionBefore = changelog::version(db, m_def.name);
+            versionBefore = engine.tableVersion(m_def.name);
         for (int i : std::as_const(pending)) {
             const CommitStage stage = stageOf(m_rows.at(i));
             Result r = writeRow(m_rows[i], overwrite, &unreadableLeft[i]);
@@ -1349,16 +1072,15 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
             }
         }
         if (tracked) {
-            versionAfter = changelog::version(db, m_def.name);
-            changelog::prune(db);
+            versionAfter = engine.tableVersion(m_def.name);
+            engine.pruneChanges();
         }
     } catch (...) {
         // An unexpected failure goes to the error handler, but the lock and the half-written rows go first.
         undo();
         throw;
     }
-    const QString finish = ownTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE cursor_commit");
-    if (Result r = sql::run(control, finish); !r) {
+    if (Result r = ownTransaction ? engine.commit() : engine.release(savepoint); !r) {
         undo();
         return r;
     }

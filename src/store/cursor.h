@@ -1,6 +1,7 @@
 // One open table of a session: record pointer, optimistic buffer of the whole table, commit and revert.
 #pragma once
 
+#include "store/engine.h"
 #include "store/error.h"
 #include "store/schema.h"
 
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPair>
 #include <QSet>
-#include <QSqlDatabase>
 #include <QVariant>
 #include <QVector>
 
@@ -221,7 +221,7 @@ private:
         QVector<bool> changed; // fields set since read or append
     };
 
-    Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind, QString sqlTable);
+    Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind);
 
     // Visible rows and the pointer. Every change of the rows lists the visible rows again at once (a
     // non-const step); the const accessors only read what is listed.
@@ -251,7 +251,6 @@ private:
     void loadChanged(const QVector<qint64> &rowids); // ascending
     void checkStored(bool throttled);
     void forgetVersion(); // the next check reads the table whole
-    QString columnList() const;
     int rowOfRowid(qint64 rowid) const; // -1 when not buffered
     // `ordinal`: the row's place among the visible rows when the caller knows it, else -1.
     void writeField(int row, int field, const QVariant &value, int ordinal = -1);
@@ -266,17 +265,13 @@ private:
     void relistPending(); // after the rows were read again: their indexes changed
     int rowOfRecNo(int recNo) const;
 
-    struct Statements; // prepared once per cursor, reused by every commit
-    Statements &statements() const;
+    TableStore &store() const; // the table on the session's engine, made at its first use
 
     DataSession &m_session;
-    mutable std::unique_ptr<Statements> m_statements;
-    struct Fetch; // the read of one stored row by rowid, prepared at its first use
-    mutable std::unique_ptr<Fetch> m_fetch;
+    mutable std::unique_ptr<TableStore> m_store;
     QString m_alias;
     TableDef m_def;
     CursorKind m_kind;
-    QString m_sqlTable; // the table's name in SQL, quoted
     Buffering m_buffering = Buffering::None;
 
     QVector<Row> m_rows;
@@ -295,13 +290,9 @@ private:
     std::set<int> m_pending;
     std::optional<StoredRange> m_storedRange;
     // The range as field numbers and stored values: equal fields, then the bounded field (-1 when none).
-    QVector<int> m_rangeFields;
-    QVariantList m_rangeEqual;
-    int m_rangeField = -1;
-    QVariant m_rangeFrom, m_rangeTo;
+    StoredBounds m_bounds;
     bool inStoredRange(const QVector<QVariant> &values) const;
     void useRange(std::optional<StoredRange> range); // throws when the table has no such index
-    QString rangeCondition() const; // " WHERE ..." with one mark a stored value, or empty
 
     RowPredicate m_filter;
     QList<Tag> m_tags;

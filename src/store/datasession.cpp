@@ -15,15 +15,19 @@ namespace store {
 
 namespace {
 QAtomicInt sessionCounter;
+
+QString levelName(int level)
+{
+    return QStringLiteral("level%1").arg(level);
 }
+} // namespace
 
 DataSession::DataSession(Database &database, const QString &name) : m_database(database)
 {
     const QString purpose = name.isEmpty() ? QStringLiteral("session") : name;
-    m_connectionName
-        = m_database.openConnection(purpose + QString::number(sessionCounter.fetchAndAddRelaxed(1))).connectionName();
+    m_engine = openEngine(m_database, purpose + QString::number(sessionCounter.fetchAndAddRelaxed(1)));
     m_lastCheck.start();
-    m_dataVersion = sql::dataVersion(connection());
+    m_dataVersion = m_engine->foreignChanges();
 }
 
 DataSession::~DataSession()
@@ -36,12 +40,7 @@ DataSession::~DataSession()
     }
     m_relations.clear();
     m_cursors.clear();
-    sql::closeConnection(m_connectionName);
-}
-
-QSqlDatabase DataSession::connection() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
+    m_engine.reset(); // the tables' statements are gone first
 }
 
 Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)
@@ -75,8 +74,7 @@ Cursor &DataSession::openCursor(const QString &table, const std::optional<Stored
     const QString name = alias.isEmpty() ? def->name : alias;
     if (isOpen(name))
         throw Error(GeneralFailure, QStringLiteral("Псевдоним %1 уже используется.").arg(name), name);
-    std::unique_ptr<Cursor> cursor(
-        new Cursor(*this, name, *def, CursorKind::DatabaseTable, QStringLiteral("main.") + sql::quoted(def->name)));
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, name, *def, CursorKind::DatabaseTable));
     for (const Tag &tag : m_database.tags(def->name))
         cursor->addTag(tag);
     cursor->useRange(range);
@@ -135,8 +133,7 @@ Cursor &DataSession::query(
         close(alias);
     sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(alias)));
     sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(sql::quoted(alias), sqlText), params);
-    std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, describeTemp(alias, columns), CursorKind::QueryResult,
-        QStringLiteral("temp.") + sql::quoted(alias)));
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, describeTemp(alias, columns), CursorKind::QueryResult));
     return adopt(std::move(cursor));
 }
 
@@ -153,8 +150,7 @@ Cursor &DataSession::createWorkTable(const QString &alias, const QList<FieldDef>
     TableDef def;
     def.name = alias;
     def.fields = fields;
-    std::unique_ptr<Cursor> cursor(
-        new Cursor(*this, alias, def, CursorKind::WorkTable, QStringLiteral("temp.") + sql::quoted(alias)));
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, def, CursorKind::WorkTable));
     return adopt(std::move(cursor));
 }
 
@@ -354,7 +350,7 @@ qint64 DataSession::foreignChanges(bool throttled)
 {
     if (throttled && m_lastCheck.isValid() && m_lastCheck.elapsed() < m_settings.refreshIntervalMs)
         return m_foreign;
-    const qint64 version = sql::dataVersion(connection());
+    const qint64 version = m_engine->foreignChanges();
     m_lastCheck.restart();
     if (version != m_dataVersion) {
         m_dataVersion = version;
@@ -365,17 +361,15 @@ qint64 DataSession::foreignChanges(bool throttled)
 
 Result DataSession::begin()
 {
-    QSqlQuery q(connection());
     if (m_level == 0) {
-        if (Result r = sql::run(q, QStringLiteral("BEGIN IMMEDIATE")); !r)
+        if (Result r = m_engine->beginWrite(); !r)
             return r;
     }
     // The outermost level has a savepoint too, so that a rollback can keep the lock while it restores
     // the code counters.
-    const QString statement = QStringLiteral("SAVEPOINT level%1").arg(m_level + 1);
-    if (Result r = sql::run(q, statement); !r) {
+    if (Result r = m_engine->savepoint(levelName(m_level + 1)); !r) {
         if (m_level == 0)
-            sql::run(q, QStringLiteral("ROLLBACK"));
+            m_engine->rollback();
         return r;
     }
     ++m_level;
@@ -387,9 +381,7 @@ Result DataSession::end()
     if (m_level == 0)
         return Result::failure(
             GeneralFailure, QStringLiteral("Транзакция не начата."), QStringLiteral("END TRANSACTION"));
-    QSqlQuery q(connection());
-    const QString statement = m_level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE level%1").arg(m_level);
-    if (Result r = sql::run(q, statement); !r)
+    if (Result r = m_level == 1 ? m_engine->commit() : m_engine->release(levelName(m_level)); !r)
         return r;
     // Rows committed at this level now belong to the level around it, or are final.
     for (Journal &j : m_journal) {
@@ -408,15 +400,14 @@ void DataSession::rollback()
 {
     if (m_level == 0)
         return;
-    QSqlQuery q(connection());
-    sql::run(q, QStringLiteral("ROLLBACK TO level%1").arg(m_level));
-    sql::run(q, QStringLiteral("RELEASE level%1").arg(m_level));
+    m_engine->rollbackTo(levelName(m_level));
+    m_engine->release(levelName(m_level));
     // Codes given inside the transaction stay given: the rows that hold them are pending again, and
     // another workstation must never receive them.
     bool kept = restoreCodeCounters();
     if (m_level == 1) {
-        if (!kept || !sql::run(q, QStringLiteral("COMMIT")))
-            sql::run(q, QStringLiteral("ROLLBACK"));
+        if (!kept || !m_engine->commit())
+            m_engine->rollback();
         m_transactionCodes.clear();
     }
     // Rows committed inside the transaction are pending again, so that a revert discards them.
@@ -446,49 +437,32 @@ void DataSession::journal(Cursor *cursor, const QVector<Cursor::Row> &saved)
 
 qint64 DataSession::nextCode(const QString &table)
 {
-    QSqlDatabase db = connection();
     const bool own = m_level == 0;
-    QSqlQuery q(db);
     if (own) {
-        if (Result r = sql::run(q, QStringLiteral("BEGIN IMMEDIATE")); !r)
+        if (Result r = m_engine->beginWrite(); !r)
             throw Error(r);
     }
     try {
+        const qint64 next = m_engine->takeCode(table);
         const QString name = table.toLower();
-        sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO store_counters (tablename, next) VALUES (?, 1)"), {name});
-        QSqlQuery counter
-            = sql::exec(db, QStringLiteral("SELECT next FROM store_counters WHERE tablename = ?"), {name});
-        qint64 next = counter.next() ? counter.value(0).toLongLong() : 1;
-        counter.finish();
-        QSqlQuery highest
-            = sql::exec(db, QStringLiteral("SELECT COALESCE(MAX(code), 0) + 1 FROM main.%1").arg(sql::quoted(table)));
-        if (highest.next())
-            next = std::max(next, highest.value(0).toLongLong());
-        highest.finish();
-        sql::exec(db, QStringLiteral("UPDATE store_counters SET next = ? WHERE tablename = ?"), {next + 1, name});
         if (!own)
             m_transactionCodes[name] = std::max(m_transactionCodes.value(name), next + 1);
         if (own) {
-            if (Result r = sql::run(q, QStringLiteral("COMMIT")); !r)
+            if (Result r = m_engine->commit(); !r)
                 throw Error(r);
         }
         return next;
     } catch (...) {
         if (own)
-            sql::run(q, QStringLiteral("ROLLBACK"));
+            m_engine->rollback();
         throw;
     }
 }
 
 bool DataSession::restoreCodeCounters()
 {
-    if (m_transactionCodes.isEmpty())
-        return true;
-    QSqlQuery q(connection());
-    const QString statement = QStringLiteral("INSERT INTO store_counters (tablename, next) VALUES (?, ?) "
-                                             "ON CONFLICT (tablename) DO UPDATE SET next = MAX(next, excluded.next)");
     for (auto it = m_transactionCodes.cbegin(); it != m_transactionCodes.cend(); ++it) {
-        if (!sql::run(q, statement, {it.key(), it.value()}))
+        if (!m_engine->keepCode(it.key(), it.value()))
             return false;
     }
     return true;

@@ -54,6 +54,8 @@ public:
     DataSession &operator=(const DataSession &) = delete;
 
     Database &database() const { return m_database; }
+    Engine &engine() const { return *m_engine; }
+    // The session's SQLite connection, for what has not moved behind the engine yet.
     QSqlDatabase connection() const;
     SessionSettings &settings() { return m_settings; }
     const SessionSettings &settings() const { return m_settings; }
@@ -124,7 +126,7 @@ private:
     void noteLocalCommit(const QString &table) { ++m_localCommits[table.toLower()]; }
 
     Database &m_database;
-    QString m_connectionName;
+    std::unique_ptr<Engine> m_engine;
     SessionSettings m_settings;
     std::vector<std::unique_ptr<Cursor>> m_cursors;
     QString m_current;
@@ -137,6 +139,9 @@ private:
     QHash<QString, qint64> m_localCommits;
     QHash<QString, qint64> m_transactionCodes; // per register table: the counter after codes given in a transaction
 };
+
+// Opens an engine connection on the database's file, configured like every other; the one maker of engines.
+std::unique_ptr<Engine> openEngine(const Database &database, const QString &purpose);
 
 // Guard that rolls a transaction back unless end() was called.
 class Transaction

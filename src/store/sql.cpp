@@ -34,8 +34,12 @@ QString columnType(FieldType type)
 
 Result resultOf(const QSqlError &error, const QString &statement)
 {
-    const int code = error.nativeErrorCode().toInt();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return resultOf(error.nativeErrorCode().toInt(),
+        error.databaseText().isEmpty() ? error.text() : error.databaseText(), statement);
+}
+
+Result resultOf(int code, const QString &text, const QString &statement)
+{
     const int primary = code & 0xff;
     int number = GeneralFailure;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || text.contains(QLatin1String("database is locked")))
@@ -203,8 +207,10 @@ void configure(QSqlDatabase &db)
 qint64 dataVersion(const QSqlDatabase &db)
 {
     sqlite3 *h = handleOf(db);
-    if (!h)
-        return exec(db, QStringLiteral("PRAGMA data_version")).next() ? 0 : 0;
+    if (!h) {
+        QSqlQuery pragma = exec(db, QStringLiteral("PRAGMA data_version"));
+        return pragma.next() ? pragma.value(0).toLongLong() : -1;
+    }
     sqlite3_stmt *stmt = nullptr;
     // A cached statement per connection would save the prepare; the pragma itself dominates.
     if (sqlite3_prepare_v3(h, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)

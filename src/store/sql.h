@@ -20,6 +20,8 @@ QString columnType(FieldType type);
 
 // The store's error number for an engine failure: locks, unique indexes, checks, triggers.
 Result resultOf(const QSqlError &error, const QString &statement);
+// The same from the engine's extended result code and message.
+Result resultOf(int code, const QString &text, const QString &statement);
 
 // Prepares and runs a statement with bound values; the result says why it failed.
 Result run(QSqlQuery &query, const QString &statement, const QVariantList &params = {});

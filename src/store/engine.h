@@ -1,0 +1,132 @@
+// The storage engine under the store: everything that depends on one engine's SQL, handles and error codes
+// sits behind these two interfaces, so that a second engine stands beside the first one without touching
+// buffering, conflicts or the commit's stages.
+//
+// Rooms of the store:
+//   engine.h            this interface: one engine connection (transactions, savepoints, the write lock,
+//                       change versions, codes) and one table on it (read, fetch, insert, update, delete)
+//   enginefactory.cpp   the one place that makes an engine (the SQLite one today)
+//   sqlite/             the SQLite engine: sqliteengine.* (connection, tables, kept statements, the decoder
+//                       of stored values), changelog.* (the change log's triggers and reads)
+//   database.*          the opened file and the catalog of table definitions
+//   datasession.*       a session: cursors by alias, work tables, relations, transactions, codes
+//   cursor.*            one open table: the row buffer and its staged commit, the row set with its pointer,
+//                       order and range, and the table's reading and change detection
+//   cursordeletion.cpp  rows deleted here and not committed yet
+//   schema.*, error.*   table definitions and stored forms; result numbers and messages
+#pragma once
+
+#include "store/error.h"
+#include "store/schema.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace store {
+
+// A row's identity, handed out by the engine when the row is inserted and never given to another row of the
+// table while this one is stored; 0 names no row. Identities grow with insertion: reading in identity order
+// is reading in order of storage.
+using RowId = qint64;
+
+// A range of an index in stored values: the rows whose `fields` equal `equal` and, when `bounded` is a field,
+// whose value of it lies from `from` (included) to `to` (excluded); an empty bound is open.
+struct StoredBounds
+{
+    QVector<int> fields;
+    QVariantList equal;
+    int bounded = -1;
+    QVariant from, to;
+};
+
+// A read of stored rows in identity order. Values come decoded by the field's type, through the one decoder
+// of stored forms: a form that reads as no value of the type reads as empty and gives its stored text.
+class StoredRows
+{
+public:
+    virtual ~StoredRows() = default;
+    virtual bool next() = 0; // throws store::Error when the engine fails
+    virtual RowId identity() const = 0;
+    // `unreadable`, when given, receives the stored text of a value that reads as none.
+    virtual QVariant value(int field, QString *unreadable) = 0;
+};
+
+// One table of the file (or one work table of the session) on one engine connection. Statements are kept
+// prepared for the table's life: a commit of one row costs no parse.
+class TableStore
+{
+public:
+    virtual ~TableStore() = default;
+    // The whole table, or the rows of one range of an index.
+    virtual std::unique_ptr<StoredRows> read(const StoredBounds *bounds) = 0;
+    // One row by identity; false when it is not stored. Values as read() gives them; `unreadable` by field.
+    virtual bool fetch(RowId id, QVector<QVariant> &values, QHash<int, QString> *unreadable) = 0;
+    // Stores a row (every field, in stored forms) and gives its new identity.
+    virtual Result insert(const QVariantList &stored, RowId *id) = 0;
+    // Writes the fields marked '1' in `written` (one byte per field) with `stored`, in field order.
+    virtual Result update(RowId id, const QByteArray &written, const QVariantList &stored) = 0;
+    virtual Result remove(RowId id) = 0;
+};
+
+// Where a table lives: in the file, or among the session's own work tables that nobody else sees.
+enum class TableScope
+{
+    Stored,
+    Work
+};
+
+// The rows of a table changed since a version: read back through the change log.
+struct ChangesSince
+{
+    bool complete = true; // false: the log no longer reaches back that far, read the table whole
+    qint64 version = 0; // the latest change read
+    QVector<RowId> rows; // ascending, each once
+};
+
+// One connection of an engine to the file, private to one session.
+//
+// The change protocol: every write of a stored table, by this program or any other writer of the file, logs
+// the row's identity with a version inside the writer's own transaction, and a table's version is the latest
+// one logged for it. Versions must become visible in the order they were given: a reader that has seen
+// version v never later finds a change below v. SQLite gives that by one writer at a time (beginWrite() is
+// BEGIN IMMEDIATE); an engine with concurrent writers must order them, for example by a transaction-scoped
+// lock taken in beginWrite() before the first version is given.
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+
+    // Transactions. beginWrite() begins one holding the write lock at once, so that what a commit decides on
+    // stored data still holds when it writes; a lock held elsewhere past the busy wait fails with RecordInUse.
+    virtual Result beginWrite() = 0;
+    virtual Result commit() = 0;
+    virtual Result rollback() = 0;
+    // Savepoints nest inside a transaction; on a work table alone they stand without one.
+    virtual Result savepoint(const QString &name) = 0;
+    virtual Result release(const QString &name) = 0;
+    // Undoes what was written since the savepoint, which stays open.
+    virtual Result rollbackTo(const QString &name) = 0;
+
+    // A number that moves whenever another connection commits to the file: cheap, asked before every move.
+    virtual qint64 foreignChanges() = 0;
+    // The table's version: the latest change logged, 0 when none is.
+    virtual qint64 tableVersion(const QString &table) = 0;
+    virtual ChangesSince changesSince(const QString &table, qint64 seen) = 0;
+    // Forgets old log entries a bounded step at a time; run inside a commit.
+    virtual void pruneChanges() = 0;
+
+    virtual std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) = 0;
+
+    // The next code of a register table from the file's counter, inside the open transaction (the caller
+    // holds the write lock); never below the highest code stored.
+    virtual qint64 takeCode(const QString &table) = 0;
+    // Puts a register's counter back to at least `next`: codes given inside a rolled back transaction stay
+    // given.
+    virtual Result keepCode(const QString &table, qint64 next) = 0;
+};
+
+} // namespace store

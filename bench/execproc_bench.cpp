@@ -13,6 +13,7 @@
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
 #include "sample/sampledata.h"
+#include "store/codec.h"
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/sql.h"
@@ -51,7 +52,7 @@ struct World : benchsupport::SampleFile
         pairs.finish();
         for (const auto &[e, p] : all) {
             for (int v = 1; v <= Versions; ++v) {
-                const QString from = First.addMonths(-3 * v).toString(QStringLiteral("yyyy-MM-dd"));
+                const QString from = store::codec::dayText(First.addMonths(-3 * v));
                 for (int s = 0; s < 10; ++s)
                     store::sql::exec(c,
                         QStringLiteral("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) "
@@ -154,8 +155,8 @@ void FloorBookingsRangeRead(benchmark::State &state)
         QSqlQuery q = store::sql::exec(w.db->connection(),
             QStringLiteral(
                 "SELECT patcode, dt FROM schedule WHERE execcode = ? AND proccode = ? AND dt >= ? AND dt < ?"),
-            {w.execcode, w.proccode, g.statdate0.toString(QStringLiteral("yyyy-MM-dd")),
-                g.statdate1.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))});
+            {w.execcode, w.proccode, store::codec::dayText(g.statdate0),
+                store::codec::dayText(g.statdate1.addDays(1))});
         bookings = 0;
         while (q.next())
             ++bookings;

@@ -3,6 +3,7 @@
 
 #include "clinic/globals.h"
 #include "clinic/tables.h"
+#include "store/codec.h"
 #include "store/cursor.h"
 #include "store/datasession.h"
 
@@ -19,11 +20,6 @@ namespace {
 using store::FieldDef;
 
 const QString kReadAlias = QStringLiteral("curexecprocread");
-
-QString storedDay(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 // Runs a read into a work cursor, hands its rows over and closes it again; the table selected before stays selected.
 QList<QVariantList> readRows(
@@ -112,7 +108,7 @@ QList<clinic::TimetableRow> savedVersion(
     return timetableRows(readRows(session,
         QStringLiteral("SELECT begintime, length, fromdate FROM main.graphics WHERE execcode = ? AND proccode = ? "
                        "AND fromdate = ? ORDER BY rowid"),
-        {execcode, proccode, storedDay(fromdate)}, timetableColumns()));
+        {execcode, proccode, store::codec::dayText(fromdate)}, timetableColumns()));
 }
 
 QList<Booking> pairBookings(
@@ -121,7 +117,8 @@ QList<Booking> pairBookings(
     // Two reads rather than a join: `patients` has no index on its code, and a join looks each booking's patient up
     // by scanning the whole register.
     const QString pairInPeriod = QStringLiteral("execcode = ? AND proccode = ? AND dt >= ? AND dt < ?");
-    const QVariantList params {execcode, proccode, storedDay(first), storedDay(last.addDays(1))};
+    const QVariantList params {
+        execcode, proccode, store::codec::dayText(first), store::codec::dayText(last.addDays(1))};
     const QList<QVariantList> named = readRows(session,
         QStringLiteral(
             "SELECT code, name FROM main.patients WHERE code IN (SELECT patcode FROM main.schedule WHERE %1)")

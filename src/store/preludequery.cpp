@@ -2,8 +2,8 @@
 // and the bookings are reached through their pair's index and cost follows the patient, not the history.
 #include "store/preludequery.h"
 
+#include "store/codec.h"
 #include "store/datasession.h"
-#include "store/digits.h"
 #include "store/sql.h"
 
 #include <QSqlQuery>
@@ -16,20 +16,6 @@ namespace {
 const QString kPairs
     = QStringLiteral("WITH pr AS (SELECT DISTINCT ep.execcode, ep.proccode FROM main.patients_procedures pp "
                      "JOIN main.executors_procedures ep ON ep.proccode = pp.proccode WHERE pp.patcode = ?) ");
-
-QDate storedDay(const QVariant &stored)
-{
-    const QString t = stored.toString();
-    const int year = digitsAt(t, 0, 4);
-    const int month = digitsAt(t, 5, 2);
-    const int day = digitsAt(t, 8, 2);
-    return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);
-}
-
-QString dayText(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 QString trimmedRight(QString text)
 {
@@ -74,7 +60,7 @@ QList<PairTimetableRow> PreludeQuery::timetables() const
         PairTimetableRow r;
         r.execcode = q.value(0).toInt();
         r.proccode = q.value(1).toInt();
-        r.fromdate = storedDay(q.value(2));
+        r.fromdate = codec::dayOf(q.value(2));
         r.begintime = q.value(3).toString();
         r.length = q.value(4).toInt();
         out.append(r);
@@ -92,15 +78,15 @@ QList<PairSlotCount> PreludeQuery::bookings(const QDate &first, const QDate &las
             + QStringLiteral("SELECT s.execcode, s.proccode, s.dt, count(*) FROM pr CROSS JOIN main.schedule s "
                              "ON s.execcode = pr.execcode AND s.proccode = pr.proccode AND s.dt >= ? AND s.dt < ? "
                              "GROUP BY s.execcode, s.proccode, s.dt"),
-        {m_patcode, dayText(first), dayText(last.addDays(1))});
+        {m_patcode, codec::dayText(first), codec::dayText(last.addDays(1))});
     while (q.next()) {
         PairSlotCount c;
         c.execcode = q.value(0).toInt();
         c.proccode = q.value(1).toInt();
         // Grouped along the pair's index by the whole start; starts within one minute are one slot.
         const QString dt = q.value(2).toString();
-        c.day = storedDay(dt);
-        c.slot = dt.mid(11, 5);
+        c.day = codec::dayOf(dt);
+        c.slot = codec::slotOf(dt);
         c.count = q.value(3).toInt();
         out.append(c);
     }

@@ -3,7 +3,7 @@
 #include "store/queries.h"
 
 #include "store/changelog.h"
-#include "store/digits.h"
+#include "store/codec.h"
 #include "store/sql.h"
 
 #include <QSqlError>
@@ -12,31 +12,6 @@
 namespace store {
 
 namespace {
-
-// Stored forms of the board's keys: a day "YYYY-MM-DD", a start "YYYY-MM-DD HH:MM:SS".
-QString storedDay(const QDate &day)
-{
-    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-QString storedAt(const QDate &day, const QString &slot, int seconds)
-{
-    return storedDay(day) + QLatin1Char(' ') + slot + QStringLiteral(":%1").arg(seconds, 2, 10, QLatin1Char('0'));
-}
-
-QDate dayOf(const QVariant &stored)
-{
-    const QString text = stored.toString();
-    const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
-    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
-}
-
-QDateTime dateTimeOf(const QVariant &stored)
-{
-    if (stored.isNull())
-        return {};
-    return fromStored(FieldDef::dateTime(QStringLiteral("dt")), stored).toDateTime();
-}
 
 QString trimmedRight(const QString &text)
 {
@@ -59,7 +34,7 @@ QList<StoredBooking> bookingsOf(sql::KeptQuery &q)
     QList<StoredBooking> out;
     while (q.next()) {
         StoredBooking b;
-        b.dt = dateTimeOf(q.value(0));
+        b.dt = codec::dateTimeOf(q.value(0));
         b.proccode = q.value(1).toInt();
         b.execcode = q.value(2).toInt();
         b.patcode = q.value(3).toInt();
@@ -79,12 +54,12 @@ QList<SlotCount> Queries::slotCounts(int execcode, int proccode, const QDate &fi
     sql::KeptQuery q(m_db,
         QStringLiteral("SELECT dt, count(*) FROM main.schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
                        "AND dt < ? GROUP BY dt"),
-        {execcode, proccode, storedDay(first), storedDay(last.addDays(1))});
+        {execcode, proccode, codec::dayText(first), codec::dayText(last.addDays(1))});
     QList<SlotCount> out;
     while (q.next()) {
         const QString dt = q.value(0).toString();
-        const QDate day = dayOf(dt);
-        const QString slot = dt.mid(11, 5);
+        const QDate day = codec::dayOf(dt);
+        const QString slot = codec::slotOf(dt);
         const int n = q.value(1).toInt();
         if (!out.isEmpty() && out.last().day == day && out.last().slot == slot)
             out.last().count += n;
@@ -99,14 +74,14 @@ int Queries::patientAtSlot(int patcode, int execcode, int proccode, const QDate 
     return countOf(m_db,
         QStringLiteral("SELECT count(*) FROM main.schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
                        "AND dt <= ? AND patcode = ?"),
-        {execcode, proccode, storedAt(day, slot, 0), storedAt(day, slot, 59), patcode});
+        {execcode, proccode, codec::slotText(day, slot, 0), codec::slotText(day, slot, 59), patcode});
 }
 
 int Queries::executorAtSlot(int execcode, const QDate &day, const QString &slot) const
 {
     return countOf(m_db,
         QStringLiteral("SELECT count(*) FROM main.schedule WHERE execcode = ? AND dt >= ? AND dt <= ?"),
-        {execcode, storedAt(day, slot, 0), storedAt(day, slot, 59)});
+        {execcode, codec::slotText(day, slot, 0), codec::slotText(day, slot, 59)});
 }
 
 int Queries::pairAtSlot(int execcode, int proccode, const QDate &day, const QString &slot) const
@@ -114,7 +89,7 @@ int Queries::pairAtSlot(int execcode, int proccode, const QDate &day, const QStr
     return countOf(m_db,
         QStringLiteral("SELECT count(*) FROM main.schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
                        "AND dt <= ?"),
-        {execcode, proccode, storedAt(day, slot, 0), storedAt(day, slot, 59)});
+        {execcode, proccode, codec::slotText(day, slot, 0), codec::slotText(day, slot, 59)});
 }
 
 QList<QDateTime> Queries::patientStarts(int patcode, int proccode) const
@@ -123,7 +98,7 @@ QList<QDateTime> Queries::patientStarts(int patcode, int proccode) const
         m_db, QStringLiteral("SELECT dt FROM main.schedule WHERE patcode = ? AND proccode = ?"), {patcode, proccode});
     QList<QDateTime> out;
     while (q.next())
-        out.append(dateTimeOf(q.value(0)));
+        out.append(codec::dateTimeOf(q.value(0)));
     return out;
 }
 
@@ -131,14 +106,14 @@ QList<StoredBooking> Queries::patientDay(int patcode, const QDate &day) const
 {
     sql::KeptQuery q(m_db,
         QStringLiteral("SELECT %1 FROM main.schedule WHERE patcode = ? AND dt >= ? AND dt < ?").arg(BookingColumns),
-        {patcode, storedDay(day), storedDay(day.addDays(1))});
+        {patcode, codec::dayText(day), codec::dayText(day.addDays(1))});
     return bookingsOf(q);
 }
 
 int Queries::procedureDay(int proccode, const QDate &day) const
 {
     return countOf(m_db, QStringLiteral("SELECT count(*) FROM main.schedule WHERE proccode = ? AND dt >= ? AND dt < ?"),
-        {proccode, storedDay(day), storedDay(day.addDays(1))});
+        {proccode, codec::dayText(day), codec::dayText(day.addDays(1))});
 }
 
 QList<CellBooking> Queries::cellBookings(int execcode, int proccode, const QDate &day, const QString &slot) const
@@ -147,12 +122,12 @@ QList<CellBooking> Queries::cellBookings(int execcode, int proccode, const QDate
         QStringLiteral("SELECT p.name, p.endtime, p.passtype, s.length, s.money FROM main.schedule s "
                        "JOIN main.patients p ON p.code = s.patcode WHERE s.execcode = ? AND s.proccode = ? "
                        "AND s.dt >= ? AND s.dt <= ? ORDER BY p.name, s.rowid"),
-        {execcode, proccode, storedAt(day, slot, 0), storedAt(day, slot, 59)});
+        {execcode, proccode, codec::slotText(day, slot, 0), codec::slotText(day, slot, 59)});
     QList<CellBooking> out;
     while (q.next()) {
         CellBooking b;
         b.name = q.value(0).toString();
-        b.voucherEnd = dateTimeOf(q.value(1));
+        b.voucherEnd = codec::dateTimeOf(q.value(1));
         b.passtype = q.value(2).toString();
         b.length = q.value(3).toInt();
         b.money = q.value(4).toInt() != 0;
@@ -166,7 +141,7 @@ QList<StoredBooking> Queries::seriesBookings(
 {
     // Two indexed reads rather than one OR over the whole table; the slot time is compared along the
     // executor's index, whose entries hold the start.
-    QVariantList params {patcode, execcode, storedDay(first), storedDay(last.addDays(1)), patcode};
+    QVariantList params {patcode, execcode, codec::dayText(first), codec::dayText(last.addDays(1)), patcode};
     QString atSlot;
     if (slot) {
         atSlot = QStringLiteral(" AND substr(dt, 12, 5) = ?");
@@ -204,7 +179,7 @@ QList<TimetableEntry> Queries::timetables(const QList<QPair<int, int>> &pairs) c
         e.order = q.value(0).toLongLong();
         e.execcode = q.value(1).toInt();
         e.proccode = q.value(2).toInt();
-        e.fromdate = dayOf(q.value(3));
+        e.fromdate = codec::dayOf(q.value(3));
         e.begintime = q.value(4).toString();
         e.length = q.value(5).toInt();
         out.append(e);
@@ -260,8 +235,8 @@ std::optional<PatientVoucher> Queries::patient(int patcode) const
         m_db, QStringLiteral("SELECT name, begintime, endtime, passtype FROM main.patients WHERE code = ?"), {patcode});
     if (!q.next())
         return std::nullopt;
-    return PatientVoucher {
-        trimmedRight(q.value(0).toString()), dateTimeOf(q.value(1)), dateTimeOf(q.value(2)), q.value(3).toString()};
+    return PatientVoucher {trimmedRight(q.value(0).toString()), codec::dateTimeOf(q.value(1)),
+        codec::dateTimeOf(q.value(2)), q.value(3).toString()};
 }
 
 std::optional<PrescriptionTerms> Queries::prescription(int patcode, int proccode) const

@@ -2,6 +2,7 @@
 // the same query, so that the cost follows the kept patients and not the history of bookings.
 #include "store/reportquery.h"
 
+#include "store/codec.h"
 #include "store/datasession.h"
 
 namespace store {
@@ -21,9 +22,6 @@ FieldDef fieldOf(const DataSession &session, const QString &table, const QString
     f.check.clear();
     return f;
 }
-
-// Dates are stored as yyyy-MM-dd and date-times begin with it, so that the texts order as the days do.
-const QString kStoredDay = QStringLiteral("yyyy-MM-dd");
 
 // The kept patients first; then their bookings of the month, found through the patient's index of bookings and
 // counted per patient and procedure; then every kept patient by every procedure.
@@ -53,10 +51,10 @@ const QString kRowsSql
 Cursor &doctorMonthRows(
     DataSession &session, const QString &alias, qint64 doctorcode, const QDate &first, const QDate &last)
 {
-    const QString from = first.toString(kStoredDay);
-    const QString to = last.toString(kStoredDay);
+    const QString from = codec::dayText(first);
+    const QString to = codec::dayText(last);
     // Bookings are date-times: the month's are those before the first moment of the day after its last.
-    const QString after = last.addDays(1).toString(kStoredDay);
+    const QString after = codec::dayText(last.addDays(1));
     const QList<FieldDef> columns {
         FieldDef::integer(QStringLiteral("patcode")),
         fieldOf(session, QStringLiteral("patients"), QStringLiteral("name"), QStringLiteral("name")),

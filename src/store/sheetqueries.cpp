@@ -1,6 +1,7 @@
 // The printed sheets' queries: bound values only, ranges on `dt` so that the index on the start serves them.
 #include "store/sheetqueries.h"
 
+#include "store/codec.h"
 #include "store/datasession.h"
 #include "store/sql.h"
 
@@ -9,18 +10,6 @@
 namespace store::sheets {
 
 namespace {
-
-const QString DateTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QDateTime dateTimeOf(const QVariant &stored)
-{
-    return stored.isNull() ? QDateTime() : QDateTime::fromString(stored.toString(), DateTimeForm);
-}
-
-QString dayStart(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 QString trimmed(const QVariant &stored)
 {
@@ -35,7 +24,7 @@ std::optional<GuestHeading> guestHeading(DataSession &session, int patcode)
         QStringLiteral("SELECT name, begintime, endtime FROM patients WHERE code = ? LIMIT 1"), {patcode});
     if (!q.next())
         return std::nullopt;
-    return GuestHeading {trimmed(q.value(0)), dateTimeOf(q.value(1)), dateTimeOf(q.value(2))};
+    return GuestHeading {trimmed(q.value(0)), codec::dateTimeOf(q.value(1)), codec::dateTimeOf(q.value(2))};
 }
 
 QList<GuestBooking> guestBookingsFrom(DataSession &session, int patcode, const QDate &fromDay)
@@ -45,10 +34,10 @@ QList<GuestBooking> guestBookingsFrom(DataSession &session, int patcode, const Q
                        "LEFT JOIN procedures p ON p.code = s.proccode "
                        "LEFT JOIN executors e ON e.code = s.execcode "
                        "WHERE s.patcode = ? AND s.dt >= ? ORDER BY s.dt, p.name, e.name"),
-        {patcode, dayStart(fromDay)});
+        {patcode, codec::dayText(fromDay)});
     QList<GuestBooking> out;
     while (q.next())
-        out.append({dateTimeOf(q.value(0)), trimmed(q.value(1)), trimmed(q.value(2)), q.value(3).toInt(),
+        out.append({codec::dateTimeOf(q.value(0)), trimmed(q.value(1)), trimmed(q.value(2)), q.value(3).toInt(),
             q.value(4).toInt() != 0});
     return out;
 }
@@ -67,10 +56,10 @@ QList<ExecutorBooking> executorDay(DataSession &session, int execcode, const QDa
                        "LEFT JOIN procedures p ON p.code = s.proccode "
                        "LEFT JOIN patients g ON g.code = s.patcode "
                        "WHERE s.execcode = ? AND s.dt >= ? AND s.dt < ? ORDER BY s.dt, p.name, g.name"),
-        {execcode, dayStart(day), dayStart(day.addDays(1))});
+        {execcode, codec::dayText(day), codec::dayText(day.addDays(1))});
     QList<ExecutorBooking> out;
     while (q.next())
-        out.append({dateTimeOf(q.value(0)), q.value(1).toInt(), trimmed(q.value(2)), trimmed(q.value(3)),
+        out.append({codec::dateTimeOf(q.value(0)), q.value(1).toInt(), trimmed(q.value(2)), trimmed(q.value(3)),
             q.value(4).toInt(), q.value(5).toInt() != 0});
     return out;
 }
@@ -86,7 +75,7 @@ QList<ExecutorTimetableRow> executorTimetables(DataSession &session, int execcod
     QList<ExecutorTimetableRow> out;
     while (q.next())
         out.append({q.value(0).toInt(), trimmed(q.value(1)), q.value(2).toInt(), trimmed(q.value(3)),
-            q.value(4).toInt(), QDate::fromString(q.value(5).toString(), QStringLiteral("yyyy-MM-dd"))});
+            q.value(4).toInt(), codec::dayOf(q.value(5))});
     return out;
 }
 

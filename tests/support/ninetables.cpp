@@ -2,22 +2,9 @@
 #include "support/ninetables.h"
 
 #include "clinic/tables.h"
+#include "store/codec.h"
 
 namespace support {
-
-namespace {
-
-QString storedDay(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString storedAt(const QDateTime &at)
-{
-    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-} // namespace
 
 NineTablesTest::NineTablesTest(const QString &fileName, int busyTimeoutMs)
     : db(dir.filePath(fileName), clinic::defineTables, busyTimeoutMs)
@@ -48,7 +35,7 @@ int NineTablesTest::patient(const QString &name, const QDateTime &begin, const Q
 {
     const int code = nextCode(QStringLiteral("patients"));
     run(QStringLiteral("INSERT INTO patients (code, name, begintime, endtime, passtype) VALUES (?, ?, ?, ?, ?)"),
-        {code, name, storedAt(begin), storedAt(end), passtype});
+        {code, name, store::codec::dateTimeText(begin), store::codec::dateTimeText(end), passtype});
     return code;
 }
 
@@ -67,7 +54,7 @@ void NineTablesTest::pair(int exec, int proc)
 void NineTablesTest::slot(int exec, int proc, const QString &time, int length, const QDate &from)
 {
     run(QStringLiteral("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) VALUES (?, ?, ?, ?, ?)"),
-        {exec, proc, time, length, storedDay(from)});
+        {exec, proc, time, length, store::codec::dayText(from)});
 }
 
 void NineTablesTest::prescribe(int pat, int proc, int count, const QString &frequency)
@@ -80,7 +67,7 @@ void NineTablesTest::book(const QDate &day, const QString &time, int proc, int e
 {
     run(QStringLiteral(
             "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, ?, ?)"),
-        {storedDay(day) + QLatin1Char(' ') + time + QStringLiteral(":00"), proc, exec, pat, length, money ? 1 : 0});
+        {store::codec::slotText(day, time), proc, exec, pat, length, money ? 1 : 0});
 }
 
 } // namespace support

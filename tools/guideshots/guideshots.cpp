@@ -29,6 +29,7 @@
 #include "modalwatcher.h"
 #include "reports/spreadsheet.h"
 #include "sample/sampledata.h"
+#include "store/codec.h"
 #include "store/database.h"
 #include "store/error.h"
 #include "store/sql.h"
@@ -80,8 +81,8 @@ Guest chooseGuest(store::Database &db)
         "AND EXISTS (SELECT 1 FROM executors_procedures ep WHERE ep.proccode = pp.proccode) "
         "AND (SELECT count(*) FROM patients_procedures o WHERE o.patcode = pp.patcode) >= 3 "
         "ORDER BY p.peoples, pp.patcode, p.name LIMIT 1"));
-    q.addBindValue(WorkingDate.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    q.addBindValue(WorkingDate.addDays(10).toString(QStringLiteral("yyyy-MM-dd 23:59:00")));
+    q.addBindValue(store::codec::slotText(WorkingDate, QStringLiteral("00:00")));
+    q.addBindValue(store::codec::slotText(WorkingDate.addDays(10), QStringLiteral("23:59")));
     if (!q.exec() || !q.next())
         return {};
     return {q.value(0).toInt(), q.value(1).toString().trimmed()};

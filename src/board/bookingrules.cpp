@@ -2,7 +2,6 @@
 // against it.
 #include "board/bookingrules.h"
 
-#include "board/boarddays.h"
 #include "board/bookinglist.h"
 #include "board/storedbookings.h"
 #include "clinic/timerules.h"

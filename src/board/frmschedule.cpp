@@ -2,7 +2,6 @@
 // and day, and the cell actions that book and remove a patient.
 #include "board/frmschedule.h"
 
-#include "board/boarddays.h"
 #include "board/boardgeometry.h"
 #include "board/countmodel.h"
 #include "board/daylist.h"

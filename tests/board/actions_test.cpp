@@ -40,7 +40,7 @@ protected:
     }
     QString at(int d, const QString &time = QStringLiteral("09:00"), int month = 3)
     {
-        return board::BoardDays::storedAt(day(d, month), time);
+        return store::codec::slotText(day(d, month), time);
     }
     int exec = 0, proc = 0, pat = 0;
 };

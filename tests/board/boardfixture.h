@@ -2,7 +2,6 @@
 // global period, scripted prompts, and a board driven by clicks at the pixels the hit-test computes.
 #pragma once
 
-#include "board/boarddays.h"
 #include "board/boardgeometry.h"
 #include "board/countmodel.h"
 #include "board/frmschedule.h"
@@ -13,6 +12,7 @@
 #include "clinic/tables.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
+#include "store/codec.h"
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/sql.h"

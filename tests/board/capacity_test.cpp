@@ -34,8 +34,8 @@ protected:
         first = patient("Орлов Игорь");
         second = patient("Жукова Вера");
     }
-    int atNine(int d) { return bookings("dt = ?", {board::BoardDays::storedAt(day(d), "09:00")}); }
-    int mine(int d) { return bookings("dt = ? AND patcode = ?", {board::BoardDays::storedAt(day(d), "09:00"), pat}); }
+    int atNine(int d) { return bookings("dt = ?", {store::codec::slotText(day(d), "09:00")}); }
+    int mine(int d) { return bookings("dt = ? AND patcode = ?", {store::codec::slotText(day(d), "09:00"), pat}); }
     int questions() const
     {
         const std::vector<Shown> all = shown();
@@ -107,7 +107,7 @@ TEST_F(Capacity, AnotherProgramBookingTheLastPlaceAtTheSameMomentInManyRounds)
             ASSERT_TRUE(
                 other.run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
                                          "VALUES ('%1', %2, %3, %4, 30, 0);")
-                              .arg(board::BoardDays::storedAt(day(d), "09:00"))
+                              .arg(store::codec::slotText(day(d), "09:00"))
                               .arg(proc)
                               .arg(exec)
                               .arg(second)));
@@ -229,7 +229,7 @@ TEST_F(Capacity, TwoProgramsBookingTheLastPlaceAtTheSameMomentNeverOverbookUnask
         EXPECT_EQ(shown(), mineFirst ? mineNotAsked : mineAsked);
         EXPECT_EQ(atNine(d), agreed ? 3 : 2) << "beyond the capacity only when the second was asked and agreed";
         EXPECT_EQ(mine(d), mineFirst || agreed ? 1 : 0);
-        EXPECT_EQ(bookings("dt = ? AND patcode = ?", {board::BoardDays::storedAt(day(d), "09:00"), second}),
+        EXPECT_EQ(bookings("dt = ? AND patcode = ?", {store::codec::slotText(day(d), "09:00"), second}),
             !mineFirst || agreed ? 1 : 0);
         EXPECT_FALSE(b->scheduleTable().hasPendingChanges());
     }
@@ -245,7 +245,7 @@ TEST_F(Capacity, ASeriesWhoseDayFilledBeforeItsCommitIsRefusedWholly)
     b->scheduleTable();
     // Another program fills 8 March at 09:00 after the series has checked every day and before it commits.
     BeforeWriting moment(b->session().connection(), [&] {
-        const QString at = board::BoardDays::storedAt(day(8), "09:00");
+        const QString at = store::codec::slotText(day(8), "09:00");
         ASSERT_TRUE(other.run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
                                              "VALUES ('%1', %2, %3, %4, 30, 0), ('%1', %2, %3, %5, 30, 0);")
                                   .arg(at)

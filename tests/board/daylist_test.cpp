@@ -187,7 +187,7 @@ TEST_F(DayListTest, BookingsOfAnotherWorkstationAreListedAndItsDeletionsGone)
     clinic::defineTables(other);
     store::sql::exec(other.connection(), "DELETE FROM schedule WHERE patcode = ?", {ivanov});
     store::sql::exec(other.connection(), "INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)",
-        {board::BoardDays::storedAt(day(5), "09:00"), massage, e, patient("Петров П. П."), 30, 0});
+        {store::codec::slotText(day(5), "09:00"), massage, e, patient("Петров П. П."), 30, 0});
     const framework::Sheet after = board::executorDaySheet(session, e, day(5), day(2));
     ASSERT_EQ(after.groups.size(), 1);
     EXPECT_EQ(after.groups[0].caption, QStringLiteral("09:00  Массаж — свободно мест: 1 из 2"));

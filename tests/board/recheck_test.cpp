@@ -44,7 +44,7 @@ protected:
     QString statements(QString text) const
     {
         for (int d = 1; d <= 31; ++d)
-            text.replace(QStringLiteral("{%1}").arg(d), board::BoardDays::storedAt(day(d), "09:00").left(10));
+            text.replace(QStringLiteral("{%1}").arg(d), store::codec::slotText(day(d), "09:00").left(10));
         return text.replace("{pat}", QString::number(pat))
             .replace("{exec}", QString::number(exec))
             .replace("{proc}", QString::number(proc))
@@ -248,7 +248,7 @@ TEST_P(WhileAMessageIsShown, TheCommitRefusesWhatChangedMeanwhile)
     click(b, d, 1);
     EXPECT_EQ(shown(), m.expected);
     EXPECT_EQ(mine(), m.stored);
-    EXPECT_EQ(bookings("dt = ? AND patcode = ?", {board::BoardDays::storedAt(day(d), "09:00"), pat}), m.stored);
+    EXPECT_EQ(bookings("dt = ? AND patcode = ?", {store::codec::slotText(day(d), "09:00"), pat}), m.stored);
     expectNothingPending(b);
     EXPECT_TRUE(other.finish());
 }

@@ -44,7 +44,7 @@ protected:
             QDate d = samePair ? day(1 + i % 28) : day(1).addDays(-(i % 2000));
             if (d.dayOfWeek() == Qt::Sunday)
                 d = d.addDays(1);
-            insert.addBindValue(board::BoardDays::storedAt(d, i % 20 == 0 ? "09:00" : "09:30"));
+            insert.addBindValue(store::codec::slotText(d, i % 20 == 0 ? "09:00" : "09:30"));
             insert.addBindValue(samePair ? proc : otherProc);
             insert.addBindValue(samePair ? exec : otherExec);
             insert.addBindValue(bystander);

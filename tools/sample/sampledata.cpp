@@ -2,9 +2,9 @@
 // versions, patients with prescriptions, doctors and bookings.
 #include "sample/sampledata.h"
 
-#include "board/boarddays.h"
 #include "clinic/timerules.h"
 #include "store/changelog.h"
+#include "store/codec.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -16,8 +16,6 @@
 #include <random>
 
 namespace sample {
-
-using board::BoardDays;
 
 namespace {
 
@@ -141,9 +139,9 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
                 << QStringLiteral("%1:%2").arg(n / 60, 2, 10, QLatin1Char('0')).arg(n % 60, 2, 10, QLatin1Char('0'));
         }
         for (const QString &b : std::as_const(t.older))
-            run(addSlot, {pr.first, pr.second, b, t.length, BoardDays::storedDay(olderFrom)});
+            run(addSlot, {pr.first, pr.second, b, t.length, store::codec::dayText(olderFrom)});
         for (const QString &b : std::as_const(t.newer))
-            run(addSlot, {pr.first, pr.second, b, t.length + 5, BoardDays::storedDay(newerFrom)});
+            run(addSlot, {pr.first, pr.second, b, t.length + 5, store::codec::dayText(newerFrom)});
         timetables.insert(pr, t);
     }
 
@@ -167,8 +165,8 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         g.end = g.begin.addDays(between(12, 24));
         const QString passtype = random() % 3 == 0 ? QStringLiteral("социальная") : QStringLiteral("коммерческая");
         run(addPatient,
-            {p, person(), BoardDays::storedAt(g.begin, QStringLiteral("00:00")),
-                BoardDays::storedAt(g.end, QStringLiteral("23:59")), passtype});
+            {p, person(), store::codec::slotText(g.begin, QStringLiteral("00:00")),
+                store::codec::slotText(g.end, QStringLiteral("23:59")), passtype});
         const int count = between(3, 6);
         for (int i = 0; i < count; ++i) {
             const int proc = between(1, size.procedures);
@@ -203,7 +201,7 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         const QStringList &times = newer ? t.newer : t.older;
         const QString slot = times.at(between(0, int(times.size()) - 1));
         run(addBooking,
-            {BoardDays::storedAt(d, slot), proc, pr.first, p, t.length + (newer ? 5 : 0),
+            {store::codec::slotText(d, slot), proc, pr.first, p, t.length + (newer ? 5 : 0),
                 nomoney[proc] == -1 ? 0 : int(random() % 2)});
         ++made;
     }
@@ -216,9 +214,9 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         = insert(QStringLiteral("INSERT INTO patients_doctors (patcode, doctcode, doctdate) VALUES (?, ?, ?)"));
     for (int p = 1; p <= size.patients && size.doctors > 0; ++p) {
         const Guest &g = guests[p];
-        run(attach, {p, between(1, size.doctors), BoardDays::storedDay(g.begin)});
+        run(attach, {p, between(1, size.doctors), store::codec::dayText(g.begin)});
         if (random() % 5 == 0)
-            run(attach, {p, between(1, size.doctors), BoardDays::storedDay(g.begin.addDays(between(1, 7)))});
+            run(attach, {p, between(1, size.doctors), store::codec::dayText(g.begin.addDays(between(1, 7)))});
     }
 
     // History: guests of the earlier years with their prescriptions, doctors and bookings, under the older
@@ -235,8 +233,8 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         g.end = g.begin.addDays(between(12, 24));
         const QString passtype = random() % 3 == 0 ? QStringLiteral("социальная") : QStringLiteral("коммерческая");
         run(addPatient,
-            {code, person(), BoardDays::storedAt(g.begin, QStringLiteral("00:00")),
-                BoardDays::storedAt(g.end, QStringLiteral("23:59")), passtype});
+            {code, person(), store::codec::slotText(g.begin, QStringLiteral("00:00")),
+                store::codec::slotText(g.end, QStringLiteral("23:59")), passtype});
         const int count = between(3, 6);
         for (int k = 0; k < count; ++k) {
             const int proc = between(1, size.procedures);
@@ -246,7 +244,7 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
             run(addPrescription, {code, proc, between(0, 12), pick(frequencies)});
         }
         if (size.doctors > 0)
-            run(attach, {code, between(1, size.doctors), BoardDays::storedDay(g.begin)});
+            run(attach, {code, between(1, size.doctors), store::codec::dayText(g.begin)});
     }
     for (int made = 0, tries = 0;
          historyPatients > 0 && made < size.historyBookings && tries < size.historyBookings * 10; ++tries) {
@@ -263,7 +261,7 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         const Timetable &t = timetables[pr];
         const QString slot = t.older.at(between(0, int(t.older.size()) - 1));
         run(addBooking,
-            {BoardDays::storedAt(d, slot), proc, pr.first, size.patients + 1 + i, t.length,
+            {store::codec::slotText(d, slot), proc, pr.first, size.patients + 1 + i, t.length,
                 nomoney[proc] == -1 ? 0 : int(random() % 2)});
         ++made;
     }

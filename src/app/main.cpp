@@ -15,6 +15,8 @@ namespace {
 
 void nameTheProgram()
 {
+    // The user's settings (where each form stood) are kept under these names.
+    QCoreApplication::setOrganizationName(QStringLiteral("virando"));
     QCoreApplication::setApplicationName(QStringLiteral("virando"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VIRANDO_VERSION));
 }

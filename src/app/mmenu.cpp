@@ -5,6 +5,7 @@
 #include "clinic/isgraph.h"
 #include "framework/appcontext.h"
 #include "framework/errlog.h"
+#include "framework/unsavededits.h"
 #include "store/datasession.h"
 #include "store/error.h"
 
@@ -129,9 +130,19 @@ void mmenu::choose(const Pad &pad, QAction *action)
     refresh();
 }
 
+bool readyToEnd()
+{
+    // "Отмена", or a save that failed, keeps the program running with its forms as they are.
+    if (!framework::unsaved::settleBeforeExit())
+        return false;
+    // The forms close as through their windows: what they store as they go is stored, their places kept.
+    return framework::unsaved::closeAll();
+}
+
 void vihod()
 {
-    QCoreApplication::exit(0);
+    if (readyToEnd())
+        QCoreApplication::exit(0);
 }
 
 } // namespace app

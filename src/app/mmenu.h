@@ -48,7 +48,10 @@ private:
     std::vector<QAction *> m_actions;
 };
 
-// Ends the event loop; start-up then shuts down.
+// Asks about the edits in progress in any form and closes the forms; false when the run must go on.
+bool readyToEnd();
+
+// Ends the event loop once readyToEnd() allows it; start-up then shuts down.
 void vihod();
 
 } // namespace app

@@ -12,6 +12,7 @@
 #include "framework/appcontext.h"
 #include "framework/openingprogress.h"
 #include "framework/prompter.h"
+#include "framework/unsavededits.h"
 #include "store/database.h"
 #include "store/databasefile.h"
 #include "store/error.h"
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTranslator>
 
 namespace app {
@@ -95,6 +97,21 @@ bool Startup::start(const QDate &today, const QString &workDir)
     framework::app().formsChanged = [menu = m_menu] { menu->refresh(); };
     QObject::connect(m_window->mdiArea(), &QMdiArea::subWindowActivated, m_menu, [menu = m_menu] { menu->refresh(); });
 
+    // The session's end asks about edits in progress as the exit pad does.
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, m_window.get(),
+        [](QSessionManager &manager) {
+            if (!framework::unsaved::anyFormHoldsEdit())
+                return;
+            const bool mayAsk = manager.allowsInteraction();
+            const bool mayEnd = sessionMayEnd(mayAsk);
+            if (mayAsk)
+                manager.release();
+            if (!mayEnd)
+                manager.cancel();
+        },
+        Qt::DirectConnection);
+
     // The frame takes the whole screen; without a window manager to maximise it, its size says so itself.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_window->setGeometry(screen->availableGeometry());
@@ -165,6 +182,13 @@ bool Startup::openDatabase(const QString &workDir)
         framework::prompter().ask(
             m_database->readOnlyReason(), attention, framework::Buttons::Ok, framework::Icon::Warning);
     return true;
+}
+
+bool Startup::sessionMayEnd(bool mayAsk)
+{
+    if (!framework::unsaved::anyFormHoldsEdit())
+        return readyToEnd();
+    return mayAsk && readyToEnd();
 }
 
 int Startup::run()

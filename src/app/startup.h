@@ -38,6 +38,10 @@ public:
     // How the database is opened by the next start(): busy timeout and how long a held file is waited for.
     void setDatabaseOptions(store::DatabaseOptions options) { m_databaseOptions = std::move(options); }
 
+    // The desktop session is ending: true when it may, once the edits in progress have been asked about (when
+    // the session lets the program ask; without that an edit held keeps the session from ending).
+    static bool sessionMayEnd(bool mayAsk);
+
     // The event loop: returns when the exit pad has ended it.
     int run();
     // Everything start() did, undone in reverse order: open forms close, discarding what they have not saved.

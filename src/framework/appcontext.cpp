@@ -2,12 +2,14 @@
 // whether a form is open.
 #include "framework/appcontext.h"
 
+#include "framework/formplacement.h"
 #include "framework/kurform.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QScreen>
 
 #include <memory>
 
@@ -93,11 +95,26 @@ void showForm(kurform *form)
             if (form->fillsArea)
                 sub->move(0, 0);
         }
+        if (!form->fillsArea) {
+            // Inside the area's visible part, however large the form would be at this screen's size and scale.
+            const QRect bounds(QPoint(0, 0), area->viewport()->size());
+            const std::optional<QRect> kept = rememberedPlace(form->objectName(), bounds);
+            sub->setGeometry(kept ? *kept : fitInside(sub->geometry(), bounds));
+        }
     } else {
         if (form->isModal)
             form->setWindowModality(Qt::ApplicationModal);
         QObject::connect(form, &QObject::destroyed, [] { announceChange(); });
         form->show();
+        if (const QScreen *screen = form->screen()) {
+            const QRect bounds = screen->availableGeometry();
+            const QRect frame = form->frameGeometry();
+            const QRect inner = form->geometry();
+            const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                frame.right() - inner.right(), frame.bottom() - inner.bottom());
+            const std::optional<QRect> kept = rememberedPlace(form->objectName(), bounds);
+            form->setGeometry((kept ? *kept : fitInside(frame, bounds)).marginsRemoved(margins));
+        }
     }
     announceChange();
 }

@@ -2,6 +2,7 @@
 #include "framework/dialogrunner.h"
 
 #include <QDialog>
+#include <QScreen>
 
 namespace framework {
 
@@ -19,6 +20,13 @@ int DialogRunner::run(QDialog &dialog)
         // A copy: the handler may install another one while it runs.
         Handler h = handler();
         return h(dialog);
+    }
+    // A dialog larger than the screen's free part opens no larger than it.
+    if (const QScreen *screen = dialog.screen()) {
+        const QSize room = screen->availableGeometry().size();
+        const QSize wanted = dialog.sizeHint();
+        if (wanted.width() > room.width() || wanted.height() > room.height())
+            dialog.resize(wanted.boundedTo(room));
     }
     return dialog.exec();
 }

@@ -3,8 +3,11 @@
 
 #include "framework/appcontext.h"
 #include "framework/errlog.h"
+#include "framework/formplacement.h"
+#include "framework/unsavededits.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 
 #include <optional>
 #include <vector>
@@ -107,6 +110,13 @@ QStringList kurform::dataSetAliases() const
     return out;
 }
 
+QRect kurform::placeOnScreen() const
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return sub->geometry();
+    return isWindow() ? frameGeometry() : QRect();
+}
+
 void kurform::openDataSet()
 {
 }
@@ -148,6 +158,17 @@ void kurform::setparam()
 
 void kurform::closeEvent(QCloseEvent *event)
 {
+    // An edit in progress is not lost without a question; "Отмена", or a save that failed, keeps the form.
+    bool mayClose = true;
+    runGuarded(objectName() + QStringLiteral(".QueryUnload"), [this, &mayClose] {
+        mayClose = false; // an error while asking keeps the edit
+        mayClose = unsaved::settle({this}, unsaved::closeQuestion(Caption()));
+    });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    rememberPlace(objectName(), placeOnScreen());
     // What the form does as it goes (its toolbar's questions about unsaved changes among it) may fail; the form
     // closes all the same.
     runGuarded(objectName() + QStringLiteral(".Destroy"), [this] { emit closing(); });

@@ -39,6 +39,9 @@ public:
         QString parentKeyField; // the parent's key field when the key is a field; empty for an expression
         bool isValid() const { return !parentAlias.isEmpty(); }
     };
+    // The form's window where it stands: its frame in the main window's area, or on the screen when alone.
+    QRect placeOnScreen() const;
+
     bool hasDataSet() const;
     bool hasRelations() const;
     RelationInfo firstRelation() const; // invalid when the data set declares none

@@ -346,8 +346,8 @@ void picbtns::cmdDelete_Click()
 {
     if (!hasCurrentTable())
         return;
-    const Answer answer
-        = prompter().ask(QStringLiteral("Вы хотите удалить эту запись?"), attention, Buttons::YesNo, Icon::Question);
+    const Answer answer = prompter().ask(
+        QStringLiteral("Вы хотите удалить эту запись?"), attention, Buttons::YesNoDefaultNo, Icon::Question);
     if (answer != Answer::Yes)
         return;
     try {

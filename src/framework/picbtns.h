@@ -89,6 +89,10 @@ public:
     virtual void cmdDelete_Click();
     virtual void cmdExit_Click();
 
+    // A box that is read when it is left (a date, a number) gives what was typed to its table now, as a
+    // click on the save button does: the buttons take no focus from it.
+    void finishEditing();
+
     // The report definition file of a table, beside the database: data/<name>.rpt.
     QString reportPath(const QString &name) const;
 
@@ -101,7 +105,6 @@ protected:
 private:
     bool hasCurrentTable() const;
     void selectDriven();
-    void finishEditing();
     void returnToOld();
     RecordAdder::GridLink gridLink(const store::Cursor &current) const;
     void editError(const store::Error &e, const QString &method);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace framework {
@@ -66,6 +67,20 @@ public:
             box.setDefaultButton(QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::Cancel);
             break;
+        case Buttons::YesNoDefaultNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            break;
+        case Buttons::SaveDiscardCancel:
+            box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            // The texts are the program's own, whatever translation of the toolkit is loaded.
+            box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+            box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+            box.setDefaultButton(QMessageBox::Save);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
         }
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
@@ -75,6 +90,10 @@ public:
             return Answer::No;
         case QMessageBox::Cancel:
             return Answer::Cancel;
+        case QMessageBox::Save:
+            return Answer::Save;
+        case QMessageBox::Discard:
+            return Answer::Discard;
         default:
             return Answer::Ok;
         }

@@ -10,7 +10,9 @@ enum class Buttons
     Ok,
     OkCancel,
     YesNo,
-    YesNoCancel
+    YesNoCancel,
+    YesNoDefaultNo, // Yes and No with No the default: Enter does not do what cannot be undone
+    SaveDiscardCancel // "Сохранить", "Не сохранять", "Отмена"
 };
 enum class Icon
 {
@@ -26,7 +28,9 @@ enum class Answer
     Ok,
     Cancel,
     Yes,
-    No
+    No,
+    Save,
+    Discard
 };
 
 class Prompter

@@ -111,7 +111,14 @@ const QString conflictQuestion
     = QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?");
 const QString failurePrefix = QStringLiteral("Ошибка при обновлении таблицы: ");
 
+int failedSoFar = 0;
+
 } // namespace
+
+int RecordSaver::failedTables()
+{
+    return failedSoFar;
+}
 
 void RecordSaver::setAlongside(const QString &alias, Alongside step, const std::vector<store::Cursor *> &itsTables)
 {
@@ -230,6 +237,7 @@ void RecordSaver::settleFailures(std::vector<Table> &tables, bool askConflicts)
         t.cursor->revert();
         t.settled = true;
         t.saved = false;
+        ++failedSoFar;
         if (!t.notice.isEmpty())
             m_prompter.ask(t.notice, attention);
     }

@@ -58,6 +58,11 @@ public:
     static void bufferUnbuffered(store::DataSession &session);
     static void unbufferUnchanged(store::DataSession &session);
 
+    // How many tables the saves of this run have failed and reverted so far. A save's result tells only of its
+    // last table: whoever must know whether any table of a form's save failed, through the form's own
+    // operations, compares this before and after.
+    static int failedTables();
+
     // The text that follows "Ошибка при обновлении таблицы: " for a failed commit.
     static QString failureText(const store::Result &result);
 

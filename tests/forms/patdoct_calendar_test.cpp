@@ -168,6 +168,8 @@ TEST_P(PickedWhileViewingTest, ADayPickedWhileViewingBeginsEditingAndWaitsForThe
     EXPECT_TRUE(form->cboDoctor->isEnabled());
     EXPECT_EQ(stored().constFirst().doctdate, was) << "nothing stored before the save";
 
+    const QString asked
+        = QStringLiteral("Не сохранены изменения в окне «%1». Сохранить их перед закрытием окна?").arg(form->Caption());
     switch (c.then) {
     case Then::Save:
         click(form->Picbtns1->cmdAdd);
@@ -176,6 +178,8 @@ TEST_P(PickedWhileViewingTest, ADayPickedWhileViewingBeginsEditingAndWaitsForThe
         click(form->Picbtns1->cmdEdit);
         break;
     case Then::CloseForm:
+        // The edit is not dropped without a question: "Не сохранять" drops it.
+        prompts.script({framework::Answer::Discard});
         form->close();
         break;
     }
@@ -186,7 +190,7 @@ TEST_P(PickedWhileViewingTest, ADayPickedWhileViewingBeginsEditingAndWaitsForThe
         EXPECT_FALSE(form->doctorRows().hasPendingChanges());
         EXPECT_EQ(form->txtDate->text(), c.stored.toString(QStringLiteral("dd.MM.yyyy")));
     }
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(prompts.texts(), c.then == Then::CloseForm ? QStringList {asked} : QStringList {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Then, PickedWhileViewingTest,
@@ -285,6 +289,8 @@ TEST_P(PickedAfterFindTest, ADayPickedOnAFoundRowIsSavedOrDroppedInThatRowAlone)
     EXPECT_TRUE(form->Picbtns1->EditMode);
     EXPECT_EQ(form->txtDate->text(), QStringLiteral("22.06.2012"));
 
+    const QString asked
+        = QStringLiteral("Не сохранены изменения в окне «%1». Сохранить их перед закрытием окна?").arg(form->Caption());
     switch (c.then) {
     case Then::Save:
         click(form->Picbtns1->cmdAdd);
@@ -293,6 +299,8 @@ TEST_P(PickedAfterFindTest, ADayPickedOnAFoundRowIsSavedOrDroppedInThatRowAlone)
         click(form->Picbtns1->cmdEdit);
         break;
     case Then::CloseForm:
+        // The edit is not dropped without a question: "Не сохранять" drops it.
+        prompts.script({framework::Answer::Discard});
         form->close();
         break;
     }
@@ -305,7 +313,7 @@ TEST_P(PickedAfterFindTest, ADayPickedOnAFoundRowIsSavedOrDroppedInThatRowAlone)
         EXPECT_EQ(form->txtDate->text(), c.stored.toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_EQ(walk(*form), c.rows);
     }
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(prompts.texts(), c.then == Then::CloseForm ? QStringList {asked} : QStringList {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Then, PickedAfterFindTest,

@@ -282,7 +282,7 @@ TEST_F(ToolbarTest, DeleteOfTheLastAndOfTheOnlyRecord)
     open();
     click(bar().cmdEnd);
     click(bar().cmdDelete);
-    EXPECT_EQ(prompts.last(), (Message {deleteQuestion, attention, Buttons::YesNo, Icon::Question}));
+    EXPECT_EQ(prompts.last(), (Message {deleteQuestion, attention, Buttons::YesNoDefaultNo, Icon::Question}));
     EXPECT_EQ(storedNames(), QStringList({"Аа", "Бб"}));
     EXPECT_EQ(currentName(), "Бб"); // the new last record
     EXPECT_EQ(enabling(bar()), "1100111111");
@@ -839,6 +839,7 @@ TEST_F(ToolbarTest, PickReportCancelDesignAndUnopenableTable)
 TEST_F(ToolbarTest, ExitClosesTheFormAndDiscardsWhatIsPending)
 {
     storeOwners({"Аа"});
+    ScriptedPrompter prompts {Answer::Discard};
     TestForm &f = open();
     click(bar().cmdEdit);
     f.txtName->selectAll();
@@ -848,8 +849,11 @@ TEST_F(ToolbarTest, ExitClosesTheFormAndDiscardsWhatIsPending)
     // The toolbar's Destroy runs first on closing: the change is discarded before the form goes.
     bool discarded = false;
     QObject::connect(&f, &framework::kurform::closing, [&] { discarded = !kept->hasPendingChanges(); });
-    f.close(); // through the window while editing
+    f.close(); // through the window while editing, answered "Не сохранять"
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(prompts.messages(),
+        (std::vector<Message> {{"Не сохранены изменения в окне «Владельцы». Сохранить их перед закрытием окна?",
+            attention, Buttons::SaveDiscardCancel, Icon::Warning}}));
     EXPECT_TRUE(discarded);
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(storedNames(), QStringList({"Аа"}));

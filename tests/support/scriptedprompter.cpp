@@ -18,6 +18,10 @@ const char *buttonsName(framework::Buttons buttons)
         return "YesNo";
     case framework::Buttons::YesNoCancel:
         return "YesNoCancel";
+    case framework::Buttons::YesNoDefaultNo:
+        return "YesNoDefaultNo";
+    case framework::Buttons::SaveDiscardCancel:
+        return "SaveDiscardCancel";
     }
     return "?";
 }
@@ -31,16 +35,21 @@ bool offers(framework::Buttons buttons, framework::Answer answer)
     case framework::Buttons::OkCancel:
         return answer == Answer::Ok || answer == Answer::Cancel;
     case framework::Buttons::YesNo:
+    case framework::Buttons::YesNoDefaultNo:
         return answer == Answer::Yes || answer == Answer::No;
     case framework::Buttons::YesNoCancel:
         return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    case framework::Buttons::SaveDiscardCancel:
+        return answer == Answer::Save || answer == Answer::Discard || answer == Answer::Cancel;
     }
     return false;
 }
 
 framework::Answer refusal(framework::Buttons buttons)
 {
-    return buttons == framework::Buttons::YesNo ? framework::Answer::No : framework::Answer::Cancel;
+    return buttons == framework::Buttons::YesNo || buttons == framework::Buttons::YesNoDefaultNo
+        ? framework::Answer::No
+        : framework::Answer::Cancel;
 }
 
 } // namespace
@@ -83,8 +92,11 @@ framework::Answer ScriptedPrompter::ask(
     }
     if (buttons == framework::Buttons::Ok)
         return framework::Answer::Ok;
-    if (m_answers.empty() && m_accept)
-        return buttons == framework::Buttons::OkCancel ? framework::Answer::Ok : framework::Answer::Yes;
+    if (m_answers.empty() && m_accept) {
+        if (buttons == framework::Buttons::OkCancel)
+            return framework::Answer::Ok;
+        return buttons == framework::Buttons::SaveDiscardCancel ? framework::Answer::Save : framework::Answer::Yes;
+    }
     if (m_answers.empty()) {
         ADD_FAILURE() << "the script has run out at the message \"" << text.toStdString() << "\" ("
                       << buttonsName(buttons) << ")";

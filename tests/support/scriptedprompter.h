@@ -37,7 +37,7 @@ void expectErrorBox(const Message &box, const QString &routine, const QString &e
 // with a choice (OK and Cancel, Yes and No, ...) takes the next answer of the script; when the script has
 // run out, or the answer is not one of the box's buttons, the test fails at once, naming the message, and
 // the box is answered Cancel (or No). Answers left over when the prompter goes away fail the test too.
-// A prompter told to accept beyond its script answers OK (or Yes) once the script has run out instead.
+// A prompter told to accept beyond its script answers OK (or Yes, or Save) once the script has run out instead.
 class ScriptedPrompter : public framework::Prompter
 {
 public:

@@ -2,6 +2,7 @@
 // the list window and `defaulttab`.
 #include "board/prelude.h"
 
+#include "clinic/collation.h"
 #include "clinic/globals.h"
 #include "clinic/timerules.h"
 #include "framework/gridcolumn.h"
@@ -9,7 +10,6 @@
 #include "store/datasession.h"
 #include "store/preludequery.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QSet>
 
@@ -85,8 +85,7 @@ QList<ExecutorLoad> executorLoads(store::DataSession &session, int patcode, cons
         rows.append(row);
     }
 
-    QCollator names(QLocale(QLocale::Russian, QLocale::Russia));
-    names.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator &names = clinic::russianNames();
     std::stable_sort(rows.begin(), rows.end(), [&names](const ExecutorLoad &a, const ExecutorLoad &b) {
         if (const int byProcedure = names.compare(a.procname, b.procname))
             return byProcedure < 0;

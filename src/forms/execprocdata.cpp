@@ -1,15 +1,14 @@
 // The stored reads of the timetables form and the work tables of its patients list and export.
 #include "forms/execprocdata.h"
 
+#include "clinic/collation.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "store/codec.h"
 #include "store/cursor.h"
 #include "store/datasession.h"
 
-#include <QCollator>
 #include <QHash>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -32,12 +31,6 @@ QList<QVariantList> readRows(
     if (!selected.isEmpty() && session.isOpen(selected))
         session.select(selected);
     return rows;
-}
-
-QCollator &russian()
-{
-    static QCollator collator {QLocale(QLocale::Russian, QLocale::Russia)};
-    return collator;
 }
 
 const QList<FieldDef> &timetableColumns()
@@ -76,8 +69,8 @@ QList<Named> namesOf(store::DataSession &session, const QString &table)
     out.reserve(rows.size());
     for (const QVariantList &r : rows)
         out.append({r.at(1).toString().trimmed(), r.at(0).toLongLong()});
-    std::stable_sort(
-        out.begin(), out.end(), [](const Named &a, const Named &b) { return russian().compare(a.name, b.name) < 0; });
+    std::stable_sort(out.begin(), out.end(),
+        [](const Named &a, const Named &b) { return clinic::russianNames().compare(a.name, b.name) < 0; });
     return out;
 }
 
@@ -140,7 +133,7 @@ QList<Booking> pairBookings(
     }
     // SQLite orders Cyrillic by code points (Ё before А): the names are put in order here.
     std::stable_sort(out.begin(), out.end(), [](const Booking &a, const Booking &b) {
-        if (const int c = russian().compare(a.name, b.name))
+        if (const int c = clinic::russianNames().compare(a.name, b.name))
             return c < 0;
         if (a.patcode != b.patcode)
             return a.patcode < b.patcode;

@@ -4,6 +4,7 @@
 
 #include "board/prelude.h"
 #include "board/registration.h"
+#include "clinic/collation.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/codelistdelegate.h"
@@ -18,7 +19,6 @@
 #include "framework/recordgrid.h"
 #include "store/datasession.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -218,8 +218,7 @@ QList<QPair<QString, QVariant>> frmpatients::procedureNames()
         items.append({row.at(name).toString().trimmed(), row.at(code)});
         m_procedureFrequency.insert(row.at(code).toInt(), row.at(frequency).toString());
     }
-    QCollator names(QLocale(QLocale::Russian, QLocale::Russia));
-    names.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator &names = clinic::russianNames();
     std::stable_sort(items.begin(), items.end(),
         [&names](const auto &a, const auto &b) { return names.compare(a.first, b.first) < 0; });
     return items;

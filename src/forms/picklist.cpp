@@ -1,10 +1,8 @@
 // The pick list of a register, sorted as a Russian reader expects (ё beside е, case aside).
 #include "forms/picklist.h"
 
+#include "clinic/collation.h"
 #include "store/cursor.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -23,7 +21,7 @@ NameList alphabeticalNames(const store::Cursor &table)
 
 void sortByName(NameList &list)
 {
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    const QCollator &collator = clinic::russianNames();
     std::stable_sort(list.begin(), list.end(),
         [&collator](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
 }

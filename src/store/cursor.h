@@ -261,6 +261,7 @@ private:
     // `unreadable`, when given, receives the stored texts of the fields that read as no date, by field.
     QVector<QVariant> fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable = nullptr) const;
     void forgetUnreadable(qint64 rowid);
+    static bool isPending(const Row &r); // a row whose commit has something to write
     void restoreRows(const QVector<Row> &saved);
     void relistPending(); // after the rows were read again: their indexes changed
     int rowOfRecNo(int recNo) const;

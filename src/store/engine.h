@@ -10,8 +10,11 @@
 //                       of stored values), changelog.* (the change log's triggers and reads)
 //   database.*          the opened file and the catalog of table definitions
 //   datasession.*       a session: cursors by alias, work tables, relations, transactions, codes
-//   cursor.*            one open table: the row buffer and its staged commit, the row set with its pointer,
-//                       order and range, and the table's reading and change detection
+//   cursor.*            one open table: fields and values of its rows
+//   cursorlist.cpp      the row set: visible rows, the pointer, order, filters, tags, key ranges
+//   cursorbuffer.cpp    the row buffer: pending rows, append, delete, revert, and the staged commit with the
+//                       conflict comparison
+//   cursorread.cpp      reading the table or a range of an index, fetching by identity, change detection
 //   cursordeletion.cpp  rows deleted here and not committed yet
 //   schema.*, error.*   table definitions and stored forms; result numbers and messages
 #pragma once

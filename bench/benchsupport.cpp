@@ -1,7 +1,7 @@
 #include "benchsupport.h"
 
 #include "clinic/tables.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
 

@@ -28,7 +28,7 @@
 #include "framework/prompter.h"
 #include "sample/sampledata.h"
 #include "store/database.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
 

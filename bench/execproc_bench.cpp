@@ -16,7 +16,7 @@
 #include "store/codec.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
 

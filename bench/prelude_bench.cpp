@@ -17,7 +17,7 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/preludequery.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/sheetqueries.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include "clinic/tables.h"
 #include "store/database.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

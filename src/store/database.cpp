@@ -1,10 +1,10 @@
 // The shared database file: connections configured alike, the catalog of tables and their tags.
 #include "store/database.h"
 
-#include "store/changelog.h"
 #include "store/databasefile.h"
 #include "store/error.h"
-#include "store/sql.h"
+#include "store/sqlite/changelog.h"
+#include "store/sqlite/sql.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

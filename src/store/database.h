@@ -1,6 +1,7 @@
 // The database file, opened shared by several workstations, and its catalog of table definitions.
 #pragma once
 
+#include "store/engine.h"
 #include "store/error.h"
 #include "store/schema.h"
 
@@ -71,6 +72,8 @@ public:
 
     // A connection of the database's own, for catalog work and simple reads outside any session.
     QSqlDatabase connection() const;
+    // The engine over that connection, for queries outside any session.
+    Engine &engine() const;
 
 private:
     // One try of the opening; throws store::Error, with RecordInUse while another program holds the file.
@@ -93,6 +96,7 @@ private:
     QString m_connectionName;
     QHash<QString, TableDef> m_tables;
     QHash<QString, QList<Tag>> m_tags;
+    mutable std::unique_ptr<Engine> m_engine;
 };
 
 } // namespace store

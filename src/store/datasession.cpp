@@ -2,7 +2,7 @@
 // transactions and the allocation of register codes.
 #include "store/datasession.h"
 
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QAtomicInt>
 #include <QSqlError>

@@ -90,6 +90,15 @@ struct ChangesSince
     QVector<RowId> rows; // ascending, each once
 };
 
+// One run of a statement over stored data, for store::Query: the stored form of each field of the current row.
+class StatementRun
+{
+public:
+    virtual ~StatementRun() = default;
+    virtual bool next() = 0;
+    virtual QVariant value(int field) const = 0;
+};
+
 // One connection of an engine to the file, private to one session.
 //
 // The change protocol: every write of a stored table, by this program or any other writer of the file, logs
@@ -123,6 +132,8 @@ public:
     virtual void pruneChanges() = 0;
 
     virtual std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) = 0;
+    // Runs a statement of the clinic's queries with bound values, kept prepared for the next run of its text.
+    virtual std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) = 0;
 
     // The next code of a register table from the file's counter, inside the open transaction (the caller
     // holds the write lock); never below the highest code stored.

@@ -4,7 +4,7 @@
 
 #include "store/codec.h"
 #include "store/datasession.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QSqlQuery>
 

@@ -2,9 +2,9 @@
 // values bound, stored text forms decoded here and nowhere above.
 #include "store/queries.h"
 
-#include "store/changelog.h"
 #include "store/codec.h"
-#include "store/sql.h"
+#include "store/sqlite/changelog.h"
+#include "store/sqlite/sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,24 +1,22 @@
-// store::Query over the statements kept prepared per Qt connection.
+// store::Query over the engine of the session or of the database.
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/query.h"
-#include "store/sql.h"
 
 namespace store {
 
 struct Query::Run
 {
-    Run(const QSqlDatabase &db, const QString &statement, const QVariantList &params) : query(db, statement, params) { }
-    sql::KeptQuery query;
+    std::unique_ptr<StatementRun> run;
 };
 
 Query::Query(const DataSession &session, const QString &statement, const QVariantList &params)
-    : m_run(std::make_unique<Run>(session.connection(), statement, params))
+    : m_run(std::make_unique<Run>(Run {session.engine().run(statement, params)}))
 {
 }
 
 Query::Query(const Database &database, const QString &statement, const QVariantList &params)
-    : m_run(std::make_unique<Run>(database.connection(), statement, params))
+    : m_run(std::make_unique<Run>(Run {database.engine().run(statement, params)}))
 {
 }
 
@@ -26,12 +24,12 @@ Query::~Query() = default;
 
 bool Query::next()
 {
-    return m_run->query.next();
+    return m_run->run->next();
 }
 
 QVariant Query::value(int field) const
 {
-    return m_run->query.value(field);
+    return m_run->run->value(field);
 }
 
 } // namespace store

@@ -8,7 +8,7 @@
 #include "framework/dialogrunner.h"
 #include "shellfixture.h"
 #include "store/database.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <gtest/gtest.h>
 

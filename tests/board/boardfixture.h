@@ -15,7 +15,7 @@
 #include "store/codec.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "support/modeltesters.h"
 #include "support/ninetables.h"
 #include "support/scriptedprompter.h"

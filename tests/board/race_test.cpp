@@ -5,7 +5,7 @@
 //
 // VIRANDO_RACE_CLICKS sets the clicks of each test, across its processes (by default a few hundred).
 #include "boardfixture.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "support/childprogram.h"
 
 #include <QMap>

@@ -20,7 +20,7 @@
 #include "framework/recordgrid.h"
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "support/otherprogram.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 #include "forms/frmpatients.h"
 #include "forms/patientbtns.h"
 #include "formsfixture.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "support/statementtrace.h"
 
 #include <QSqlQuery>

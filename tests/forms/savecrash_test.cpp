@@ -9,7 +9,7 @@
 #include "forms/frmpatients.h"
 #include "forms/patientbtns.h"
 #include "formsfixture.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "support/childprogram.h"
 #include "support/statementtrace.h"
 

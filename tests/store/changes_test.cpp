@@ -1,6 +1,6 @@
 // Reading what others stored: per-table change detection, rows read again by identity, bookmarks, and
 // the staged commit.
-#include "store/changelog.h"
+#include "store/sqlite/changelog.h"
 #include "storefixture.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // Statements kept prepared on a connection: each run binds its own values and reads what is stored now, a
 // run left part way holds no lock once it goes, and a run inside a run of the same text reads on its own.
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "storefixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Statements of the typed queries: stored forms come back as the engine keeps them, and a session's run sees
 // what its open transaction wrote while the database's own connection does not.
 #include "store/query.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 #include "storefixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The statement watch over the engine's own trace of the connection.
 #include "support/statementtrace.h"
 
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <sqlite3.h>
 

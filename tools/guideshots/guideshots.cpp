@@ -32,7 +32,7 @@
 #include "store/codec.h"
 #include "store/database.h"
 #include "store/error.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 #include "sample/sampledata.h"
 
 #include "clinic/timerules.h"
-#include "store/changelog.h"
+#include "store/sqlite/changelog.h"
 #include "store/codec.h"
 #include "store/database.h"
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QSet>
 #include <QSqlError>

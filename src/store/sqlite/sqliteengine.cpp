@@ -2,8 +2,8 @@
 // from the change log, and tables read and written through the engine's own statements, kept prepared.
 #include "store/sqlite/sqliteengine.h"
 
-#include "store/changelog.h"
-#include "store/sql.h"
+#include "store/sqlite/changelog.h"
+#include "store/sqlite/sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -346,13 +346,15 @@ private:
 
 } // namespace
 
-SqliteEngine::SqliteEngine(QString connectionName) : m_connectionName(std::move(connectionName))
+SqliteEngine::SqliteEngine(QString connectionName, bool owned)
+    : m_connectionName(std::move(connectionName)), m_owned(owned)
 {
 }
 
 SqliteEngine::~SqliteEngine()
 {
-    sql::closeConnection(m_connectionName);
+    if (m_owned)
+        sql::closeConnection(m_connectionName);
 }
 
 QSqlDatabase SqliteEngine::connection() const
@@ -420,6 +422,29 @@ void SqliteEngine::pruneChanges()
 std::unique_ptr<TableStore> SqliteEngine::table(const TableDef &def, TableScope scope)
 {
     return std::make_unique<SqliteTable>(sql::handleOf(connection()), def, scope);
+}
+
+namespace {
+
+class KeptRun final : public StatementRun
+{
+public:
+    KeptRun(const QSqlDatabase &db, const QString &statement, const QVariantList &params)
+        : m_query(db, statement, params)
+    {
+    }
+    bool next() override { return m_query.next(); }
+    QVariant value(int field) const override { return m_query.value(field); }
+
+private:
+    sql::KeptQuery m_query;
+};
+
+} // namespace
+
+std::unique_ptr<StatementRun> SqliteEngine::run(const QString &statement, const QVariantList &params)
+{
+    return std::make_unique<KeptRun>(connection(), statement, params);
 }
 
 qint64 SqliteEngine::takeCode(const QString &table)

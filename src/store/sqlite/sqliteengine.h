@@ -13,13 +13,15 @@ class SqliteEngine final : public Engine
 {
 public:
     // Takes the named connection over: it is closed, with its kept statements, when the engine goes.
-    explicit SqliteEngine(QString connectionName);
+    // Without `owned` the connection stays open when the engine goes (the database's own connection).
+    explicit SqliteEngine(QString connectionName, bool owned = true);
     ~SqliteEngine() override;
     SqliteEngine(const SqliteEngine &) = delete;
     SqliteEngine &operator=(const SqliteEngine &) = delete;
 
     // The Qt connection, for the work tables and queries still run through Qt.
     QSqlDatabase connection() const;
+    const QString &connectionName() const { return m_connectionName; }
 
     Result beginWrite() override;
     Result commit() override;
@@ -34,6 +36,7 @@ public:
     void pruneChanges() override;
 
     std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) override;
+    std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) override;
 
     qint64 takeCode(const QString &table) override;
     Result keepCode(const QString &table, qint64 next) override;
@@ -42,6 +45,7 @@ private:
     Result run(const QString &statement);
 
     QString m_connectionName;
+    bool m_owned;
 };
 
 } // namespace store::sqlite

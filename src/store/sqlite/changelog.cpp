@@ -1,7 +1,7 @@
 // The change log of the database tables and its triggers.
-#include "store/changelog.h"
+#include "store/sqlite/changelog.h"
 
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QSqlQuery>
 

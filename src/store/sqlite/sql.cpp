@@ -1,5 +1,5 @@
 // Statement helpers and the mapping of engine errors onto the store's error numbers.
-#include "store/sql.h"
+#include "store/sqlite/sql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -142,18 +142,6 @@ void kurform::load()
 
 void kurform::Load()
 {
-    setparam();
-}
-
-void kurform::setparam()
-{
-    // Dates as day.month.year with four-digit years and the 24-hour clock are the program's own text
-    // forms (used by every binding); what belongs to the set of open tables is set here.
-    store::SessionSettings &s = m_session->settings();
-    s.deletedHidden = true;
-    s.shared = true;
-    s.multiLocks = true;
-    s.confirmOverwrite = false;
 }
 
 void kurform::closeEvent(QCloseEvent *event)

@@ -65,8 +65,7 @@ protected:
     // Hook for forms that need to add tags to a declared table before relations are set.
     virtual void openDataSet();
 
-    virtual void Load(); // calls setparam(); forms add their own work after calling it
-    virtual void setparam(); // the session settings of every form
+    virtual void Load(); // the forms' own work once their tables are open; forms call it first
 
     void closeEvent(QCloseEvent *event) override;
 

@@ -124,10 +124,6 @@ void picbtns::InitVars()
     m_addMode = false;
     nWorkArea = hasCurrentTable() ? session().currentAlias() : QString();
 
-    store::SessionSettings &settings = session().settings();
-    oldSetDelete = settings.deletedHidden;
-    settings.deletedHidden = true;
-
     UseDataEnv = m_form->hasDataSet();
     oDataRelation.clear();
     if (UseDataEnv && m_form->hasRelations()) {
@@ -486,7 +482,6 @@ void picbtns::Destroy()
     store::DataSession &s = session();
     if (UseDataEnv)
         RecordSaver::revertBuffered(s, m_form->dataSetAliases());
-    s.settings().deletedHidden = oldSetDelete;
     QStatusTipEvent clear {QString()};
     QApplication::sendEvent(m_form, &clear);
     selectDriven();

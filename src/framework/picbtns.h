@@ -132,7 +132,6 @@ private:
     int OldRec = 0;
     store::Bookmark OldRow; // the row of OldRec by identity: a way back that survives other workstations' changes
     int oldBuffering = 1;
-    bool oldSetDelete = true;
 };
 
 } // namespace framework

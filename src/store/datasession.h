@@ -20,10 +20,6 @@ namespace store {
 
 struct SessionSettings
 {
-    bool deletedHidden = true; // deleted rows take part in nothing
-    bool shared = true; // tables opened shared
-    bool multiLocks = true;
-    bool confirmOverwrite = false;
     // Unmodified rows are checked against the database at most this often while walking with skip();
     // every other move and refresh() checks at once.
     int refreshIntervalMs = 100;

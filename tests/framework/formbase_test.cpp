@@ -46,11 +46,27 @@ TEST_F(FormBaseTest, ChangeInOneFormIsUnseenByAnotherUntilCommitted)
 
 TEST_F(FormBaseTest, TablesOpenAtLoadAreBufferedLaterOnesAreNot)
 {
+    storeOwners({"Аа", "Бб"});
     TestForm &f = open(true);
     EXPECT_EQ(f.session().cursor("owners").buffering(), store::Buffering::OptimisticTable);
     EXPECT_EQ(f.session().cursor("pets").buffering(), store::Buffering::OptimisticTable);
     EXPECT_EQ(f.session().query("curx", "SELECT 1 AS one").buffering(), store::Buffering::None);
-    EXPECT_TRUE(f.session().settings().deletedHidden);
+    // A row deleted in the form's buffer takes part in nothing: not in the count, the rows or the walk.
+    store::Cursor &c = owners();
+    c.goTop();
+    c.deleteCurrent();
+    c.goTop();
+    EXPECT_EQ(currentName(), "Бб");
+    EXPECT_EQ(c.recordCount(), 1);
+    ASSERT_EQ(c.visibleRows().size(), 1);
+    EXPECT_EQ(c.visibleRows().first().at(c.fieldIndex("name")).toString().trimmed(), "Бб");
+    c.skip(1);
+    EXPECT_TRUE(c.eof());
+    // Nor after the table is read again while the deletion waits for its commit.
+    c.refresh();
+    c.goTop();
+    EXPECT_EQ(c.recordCount(), 1);
+    EXPECT_EQ(currentName(), "Бб");
 }
 
 TEST_F(FormBaseTest, BoundControlsFollowThePointerAndWriteTheBuffer)

@@ -5,7 +5,7 @@
 set(maker store/enginefactory.cpp)
 set(waiting store/database.cpp store/datasession.cpp store/queries.cpp store/preludequery.cpp
     store/sheetqueries.cpp)
-set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<](store/sqlite/[^\">]*|sqlite3\\.h)[\">]")
+set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<](store/sqlite/[^\">]*|store/postgres/[^\">]*|sqlite3\\.h)[\">]")
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(above "")
 set(inside "")

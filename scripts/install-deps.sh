@@ -7,6 +7,9 @@ packages=(
   # build
   g++ make cmake ninja-build pkg-config sqlite3
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev
+  # a database server for departments that outgrow a shared file: its client library, and the server the
+  # tests start for themselves
+  libpq-dev postgresql-15
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts and Qt's own Russian texts

@@ -38,6 +38,10 @@ QString errorMessage(int number)
         return QStringLiteral("На диске нет места: изменения не записаны.");
     case OpeningCancelled:
         return QStringLiteral("Открытие базы данных отменено.");
+    case ServerNotReached:
+        return QStringLiteral("Нет связи с сервером базы данных.");
+    case ServerLoginRefused:
+        return QStringLiteral("Сервер базы данных не принял имя пользователя или пароль.");
     case AliasNotFound:
         return QStringLiteral("Таблица с таким псевдонимом не открыта.");
     case NoCurrentRecord:

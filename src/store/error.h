@@ -28,6 +28,9 @@ enum ErrorNumber : int
     FileNotOpened = 102, // neither the file nor its folder could be made or opened
     DiskFull = 56, // the disk has no room for what is written
     OpeningCancelled = 1523, // the user gave up waiting for the file
+    // Working on a database server.
+    ServerNotReached = 1466, // no connection to the server, or it was lost
+    ServerLoginRefused = 1467, // the server refused the user name or the password
     // Everything else the store can report.
     GeneralFailure = 1,
     AliasNotFound = 13,

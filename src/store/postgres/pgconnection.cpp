@@ -1,0 +1,292 @@
+// A libpq connection with the store's forms of values and errors.
+#include "store/postgres/pgconnection.h"
+
+#include "store/postgres/pgtext.h"
+
+#include <cstdlib>
+#include <libpq-fe.h>
+
+namespace store::pg {
+
+Result Status::result() const
+{
+    Result r;
+    r.number = number;
+    r.message = number == GeneralFailure ? message : errorMessage(number);
+    r.statement = statement;
+    if (number != GeneralFailure && number != NoError)
+        r.detail = detail.isEmpty() ? message : message + QLatin1Char('\n') + detail;
+    else
+        r.detail = detail;
+    return r;
+}
+
+void Rows::Deleter::operator()(pg_result *result) const
+{
+    PQclear(result);
+}
+
+Rows::Rows() = default;
+Rows::~Rows() = default;
+Rows::Rows(Rows &&) noexcept = default;
+Rows &Rows::operator=(Rows &&) noexcept = default;
+
+int Rows::count() const
+{
+    return m_result ? PQntuples(m_result.get()) : 0;
+}
+
+int Rows::columns() const
+{
+    return m_result ? PQnfields(m_result.get()) : 0;
+}
+
+QString Rows::columnName(int column) const
+{
+    return m_result ? QString::fromUtf8(PQfname(m_result.get(), column)) : QString();
+}
+
+QVariant Rows::value(int row, int column) const
+{
+    if (!m_result || row < 0 || row >= count() || column < 0 || column >= columns())
+        return {};
+    pg_result *r = m_result.get();
+    return storedValue(
+        PQgetvalue(r, row, column), PQgetlength(r, row, column), PQftype(r, column), PQgetisnull(r, row, column) != 0);
+}
+
+qlonglong Rows::affected() const
+{
+    return m_result ? std::atoll(PQcmdTuples(m_result.get())) : 0;
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+Status Connection::open(
+    const QString &conninfo, const QString &applicationName, const QString &user, const QString &password)
+{
+    close();
+    m_needsPassword = false;
+    // The string comes first, expanded into its parameters; what follows it overrides them.
+    const QByteArray info = conninfo.toUtf8();
+    const QByteArray application = applicationName.toUtf8();
+    const QByteArray login = user.toUtf8();
+    QByteArray secret = password.toUtf8();
+    std::vector<const char *> keys {"dbname", "application_name", "client_encoding"};
+    std::vector<const char *> values {info.constData(), application.constData(), "UTF8"};
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(login.constData());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(secret.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    secret.fill('\0');
+    if (!m_conn) {
+        Status s;
+        s.number = ServerNotReached;
+        return s;
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        m_needsPassword = PQconnectionNeedsPassword(m_conn) != 0;
+        Status s = connectionFailure({});
+        if (m_needsPassword || PQconnectionUsedPassword(m_conn))
+            s.number = ServerLoginRefused;
+        close();
+        return s;
+    }
+    return {};
+}
+
+bool Connection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void Connection::close()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_prepared.clear();
+}
+
+Status Connection::connectionFailure(const QString &statement) const
+{
+    Status s;
+    s.number = ServerNotReached;
+    s.message = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+    s.statement = statement;
+    return s;
+}
+
+Status Connection::statusOf(pg_result *result, const QString &statement) const
+{
+    if (!result)
+        return connectionFailure(statement);
+    const ExecStatusType code = PQresultStatus(result);
+    if (code == PGRES_COMMAND_OK || code == PGRES_TUPLES_OK || code == PGRES_EMPTY_QUERY)
+        return {};
+    Status s;
+    s.statement = statement;
+    s.sqlState = QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    s.message = QString::fromUtf8(primary ? primary : PQresultErrorMessage(result)).trimmed();
+    const QString detail = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+    const QString hint = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_HINT));
+    s.detail = hint.isEmpty() ? detail : detail.isEmpty() ? hint : detail + QLatin1Char('\n') + hint;
+    s.constraint = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME));
+    s.number = errorNumber(s.sqlState, s.constraint);
+    // A connection lost on the way has no code of the server's.
+    if (s.sqlState.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
+        s.number = ServerNotReached;
+    return s;
+}
+
+Status Connection::command(const QString &sql)
+{
+    if (!m_conn)
+        return connectionFailure(sql);
+    PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
+    const Status s = statusOf(result, sql);
+    PQclear(result);
+    return s;
+}
+
+Status Connection::query(const QString &sql, const QVariantList &params, Rows *rows)
+{
+    if (!m_conn)
+        return connectionFailure(sql);
+    int placeholders = 0;
+    const QByteArray text = numberedPlaceholders(sql, &placeholders).toUtf8();
+    std::vector<Parameter> values;
+    values.reserve(params.size());
+    for (const QVariant &p : params)
+        values.push_back(parameterOf(p));
+    // A text is prepared once per kind of its values: an integer and a text in the same place are typed apart.
+    std::vector<Oid> types;
+    QByteArray key = text;
+    key += '\0';
+    for (const Parameter &p : values) {
+        types.push_back(p.type);
+        key += QByteArray::number(p.type) + ',';
+    }
+    auto kept = m_prepared.constFind(key);
+    QByteArray name;
+    if (kept != m_prepared.constEnd()) {
+        name = *kept;
+    } else {
+        name = "s" + QByteArray::number(m_prepared.size() + 1);
+        PGresult *prepared = PQprepare(m_conn, name.constData(), text.constData(), int(types.size()), types.data());
+        const Status s = statusOf(prepared, sql);
+        PQclear(prepared);
+        if (!s)
+            return s;
+        m_prepared.insert(key, name);
+    }
+    std::vector<const char *> data;
+    data.reserve(values.size());
+    for (const Parameter &p : values)
+        data.push_back(p.null ? nullptr : p.text.constData());
+    PGresult *result = PQexecPrepared(m_conn, name.constData(), int(data.size()), data.data(), nullptr, nullptr, 0);
+    const Status s = statusOf(result, sql);
+    if (s && rows)
+        rows->m_result.reset(result);
+    else
+        PQclear(result);
+    return s;
+}
+
+Status Connection::begin()
+{
+    return command(QStringLiteral("BEGIN"));
+}
+
+Status Connection::commit()
+{
+    return command(QStringLiteral("COMMIT"));
+}
+
+Status Connection::rollback()
+{
+    return command(QStringLiteral("ROLLBACK"));
+}
+
+Status Connection::savepoint(const QString &name)
+{
+    return command(QStringLiteral("SAVEPOINT ") + quotedIdentifier(name));
+}
+
+Status Connection::releaseSavepoint(const QString &name)
+{
+    return command(QStringLiteral("RELEASE SAVEPOINT ") + quotedIdentifier(name));
+}
+
+Status Connection::rollbackToSavepoint(const QString &name)
+{
+    return command(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quotedIdentifier(name));
+}
+
+bool Connection::inTransaction() const
+{
+    if (!m_conn)
+        return false;
+    const PGTransactionStatusType t = PQtransactionStatus(m_conn);
+    return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+}
+
+Status Connection::lockWriters(qlonglong key)
+{
+    return query(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key});
+}
+
+Status Connection::listen(const QString &channel)
+{
+    return command(QStringLiteral("LISTEN ") + quotedIdentifier(channel));
+}
+
+Status Connection::notify(const QString &channel, const QString &payload)
+{
+    return query(QStringLiteral("SELECT pg_notify(?, ?)"), {channel, payload});
+}
+
+int Connection::socket() const
+{
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+std::vector<Notification> Connection::takeNotifications()
+{
+    std::vector<Notification> taken;
+    if (!m_conn)
+        return taken;
+    PQconsumeInput(m_conn);
+    while (PGnotify *n = PQnotifies(m_conn)) {
+        taken.push_back({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra), n->be_pid});
+        PQfreemem(n);
+    }
+    return taken;
+}
+
+int Connection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+QString Connection::quotedIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+} // namespace store::pg

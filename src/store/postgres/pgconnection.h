@@ -1,0 +1,136 @@
+// One connection to a PostgreSQL server through libpq: statements with bound values, each text prepared once per
+// connection; transactions and savepoints; the writers' lock; notifications between workstations. Private to
+// the store's engines: libpq's own types stay behind this header.
+#pragma once
+
+#include "store/error.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace store::pg {
+
+// How a call ended: the store's error number and what the server said.
+struct Status
+{
+    int number = NoError;
+    QByteArray sqlState; // the server's five-character code; empty when the failure was the client's own
+    QString message; // the server's primary text (in its lc_messages), or libpq's
+    QString detail; // the server's detail and hint, when it gave them
+    QString constraint; // the constraint that failed, when one did
+    QString statement;
+
+    bool ok() const { return number == NoError; }
+    explicit operator bool() const { return ok(); }
+    // As the store reports it: its own message for a number it knows, the server's text beside it.
+    Result result() const;
+};
+
+// The rows a statement returned, their values as the store keeps them.
+class Rows
+{
+public:
+    Rows();
+    ~Rows();
+    Rows(Rows &&) noexcept;
+    Rows &operator=(Rows &&) noexcept;
+
+    int count() const;
+    int columns() const;
+    QString columnName(int column) const;
+    QVariant value(int row, int column) const;
+    // The number of rows an INSERT, UPDATE or DELETE touched.
+    qlonglong affected() const;
+
+private:
+    friend class Connection;
+    struct Deleter
+    {
+        void operator()(pg_result *result) const;
+    };
+    std::unique_ptr<pg_result, Deleter> m_result;
+};
+
+// A notification another connection sent on a channel this one listens to.
+struct Notification
+{
+    QString channel;
+    QString payload;
+    int senderPid = 0;
+};
+
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Connects with a libpq connection string; `applicationName` (user@host of the workstation) shows in the
+    // server's list of sessions. The user and the password, when given, are those of a login dialog: they
+    // override the string's and are never kept beyond the call. The session speaks UTF-8.
+    Status open(const QString &conninfo, const QString &applicationName, const QString &user = {},
+        const QString &password = {});
+    bool isOpen() const;
+    // The last open() failed because the server asked for a password and none was known (~/.pgpass has none).
+    bool needsPassword() const { return m_needsPassword; }
+    void close();
+
+    // A statement run as plain text, never prepared: BEGIN, COMMIT, SAVEPOINT, SET, LISTEN and definitions,
+    // which the server refuses to prepare or which a prepared plan would outlive.
+    Status command(const QString &sql);
+
+    // A statement with `?` placeholders and bound values; its text is prepared at its first run on this
+    // connection and reused after. The rows, when asked for, are read whole before the call returns.
+    Status query(const QString &sql, const QVariantList &params = {}, Rows *rows = nullptr);
+    // How many statements this connection keeps prepared.
+    int preparedCount() const { return int(m_prepared.size()); }
+
+    Status begin();
+    Status commit();
+    Status rollback();
+    // Savepoints exist inside a transaction only; outside one the server refuses them.
+    Status savepoint(const QString &name);
+    Status releaseSavepoint(const QString &name);
+    Status rollbackToSavepoint(const QString &name);
+    bool inTransaction() const;
+
+    // Takes the writers' lock of the database for the rest of the transaction: committing writers queue on it,
+    // so that the change versions they write are read in the order they commit. Waits while another holds it.
+    Status lockWriters(qlonglong key);
+
+    Status listen(const QString &channel);
+    // Sends a notification; inside a transaction it is delivered when the transaction commits, never if it
+    // rolls back.
+    Status notify(const QString &channel, const QString &payload = {});
+    // The connection's socket, for a QSocketNotifier: readable when a notification may have come; -1 if closed.
+    int socket() const;
+    // The notifications that have come, oldest first; reads what the socket holds without waiting.
+    std::vector<Notification> takeNotifications();
+
+    // The server process serving this connection.
+    int backendPid() const;
+    // A name quoted for SQL text, inner quotes doubled.
+    QString quotedIdentifier(const QString &name) const;
+
+private:
+    Status statusOf(pg_result *result, const QString &statement) const;
+    Status connectionFailure(const QString &statement) const;
+
+    pg_conn *m_conn = nullptr;
+    bool m_needsPassword = false;
+    // Statement names by translated text and parameter types.
+    QHash<QByteArray, QByteArray> m_prepared;
+};
+
+} // namespace store::pg

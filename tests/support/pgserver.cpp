@@ -1,0 +1,187 @@
+// The tests' PostgreSQL server: initdb, pg_ctl start and stop, one database per test.
+#include "support/pgserver.h"
+
+#include "store/postgres/pgconnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace support {
+namespace {
+
+const QString kBinaries = QStringLiteral("/usr/lib/postgresql/15/bin");
+const QString kSuperuser = QStringLiteral("virando_test");
+
+struct Ran
+{
+    bool ok = false;
+    QString output;
+};
+
+// Runs one of the server's programs, as the `postgres` user when we are root; its output says why it failed.
+Ran runServerProgram(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    const QString path = kBinaries + QLatin1Char('/') + program;
+    if (::geteuid() == 0)
+        process.start(QStringLiteral("runuser"),
+            QStringList {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), path} + arguments);
+    else
+        process.start(path, arguments);
+    Ran ran;
+    if (!process.waitForStarted(10000)) {
+        ran.output = process.errorString();
+        return ran;
+    }
+    process.waitForFinished(60000);
+    ran.output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    ran.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran.ok && ran.output.isEmpty())
+        ran.output = process.errorString();
+    return ran;
+}
+
+// The server stops when the tests end, before the run tears down what it stands on; the object's own end at exit
+// stops it when the tests did not end that way.
+class StopAtEnd : public ::testing::Environment
+{
+public:
+    void TearDown() override { PgServer::shared().stop(); }
+};
+
+} // namespace
+
+PgServer &PgServer::shared()
+{
+    static PgServer server;
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new StopAtEnd);
+        return true;
+    }();
+    (void)registered;
+    return server;
+}
+
+PgServer::PgServer()
+{
+    start();
+}
+
+PgServer::~PgServer()
+{
+    stop();
+}
+
+void PgServer::start()
+{
+    if (!QFile::exists(kBinaries + QStringLiteral("/initdb"))) {
+        m_failure = QStringLiteral("PostgreSQL 15 is not installed: no %1/initdb (scripts/install-deps.sh installs it)")
+                        .arg(kBinaries);
+        return;
+    }
+    // A short path: the socket's name must fit the few bytes a Unix socket address allows.
+    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/vpg-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        m_failure = QStringLiteral("no temporary folder for the server under %1").arg(QDir::tempPath());
+        return;
+    }
+    m_folder = QString::fromLocal8Bit(pattern);
+    if (::geteuid() == 0) {
+        const passwd *user = ::getpwnam("postgres");
+        if (!user || ::chown(pattern.constData(), user->pw_uid, user->pw_gid) != 0) {
+            m_failure = QStringLiteral("running as root, yet no `postgres` user to own %1").arg(m_folder);
+            return;
+        }
+    }
+    const QString data = m_folder + QStringLiteral("/data");
+    const Ran made = runServerProgram(QStringLiteral("initdb"),
+        {QStringLiteral("--no-sync"), QStringLiteral("--auth=trust"), QStringLiteral("--username=") + kSuperuser,
+            QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--pgdata=") + data},
+        m_folder);
+    if (!made.ok) {
+        m_failure = QStringLiteral("initdb failed: ") + made.output;
+        return;
+    }
+    // No TCP at all: the socket in the folder is the only way in. A test server need not survive a crash.
+    QFile conf(data + QStringLiteral("/postgresql.conf"));
+    if (!conf.open(QIODevice::Append | QIODevice::Text)) {
+        m_failure = QStringLiteral("cannot write %1").arg(conf.fileName());
+        return;
+    }
+    conf.write(QStringLiteral("\nlisten_addresses = ''\nunix_socket_directories = '%1'\nfsync = off\n"
+                              "synchronous_commit = off\nfull_page_writes = off\n")
+                   .arg(m_folder)
+                   .toUtf8());
+    conf.close();
+    const Ran started = runServerProgram(QStringLiteral("pg_ctl"),
+        {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-D"), data,
+            QStringLiteral("-l"), m_folder + QStringLiteral("/server.log")},
+        m_folder);
+    if (!started.ok) {
+        QFile log(m_folder + QStringLiteral("/server.log"));
+        const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).trimmed() : QString();
+        m_failure = QStringLiteral("pg_ctl start failed: %1\n%2").arg(started.output, logged);
+        // A server half started goes too.
+        runServerProgram(QStringLiteral("pg_ctl"),
+            {QStringLiteral("stop"), QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("immediate"),
+                QStringLiteral("-D"), data},
+            m_folder);
+        return;
+    }
+    m_running = true;
+}
+
+void PgServer::stop()
+{
+    if (m_running)
+        runServerProgram(QStringLiteral("pg_ctl"),
+            {QStringLiteral("stop"), QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("immediate"),
+                QStringLiteral("-D"), m_folder + QStringLiteral("/data")},
+            m_folder);
+    m_running = false;
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+    m_folder.clear();
+}
+
+QString PgServer::conninfo(const QString &database) const
+{
+    return QStringLiteral("host='%1' user=%2 dbname=%3").arg(m_folder, kSuperuser, database);
+}
+
+QString PgServer::freshDatabase(QString *why)
+{
+    const QString name = QStringLiteral("test_%1").arg(++m_made);
+    store::pg::Connection admin;
+    store::pg::Status s = admin.open(conninfo(QStringLiteral("postgres")), QStringLiteral("tests@fixture"));
+    if (s)
+        s = admin.command(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(name));
+    if (!s) {
+        if (why)
+            *why = QStringLiteral("no database %1 on the test server: %2").arg(name, s.message);
+        return {};
+    }
+    return name;
+}
+
+void PgServerTest::SetUp()
+{
+    PgServer &server = PgServer::shared();
+    ASSERT_TRUE(server.running()) << "the test's PostgreSQL server did not start: " << server.failure().toStdString();
+    QString why;
+    m_database = server.freshDatabase(&why);
+    ASSERT_FALSE(m_database.isEmpty()) << why.toStdString();
+    m_conninfo = server.conninfo(m_database);
+}
+
+} // namespace support

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -89,10 +90,14 @@ void PgServer::start()
                         .arg(kBinaries);
         return;
     }
-    // A short path: the socket's name must fit the few bytes a Unix socket address allows.
-    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/vpg-XXXXXX";
+    // In memory where the machine has it: the server's files are throwaway, and the tests of many binaries
+    // running at once should not fill the disk. A short path: the socket's name must fit the few bytes a Unix
+    // socket address allows.
+    const QString base
+        = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QByteArray pattern = base.toLocal8Bit() + "/vpg-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        m_failure = QStringLiteral("no temporary folder for the server under %1").arg(QDir::tempPath());
+        m_failure = QStringLiteral("no temporary folder for the server under %1").arg(base);
         return;
     }
     m_folder = QString::fromLocal8Bit(pattern);
@@ -106,7 +111,8 @@ void PgServer::start()
     const QString data = m_folder + QStringLiteral("/data");
     const Ran made = runServerProgram(QStringLiteral("initdb"),
         {QStringLiteral("--no-sync"), QStringLiteral("--auth=trust"), QStringLiteral("--username=") + kSuperuser,
-            QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--pgdata=") + data},
+            QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--wal-segsize=1"),
+            QStringLiteral("--pgdata=") + data},
         m_folder);
     if (!made.ok) {
         m_failure = QStringLiteral("initdb failed: ") + made.output;
@@ -119,7 +125,8 @@ void PgServer::start()
         return;
     }
     conf.write(QStringLiteral("\nlisten_addresses = ''\nunix_socket_directories = '%1'\nfsync = off\n"
-                              "synchronous_commit = off\nfull_page_writes = off\n")
+                              "synchronous_commit = off\nfull_page_writes = off\n"
+                              "min_wal_size = 2MB\nmax_wal_size = 32MB\nshared_buffers = 16MB\n")
                    .arg(m_folder)
                    .toUtf8());
     conf.close();

@@ -2,11 +2,7 @@
 // transactions and the allocation of register codes.
 #include "store/datasession.h"
 
-#include "store/sqlite/sql.h"
-
 #include <QAtomicInt>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <map>
@@ -89,51 +85,14 @@ void DataSession::checkWorkAlias(const QString &alias) const
         throw Error(GeneralFailure, QStringLiteral("Имя %1 нельзя дать рабочей таблице.").arg(alias), alias);
 }
 
-TableDef DataSession::describeTemp(const QString &alias, const QList<FieldDef> &columns) const
-{
-    TableDef def;
-    def.name = alias;
-    const QString table = QStringLiteral("temp.") + sql::quoted(alias);
-    QSqlQuery info = sql::exec(connection(), QStringLiteral("PRAGMA temp.table_info(%1)").arg(sql::quoted(alias)));
-    while (info.next()) {
-        const QString name = info.value(1).toString();
-        const QString declared = info.value(2).toString().toUpper();
-        auto hint = std::find_if(columns.cbegin(), columns.cend(),
-            [&](const FieldDef &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
-        if (hint != columns.cend()) {
-            FieldDef f = *hint;
-            f.name = name;
-            def.fields.append(f);
-            continue;
-        }
-        FieldType type = FieldType::Text;
-        if (declared.contains(QLatin1String("INT")))
-            type = FieldType::Integer;
-        else if (declared.contains(QLatin1String("REAL")) || declared.contains(QLatin1String("NUM")))
-            type = FieldType::Real;
-        else if (declared.isEmpty()) {
-            // An expression: typed by what it holds.
-            QSqlQuery probe = sql::exec(connection(),
-                QStringLiteral("SELECT typeof(%1) FROM %2 WHERE %1 IS NOT NULL LIMIT 1").arg(sql::quoted(name), table));
-            const QString held = probe.next() ? probe.value(0).toString() : QString();
-            type = held == QLatin1String("integer") ? FieldType::Integer
-                : held == QLatin1String("real")     ? FieldType::Real
-                                                    : FieldType::Text;
-        }
-        def.fields.append(FieldDef::make(name, type));
-    }
-    return def;
-}
-
 Cursor &DataSession::query(
     const QString &alias, const QString &sqlText, const QVariantList &params, const QList<FieldDef> &columns)
 {
     checkWorkAlias(alias);
     if (isOpen(alias))
         close(alias);
-    sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(alias)));
-    sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(sql::quoted(alias), sqlText), params);
-    std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, describeTemp(alias, columns), CursorKind::QueryResult));
+    TableDef def = m_engine->queryIntoWork(alias, sqlText, params, columns);
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, std::move(def), CursorKind::QueryResult));
     return adopt(std::move(cursor));
 }
 
@@ -142,11 +101,7 @@ Cursor &DataSession::createWorkTable(const QString &alias, const QList<FieldDef>
     checkWorkAlias(alias);
     if (isOpen(alias))
         close(alias);
-    QStringList cols;
-    for (const FieldDef &f : fields)
-        cols << sql::quoted(f.name) + QLatin1Char(' ') + sql::columnType(f.type);
-    sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(alias)));
-    sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(sql::quoted(alias), cols.join(", ")));
+    m_engine->createWork(alias, fields);
     TableDef def;
     def.name = alias;
     def.fields = fields;
@@ -232,24 +187,25 @@ Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias
     }
 
     Cursor &out = createWorkTable(outputAlias, fields);
-    QSqlDatabase db = connection();
-    sql::exec(db, QStringLiteral("SAVEPOINT pivot_fill"));
-    QSqlQuery insert(db);
-    const QString statement
-        = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
-              .arg(sql::quoted(outputAlias), QStringList(width + 1, QStringLiteral("?")).join(", "));
-    insert.prepare(statement);
+    const QString fill = QStringLiteral("pivot_fill");
+    if (Result r = m_engine->savepoint(fill); !r)
+        throw Error(r);
+    TableStore &store = out.store();
+    QVariantList stored;
     for (int i = 0; i < rowValues.size(); ++i) {
-        insert.addBindValue(toStored(fields.at(0), rowValues.at(i)));
+        stored.clear();
+        stored << toStored(fields.at(0), rowValues.at(i));
         for (int k = 0; k < width; ++k)
-            insert.addBindValue(toStored(fields.at(k + 1), cells.at(i * width + k)));
-        if (!insert.exec()) {
-            sql::exec(db, QStringLiteral("ROLLBACK TO pivot_fill"));
-            sql::exec(db, QStringLiteral("RELEASE pivot_fill"));
-            throw Error(sql::resultOf(insert.lastError(), statement));
+            stored << toStored(fields.at(k + 1), cells.at(i * width + k));
+        RowId id = 0;
+        if (Result r = store.insert(stored, &id); !r) {
+            m_engine->rollbackTo(fill);
+            m_engine->release(fill);
+            throw Error(r);
         }
     }
-    sql::exec(db, QStringLiteral("RELEASE pivot_fill"));
+    if (Result r = m_engine->release(fill); !r)
+        throw Error(r);
     out.loadAll();
     out.goTop();
     m_current = out.alias();
@@ -293,7 +249,7 @@ void DataSession::close(const QString &alias)
     const QString name = c.alias();
     std::erase_if(m_cursors, [&](const auto &p) { return p.get() == &c; });
     if (work)
-        sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(name)));
+        m_engine->dropWork(name);
     if (m_current.compare(name, Qt::CaseInsensitive) == 0)
         m_current = m_cursors.empty() ? QString() : m_cursors.front()->alias();
 }

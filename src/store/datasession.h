@@ -112,7 +112,6 @@ private:
     Cursor &adopt(std::unique_ptr<Cursor> cursor);
     Cursor &openCursor(const QString &table, const std::optional<StoredRange> &range, const QString &alias);
     void checkWorkAlias(const QString &alias) const;
-    TableDef describeTemp(const QString &alias, const QList<FieldDef> &columns) const;
     void journal(Cursor *cursor, const QVector<Cursor::Row> &saved);
     bool restoreCodeCounters(); // inside the transaction still open
 

@@ -132,6 +132,13 @@ public:
     virtual void pruneChanges() = 0;
 
     virtual std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) = 0;
+    // Work tables: the session's own, under names no other session sees, gone with the connection. Making
+    // one replaces one of that name. A query's result is typed by `columns` by name, else by what it holds.
+    virtual void createWork(const QString &name, const QList<FieldDef> &fields) = 0;
+    virtual TableDef queryIntoWork(
+        const QString &name, const QString &statement, const QVariantList &params, const QList<FieldDef> &columns)
+        = 0;
+    virtual void dropWork(const QString &name) = 0;
     // Runs a statement of the clinic's queries with bound values, kept prepared for the next run of its text.
     virtual std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) = 0;
 

@@ -442,6 +442,69 @@ private:
 
 } // namespace
 
+namespace {
+
+// A work table's fields as SQLite declares them, or as its first value of each column says.
+TableDef describeWork(const QSqlDatabase &db, const QString &alias, const QList<FieldDef> &columns)
+{
+    TableDef def;
+    def.name = alias;
+    const QString table = QStringLiteral("temp.") + sql::quoted(alias);
+    QSqlQuery info = sql::exec(db, QStringLiteral("PRAGMA temp.table_info(%1)").arg(sql::quoted(alias)));
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        const QString declared = info.value(2).toString().toUpper();
+        auto hint = std::find_if(columns.cbegin(), columns.cend(),
+            [&](const FieldDef &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (hint != columns.cend()) {
+            FieldDef f = *hint;
+            f.name = name;
+            def.fields.append(f);
+            continue;
+        }
+        FieldType type = FieldType::Text;
+        if (declared.contains(QLatin1String("INT")))
+            type = FieldType::Integer;
+        else if (declared.contains(QLatin1String("REAL")) || declared.contains(QLatin1String("NUM")))
+            type = FieldType::Real;
+        else if (declared.isEmpty()) {
+            // An expression: typed by what it holds.
+            QSqlQuery probe = sql::exec(db,
+                QStringLiteral("SELECT typeof(%1) FROM %2 WHERE %1 IS NOT NULL LIMIT 1").arg(sql::quoted(name), table));
+            const QString held = probe.next() ? probe.value(0).toString() : QString();
+            type = held == QLatin1String("integer") ? FieldType::Integer
+                : held == QLatin1String("real")     ? FieldType::Real
+                                                    : FieldType::Text;
+        }
+        def.fields.append(FieldDef::make(name, type));
+    }
+    return def;
+}
+
+} // namespace
+
+void SqliteEngine::createWork(const QString &name, const QList<FieldDef> &fields)
+{
+    QStringList cols;
+    for (const FieldDef &f : fields)
+        cols << sql::quoted(f.name) + QLatin1Char(' ') + sql::columnType(f.type);
+    dropWork(name);
+    sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(sql::quoted(name), cols.join(", ")));
+}
+
+TableDef SqliteEngine::queryIntoWork(
+    const QString &name, const QString &statement, const QVariantList &params, const QList<FieldDef> &columns)
+{
+    dropWork(name);
+    sql::exec(connection(), QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(sql::quoted(name), statement), params);
+    return describeWork(connection(), name, columns);
+}
+
+void SqliteEngine::dropWork(const QString &name)
+{
+    sql::exec(connection(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(sql::quoted(name)));
+}
+
 std::unique_ptr<StatementRun> SqliteEngine::run(const QString &statement, const QVariantList &params)
 {
     return std::make_unique<KeptRun>(connection(), statement, params);

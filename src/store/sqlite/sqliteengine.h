@@ -36,6 +36,10 @@ public:
     void pruneChanges() override;
 
     std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) override;
+    void createWork(const QString &name, const QList<FieldDef> &fields) override;
+    TableDef queryIntoWork(const QString &name, const QString &statement, const QVariantList &params,
+        const QList<FieldDef> &columns) override;
+    void dropWork(const QString &name) override;
     std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) override;
 
     qint64 takeCode(const QString &table) override;

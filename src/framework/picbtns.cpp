@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -48,8 +49,8 @@ picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
         &picbtns::cmdNext_Click, &picbtns::cmdEnd_Click, &picbtns::cmdFind_Click, &picbtns::cmdPrint_Click,
         &picbtns::cmdAdd_Click, &picbtns::cmdEdit_Click, &picbtns::cmdDelete_Click, &picbtns::cmdExit_Click};
     for (int i = 0; i < ToolbarButtonCount; ++i) {
-        QToolButton *b = *buttons[i] = makeToolbarButton(this, layout, toolbarButtons[i]);
-        // A save reads the box being typed in first: the buttons take no focus from it. An error a button's
+        QToolButton *b = *buttons[i] = makeToolbarButton(this, layout, i);
+        // A save reads the box being typed in first: a click takes no focus from it. An error a button's
         // handler does not handle itself goes to the error handler here, in the handler.
         connect(b, &QToolButton::clicked, this,
             guarded(
@@ -61,9 +62,31 @@ picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
     }
     layout->addStretch();
     SetCaption();
+    if (m_form)
+        addKeys(buttons);
 
     if (m_form)
         connect(m_form, &kurform::closing, this, &picbtns::Destroy);
+}
+
+void picbtns::addKeys(QToolButton **const *buttons)
+{
+    // A key works anywhere in the form and clicks its button, so that it goes by the click's rules: nothing
+    // happens while the button is disabled.
+    for (int i = 0; i < ToolbarButtonCount; ++i) {
+        QToolButton *b = *buttons[i];
+        for (const ToolbarKey &k : toolbarKeys(i)) {
+            auto *shortcut = new QShortcut(k.keys, m_form);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            shortcut->setObjectName(b->objectName() + QStringLiteral("Key"));
+            connect(shortcut, &QShortcut::activated, b, [this, b, when = k.when] {
+                if ((when == ToolbarKey::Viewing && m_editMode) || (when == ToolbarKey::Editing && !m_editMode))
+                    return;
+                if (b->isEnabled() && b->isVisible())
+                    b->click();
+            });
+        }
+    }
 }
 
 picbtns::~picbtns() = default;

@@ -103,6 +103,7 @@ protected:
     void insertRecord(store::Cursor &cursor, const QString &keyField, const QVariant &keyValue);
 
 private:
+    void addKeys(QToolButton **const *buttons);
     bool hasCurrentTable() const;
     void selectDriven();
     void returnToOld();

@@ -47,21 +47,21 @@ class ToolbarTest : public fixture::FormTest
 {
 };
 
-TEST_F(ToolbarTest, ButtonsCarryTheirTipsAndStatusTexts)
+TEST_F(ToolbarTest, ButtonsCarryTheirTipsWithTheirKeysAndStatusTexts)
 {
     open();
     framework::picbtns &b = bar();
     const QList<std::tuple<QToolButton *, QString, QString>> expected {
-        {b.cmdTop, "Первая запись", "Идти в начало таблицы"},
-        {b.cmdPrev, "Пред. запись", "Идти к предыдущей записи"},
-        {b.cmdNext, "След. запись", "Идти к следующей записи"},
-        {b.cmdEnd, "Последняя запись", "Идти в конец таблицы"},
-        {b.cmdFind, "Найти записи", "Поиск записей"},
-        {b.cmdPrint, "Печать", "Печать отчета"},
-        {b.cmdAdd, "Добавить / сохранить запись", "Добавить новую запись / Сохранить изменения"},
-        {b.cmdEdit, "Изменить / отменить изменения", "Изменить существующую запись / Отменить изменения"},
-        {b.cmdDelete, "Удалить запись", "Удалить существующую запись"},
-        {b.cmdExit, "Выход", "Выход из формы"},
+        {b.cmdTop, "Первая запись (Alt+Home)", "Идти в начало таблицы"},
+        {b.cmdPrev, "Пред. запись (Alt+PgUp)", "Идти к предыдущей записи"},
+        {b.cmdNext, "След. запись (Alt+PgDown)", "Идти к следующей записи"},
+        {b.cmdEnd, "Последняя запись (Alt+End)", "Идти в конец таблицы"},
+        {b.cmdFind, "Найти записи (Ctrl+F)", "Поиск записей"},
+        {b.cmdPrint, "Печать (Ctrl+P)", "Печать отчета"},
+        {b.cmdAdd, "Добавить / сохранить запись (Ins, Ctrl+N, Ctrl+S)", "Добавить новую запись / Сохранить изменения"},
+        {b.cmdEdit, "Изменить / отменить изменения (Ctrl+E, Esc)", "Изменить существующую запись / Отменить изменения"},
+        {b.cmdDelete, "Удалить запись (Del)", "Удалить существующую запись"},
+        {b.cmdExit, "Выход (Ctrl+F4, Ctrl+W)", "Выход из формы"},
     };
     for (const auto &[button, tip, status] : expected) {
         EXPECT_EQ(button->toolTip(), tip);

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QShortcut>
@@ -72,21 +73,46 @@ picbtns::picbtns(kurform *form) : QWidget(form), m_form(form)
 void picbtns::addKeys(QToolButton **const *buttons)
 {
     // A key works anywhere in the form and clicks its button, so that it goes by the click's rules: nothing
-    // happens while the button is disabled.
+    // happens while the button is disabled. Esc is taken only when no control of the form wants it (an open
+    // cell editor, a dropped list): it comes to the form as an unhandled key, never from another window.
     for (int i = 0; i < ToolbarButtonCount; ++i) {
         QToolButton *b = *buttons[i];
         for (const ToolbarKey &k : toolbarKeys(i)) {
+            if (k.keys == QKeySequence(Qt::Key_Escape)) {
+                m_unhandledKeys.append({k, b});
+                continue;
+            }
             auto *shortcut = new QShortcut(k.keys, m_form);
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             shortcut->setObjectName(b->objectName() + QStringLiteral("Key"));
-            connect(shortcut, &QShortcut::activated, b, [this, b, when = k.when] {
-                if ((when == ToolbarKey::Viewing && m_editMode) || (when == ToolbarKey::Editing && !m_editMode))
-                    return;
-                if (b->isEnabled() && b->isVisible())
-                    b->click();
-            });
+            connect(shortcut, &QShortcut::activated, b, [this, b, when = k.when] { keyClick(b, when); });
         }
     }
+    if (!m_unhandledKeys.isEmpty())
+        m_form->installEventFilter(this);
+}
+
+bool picbtns::keyClick(QToolButton *button, int when)
+{
+    if ((when == ToolbarKey::Viewing && m_editMode) || (when == ToolbarKey::Editing && !m_editMode))
+        return false;
+    if (!button->isEnabled() || !button->isVisible())
+        return false;
+    button->click();
+    return true;
+}
+
+bool picbtns::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_form && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const auto &[k, button] : std::as_const(m_unhandledKeys)) {
+            if (k.keys == pressed && keyClick(button, k.when))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 picbtns::~picbtns() = default;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/recordadder.h"
+#include "framework/toolbarbuttons.h"
 #include "store/cursor.h"
 
 #include <QString>
@@ -104,6 +105,8 @@ protected:
 
 private:
     void addKeys(QToolButton **const *buttons);
+    bool keyClick(QToolButton *button, int when); // false: not this key's mode, or the button is disabled
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool hasCurrentTable() const;
     void selectDriven();
     void returnToOld();
@@ -112,6 +115,7 @@ private:
 
     kurform *m_form;
     bool m_destroyed = false;
+    QList<std::pair<ToolbarKey, QToolButton *>> m_unhandledKeys; // keys the form gets when no control wants them
 
     bool m_editMode = false;
     bool m_addMode = false;

@@ -19,6 +19,7 @@
 #include "store/cursor.h"
 #include "store/queries.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -60,6 +61,10 @@ const QString frmschedule::Legend
                      "кнопка - удалить ********** ctrl+левая - добавить во все ********** ctrl+правая - удалить из "
                      "всех");
 
+const QString frmschedule::KeyGuide = QStringLiteral(
+    "Клавиши: стрелки, PgUp, PgDn, Home, End - выбор ячейки; Enter или пробел - добавить; Ctrl+Enter - "
+    "добавить во все; Delete - удалить; Ctrl+Delete - удалить из всех; F3 - состояние ячейки");
+
 frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     : kurform(QStringLiteral("frmschedule"), parent),
       m_patcode(patcode),
@@ -88,6 +93,8 @@ frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     m_legend->setWordWrapMode(QTextOption::WordWrap);
     m_legend->setFont(legendFont(m_legend->font(), Legend, Geometry::FrameLeft));
     m_legend->setFocusPolicy(Qt::NoFocus);
+    // The legend's text names the mouse's buttons; the keys that do the same are told by its tip.
+    m_legend->setToolTip(KeyGuide);
     resize(1000, 600);
     fillsArea = true; // the staff look at it all day: it takes the whole area
 
@@ -167,12 +174,18 @@ void frmschedule::Load()
     }
     progress.advance();
     resizeEvent(nullptr);
-    connect(m_frame, &PageFrame::activePageChanged, this,
-        [this](int page) { framework::runGuarded(QStringLiteral("frmschedule.buildPage"), [&] { buildPage(page); }); });
+    connect(m_frame, &PageFrame::activePageChanged, this, [this](int page) {
+        framework::runGuarded(QStringLiteral("frmschedule.buildPage"), [&] {
+            buildPage(page);
+            focusGrid(page);
+        });
+    });
     if (active > 0)
         m_frame->setActivePage(active);
-    if (pageCount() > 0)
+    if (pageCount() > 0) {
         buildPage(m_frame->activePage());
+        focusGrid(m_frame->activePage());
+    }
     scheduleIdleBuild();
 }
 
@@ -291,6 +304,9 @@ void frmschedule::buildPage(int number)
     connect(p.grid->shape(), &myshape::mousedown, this, [this](int button, int shift, int x, int y) {
         framework::runGuarded(QStringLiteral("frmschedule.mousedown"), [&] { mousedown(button, shift, x, y); });
     });
+    connect(p.grid->grid(), &CountGrid::cellPressed, this, [this](int button, int shift, int row, int column) {
+        framework::runGuarded(QStringLiteral("frmschedule.mousedown"), [&] { cellKey(button, shift, row, column); });
+    });
     placePanes(number);
     for (QWidget *w : {static_cast<QWidget *>(dates), static_cast<QWidget *>(time), static_cast<QWidget *>(p.grid)})
         w->show();
@@ -376,6 +392,16 @@ void frmschedule::resizeEvent(QResizeEvent *event)
         placePanes(i);
 }
 
+void frmschedule::focusGrid(int page)
+{
+    // The keyboard works on the active page's grid: it has the focus whenever no other part of the board
+    // has it (when the board opens, and when the page that had it gives way to another).
+    QWidget *focus = QApplication::focusWidget();
+    const bool elsewhere = focus && isAncestorOf(focus) && focus->isVisible() && !qobject_cast<CountGrid *>(focus);
+    if (pageBuilt(page) && !elsewhere)
+        setka(page)->grid()->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- cell actions ----
 
 std::optional<frmschedule::Cell> frmschedule::locate(int x, int y) const
@@ -384,13 +410,22 @@ std::optional<frmschedule::Cell> frmschedule::locate(int x, int y) const
     if (!pageBuilt(number))
         return std::nullopt;
     const Page &p = m_pages[number - 1];
+    return cellAt(number, Geometry::hitRow(y, p.grid->clientTop(), m_frame->Height(), m_frame->PageHeight()),
+        Geometry::hitColumn(x, p.grid->clientLeft()));
+}
+
+std::optional<frmschedule::Cell> frmschedule::cellAt(int number, int row, int column) const
+{
+    if (!pageBuilt(number))
+        return std::nullopt;
+    const Page &p = m_pages[number - 1];
     Cell cell;
     cell.page = number;
     const QString tag = pageTag(number);
     cell.execcode = tag.section(QLatin1Char('_'), 0, 0).toInt();
     cell.proccode = tag.section(QLatin1Char('_'), 1).toInt();
-    cell.column = Geometry::hitColumn(x, p.grid->clientLeft());
-    cell.row = Geometry::hitRow(y, p.grid->clientTop(), m_frame->Height(), m_frame->PageHeight());
+    cell.column = column;
+    cell.row = row;
     const CountModel *model = p.grid->model();
     if (cell.column < 1 || cell.column >= model->columnCount() || cell.row < 1 || cell.row > model->rowCount())
         return std::nullopt;
@@ -404,7 +439,17 @@ void frmschedule::mousedown(int button, int shift, int x, int y)
 {
     // One read of the pair's timetable per click, however many checks the click makes.
     m_rules->forgetTimetable();
-    const std::optional<Cell> cell = locate(x, y);
+    act(button, shift, locate(x, y));
+}
+
+void frmschedule::cellKey(int button, int shift, int row, int column)
+{
+    m_rules->forgetTimetable();
+    act(button, shift, cellAt(m_frame->activePage(), row, column));
+}
+
+void frmschedule::act(int button, int shift, const std::optional<Cell> &cell)
+{
     if (!cell)
         return;
     if (button == 4 && shift == 0) {

@@ -39,6 +39,7 @@ public:
     ~frmschedule() override;
 
     static const QString Legend;
+    static const QString KeyGuide; // the keys that act on the grid's cursor, the legend's tip
 
     PageFrame *pgfexecproc() const { return m_frame; }
     QPlainTextEdit *Edit1() const { return m_legend; }
@@ -57,6 +58,8 @@ public:
     // The handler of the grids' overlay: button 1 left, 2 right, 4 middle; shift 2 Ctrl; x and y in the
     // form's coordinates.
     void mousedown(int button, int shift, int x, int y);
+    // The same for the grid's cursor on the active page: the cell by its 1-based row and column.
+    void cellKey(int button, int shift, int row, int column);
 
 protected:
     void Load() override;
@@ -91,10 +94,13 @@ private:
     void readPairs();
     void readTimetables();
     void placePanes(int page);
+    void focusGrid(int page);
     void scheduleIdleBuild();
     void stepOpening(); // a step of the opening's progress, when the board is being opened
     QStringList beginTimes(const Page &page, const QDate &day) const;
     std::optional<Cell> locate(int x, int y) const;
+    std::optional<Cell> cellAt(int page, int row, int column) const;
+    void act(int button, int shift, const std::optional<Cell> &cell);
     // The stored counts of the page's pair over the board's days, by day and slot time.
     QHash<QPair<QDate, QString>, int> storedCounts(const Page &page) const;
     // Writes the stored counts into the page's count table where they differ from it; the cells written, by

@@ -3,12 +3,14 @@
 #include "board/mysbcontmain.h"
 
 #include "board/boardgeometry.h"
+#include "board/countgrid.h"
 #include "board/countmodel.h"
 #include "board/myshape.h"
 #include "store/cursor.h"
 
 #include <QHeaderView>
-#include <QTableView>
+#include <QResizeEvent>
+#include <QScrollBar>
 
 namespace board {
 
@@ -22,7 +24,7 @@ mysbcontmain::mysbcontmain(int page, store::Cursor &counts, store::Cursor &curma
     }
     m_model = new CountModel(counts, capacity, this);
 
-    m_grid = new QTableView(clientArea());
+    m_grid = new CountGrid(clientArea());
     m_grid->setObjectName(QStringLiteral("mygrid"));
     m_grid->setModel(m_model);
     m_grid->setFrameShape(QFrame::NoFrame);
@@ -31,7 +33,6 @@ mysbcontmain::mysbcontmain(int page, store::Cursor &counts, store::Cursor &curma
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setFocusPolicy(Qt::NoFocus);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setMinimumSectionSize(0);
     m_grid->verticalHeader()->setMinimumSectionSize(0);
@@ -57,6 +58,30 @@ mysbcontmain::mysbcontmain(int page, store::Cursor &counts, store::Cursor &curma
     setScrollBarsBoth(true);
     setAutoRange(true);
     fitClientArea();
+    // The pane takes the focus for its grid, and keeps the grid's cursor in view.
+    setFocusProxy(m_grid);
+    connect(m_grid, &CountGrid::cursorMoved, this, &mysbcontmain::showCell);
+}
+
+void mysbcontmain::showCell(int row, int column)
+{
+    const QRect cell(Geometry::ColumnPitch * (column - 1), Geometry::RowPitch * (row - 1), Geometry::ColumnPitch,
+        Geometry::RowPitch);
+    const QSize view = viewport()->size();
+    auto follow = [](QScrollBar *bar, int start, int length, int visible) {
+        if (start < bar->value())
+            bar->setValue(start);
+        else if (start + length > bar->value() + visible)
+            bar->setValue(start + length - visible);
+    };
+    follow(horizontalScrollBar(), cell.left(), cell.width(), view.width());
+    follow(verticalScrollBar(), cell.top(), cell.height(), view.height());
+}
+
+void mysbcontmain::resizeEvent(QResizeEvent *event)
+{
+    ScrollContainer::resizeEvent(event);
+    m_grid->setPageRows(viewport()->height() / Geometry::RowPitch);
 }
 
 void mysbcontmain::scrolled(int direction)

@@ -2,9 +2,8 @@
 // scrolls, taking the header and the time column along.
 #pragma once
 
+#include "board/countgrid.h"
 #include "board/scrollcontainer.h"
-
-class QTableView;
 
 namespace store {
 class Cursor;
@@ -24,16 +23,20 @@ public:
     mysbcontmain(int page, store::Cursor &counts, store::Cursor &curmain, QWidget *form, QWidget *parent);
 
     int pageNumber() const { return m_page; }
-    QTableView *grid() const { return m_grid; }
+    CountGrid *grid() const { return m_grid; }
     CountModel *model() const { return m_model; }
     myshape *shape() const { return m_shape; }
 
+    // Scrolls so that the cell (1-based) shows whole.
+    void showCell(int row, int column);
+
 protected:
     void scrolled(int direction) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int m_page;
-    QTableView *m_grid;
+    CountGrid *m_grid;
     CountModel *m_model;
     myshape *m_shape;
 };

@@ -127,8 +127,9 @@ TEST_F(ToolbarKeysTest, DelAsksTheDeleteQuestionAndInABoxBeingEditedDeletesALett
     ScriptedPrompter prompts {Answer::No, Answer::Yes};
     TestForm &f = openActive();
     press(Qt::Key_Delete);
-    EXPECT_EQ(prompts.last(), (Message {QStringLiteral("Вы хотите удалить эту запись?"), QStringLiteral("Внимание!"),
-                                  Buttons::YesNo, Icon::Question}));
+    EXPECT_EQ(prompts.last(),
+        (Message {QStringLiteral("Вы хотите удалить эту запись?"), QStringLiteral("Внимание!"), Buttons::YesNo,
+            Icon::Question}));
     EXPECT_EQ(storedNames(), QStringList({"Аа", "Бб"}));
     press(Qt::Key_Delete);
     EXPECT_EQ(storedNames(), QStringList({"Бб"}));

@@ -1,7 +1,9 @@
 // CodeListDelegate: names for codes in the cells, the drop-down list in the editor.
 #include "forms/codelistdelegate.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 
 namespace forms {
 
@@ -63,6 +65,53 @@ QWidget *CodeListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     return box;
 }
 
+bool CodeListDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // The list closed in its cell: the arrows and the page keys step through its names, Enter picks the
+    // name shown, Esc leaves the row as it was. A box would take a step for a pick and close at once.
+    auto *box = qobject_cast<QComboBox *>(object);
+    if (!box || event->type() != QEvent::KeyPress || box->view()->isVisible())
+        return QStyledItemDelegate::eventFilter(object, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier)
+        return QStyledItemDelegate::eventFilter(object, event);
+    const int last = box->count() - 1;
+    int to = box->currentIndex();
+    switch (key->key()) {
+    case Qt::Key_Down:
+        to = qMin(last, to + 1);
+        break;
+    case Qt::Key_Up:
+        to = qMax(0, to - 1);
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+        to = last;
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (box->currentIndex() >= 0 && box->currentIndex() != box->property("shownAtOpen").toInt())
+            box->setProperty("picked", true);
+        emit commitData(box);
+        emit closeEditor(box, QAbstractItemDelegate::NoHint);
+        return true;
+    case Qt::Key_Escape:
+        box->setProperty("picked", false);
+        emit closeEditor(box, QAbstractItemDelegate::RevertModelCache);
+        return true;
+    default:
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+    if (last >= 0)
+        box->setCurrentIndex(to);
+    return true;
+}
+
 void CodeListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *box = static_cast<QComboBox *>(editor);
@@ -71,6 +120,7 @@ void CodeListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         const int i = indexOf(index.data(Qt::EditRole));
         box->setCurrentIndex(i < box->count() ? i : -1);
     }
+    box->setProperty("shownAtOpen", box->currentIndex());
 }
 
 void CodeListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

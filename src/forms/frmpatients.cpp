@@ -137,6 +137,13 @@ frmpatients::frmpatients(QWidget *parent) : kurform(QStringLiteral("frmpatients"
     layout->addLayout(buttons);
     resize(720, 520);
 
+    // The record's fields in the order they are read, each calendar after its box; then the prescriptions
+    // (one stop: the arrows move between the cells), then the form's buttons; the toolbar comes last.
+    QWidget *order[] = {txtName, txtBegintime, cmdBeginCalendar, txtEndtime, cmdEndCalendar, cboPasstype, grdProcedures,
+        cmdSchedule, cmdPatientSchedule, cmdLoad, cmdDoctors};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+
     connect(cmdSchedule, &QPushButton::clicked, this,
         framework::guarded(QStringLiteral("frmpatients.cmdSchedule.Click"), this, &frmpatients::cmdSchedule_Click));
     connect(cmdPatientSchedule, &QPushButton::clicked, this,

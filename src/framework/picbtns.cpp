@@ -151,10 +151,40 @@ void picbtns::finishEditing()
         emit line->editingFinished();
 }
 
+void picbtns::orderFocus()
+{
+    // The toolbar stands first on every form, yet a person starts with the record: the buttons go to the end
+    // of the form's tab chain, and the first control of the record takes the focus when the form opens.
+    QList<QWidget *> chain;
+    for (QWidget *w = m_form->nextInFocusChain(); w && w != m_form; w = w->nextInFocusChain()) {
+        if (m_form->isAncestorOf(w) && !isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    }
+    QWidget *last = chain.isEmpty() ? nullptr : chain.last();
+    for (QToolButton *b : {cmdTop, cmdPrev, cmdNext, cmdEnd, cmdFind, cmdPrint, cmdAdd, cmdEdit, cmdDelete, cmdExit}) {
+        if (last)
+            QWidget::setTabOrder(last, b);
+        last = b;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && m_form->isAncestorOf(focus))
+        return;
+    for (QWidget *w : std::as_const(chain)) {
+        if (w->isEnabled() && !w->isHidden()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void picbtns::Init()
 {
     if (!m_form)
         return;
+    if (!m_focusOrdered) {
+        m_focusOrdered = true;
+        orderFocus();
+    }
     InitVars();
     if (lstarttop && hasCurrentTable())
         session().current().goTop();

@@ -105,6 +105,7 @@ protected:
 
 private:
     void addKeys(QToolButton **const *buttons);
+    void orderFocus();
     bool keyClick(QToolButton *button, int when); // false: not this key's mode, or the button is disabled
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool hasCurrentTable() const;
@@ -115,6 +116,7 @@ private:
 
     kurform *m_form;
     bool m_destroyed = false;
+    bool m_focusOrdered = false;
     QList<std::pair<ToolbarKey, QToolButton *>> m_unhandledKeys; // keys the form gets when no control wants them
 
     bool m_editMode = false;

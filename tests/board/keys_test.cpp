@@ -39,10 +39,7 @@ protected:
         for (int i = 0; i < times; ++i)
             QTest::keyClick(QApplication::focusWidget(), key, mods);
     }
-    QString at(int d, const QString &time = QStringLiteral("09:00"))
-    {
-        return board::BoardDays::storedAt(day(d), time);
-    }
+    QString at(int d, const QString &time = QStringLiteral("09:00")) { return store::codec::slotText(day(d), time); }
     int exec = 0, proc = 0, pat = 0;
 };
 

@@ -128,7 +128,7 @@ TEST_F(ToolbarKeysTest, DelAsksTheDeleteQuestionAndInABoxBeingEditedDeletesALett
     TestForm &f = openActive();
     press(Qt::Key_Delete);
     EXPECT_EQ(prompts.last(),
-        (Message {QStringLiteral("Вы хотите удалить эту запись?"), QStringLiteral("Внимание!"), Buttons::YesNo,
+        (Message {QStringLiteral("Вы хотите удалить эту запись?"), QStringLiteral("Внимание!"), Buttons::YesNoDefaultNo,
             Icon::Question}));
     EXPECT_EQ(storedNames(), QStringList({"Аа", "Бб"}));
     press(Qt::Key_Delete);

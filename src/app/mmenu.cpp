@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace app {
 
@@ -24,14 +25,14 @@ const QString Exit = QStringLiteral("exit");
 const std::vector<mmenu::Pad> &mmenu::pads()
 {
     static const std::vector<Pad> all {
-        {QStringLiteral("doctors"), QStringLiteral("Доктора"), QStringLiteral("frmdoct")},
-        {QStringLiteral("procedures"), QStringLiteral("Процедуры"), QStringLiteral("frmproc")},
-        {QStringLiteral("executors"), QStringLiteral("Исполнители"), QStringLiteral("frmexec")},
-        {QStringLiteral("execproc"), QStringLiteral("Расписание приема"), QStringLiteral("frmexecproc")},
-        {QStringLiteral("dates"), QStringLiteral("Ввод дат"), QStringLiteral("frminput")},
-        {QStringLiteral("patients"), QStringLiteral("Отдыхающие"), QStringLiteral("frmpatients")},
-        {Board, QStringLiteral("Расписание процедур"), QStringLiteral("frmschedule")},
-        {Exit, QStringLiteral("Выход"), QString()},
+        {QStringLiteral("doctors"), QStringLiteral("Доктора"), QStringLiteral("frmdoct"), 0},
+        {QStringLiteral("procedures"), QStringLiteral("Процедуры"), QStringLiteral("frmproc"), 0},
+        {QStringLiteral("executors"), QStringLiteral("Исполнители"), QStringLiteral("frmexec"), 0},
+        {QStringLiteral("execproc"), QStringLiteral("Расписание приема"), QStringLiteral("frmexecproc"), 0},
+        {QStringLiteral("dates"), QStringLiteral("Ввод дат"), QStringLiteral("frminput"), 0},
+        {QStringLiteral("patients"), QStringLiteral("Отдыхающие"), QStringLiteral("frmpatients"), 0},
+        {Board, QStringLiteral("Расписание процедур"), QStringLiteral("frmschedule"), 1}, // Alt+А
+        {Exit, QStringLiteral("Выход"), QString(), 2}, // Alt+Х
     };
     return all;
 }
@@ -57,7 +58,7 @@ mmenu::mmenu(QMenuBar *bar, store::Database &database) : QObject(bar), m_bar(bar
 
     // 5-6. The pads in order, each with its action.
     for (const Pad &pad : pads()) {
-        auto *action = new QAction(pad.prompt, this);
+        auto *action = new QAction(pad.marked(), this);
         action->setObjectName(pad.name);
         // An error of the form the pad opens goes to the error handler here, not through the menu's dispatch.
         connect(action, &QAction::triggered, this,
@@ -67,6 +68,25 @@ mmenu::mmenu(QMenuBar *bar, store::Database &database) : QObject(bar), m_bar(bar
     }
     bar->installEventFilter(this);
     refresh();
+
+    if (QWidget *window = bar->window()) {
+        auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
+        f10->setObjectName(QStringLiteral("menuKey"));
+        f10->setContext(Qt::WindowShortcut);
+        connect(f10, &QShortcut::activated, this, &mmenu::enterBar);
+    }
+}
+
+void mmenu::enterBar()
+{
+    refresh();
+    for (QAction *action : m_actions) {
+        if (action->isEnabled()) {
+            m_bar->setFocus(Qt::MenuBarFocusReason);
+            m_bar->setActiveAction(action);
+            return;
+        }
+    }
 }
 
 mmenu::~mmenu()

@@ -25,6 +25,9 @@ public:
         QString name; // `doctors`, ...; the action's object name
         QString prompt; // what the bar shows
         QString form; // the form the pad opens; empty for the exit pad
+        int mnemonic = 0; // the prompt's letter that Alt chooses the pad with
+        // The prompt with the mark "&" before its letter, as the bar takes it.
+        QString marked() const { return QString(prompt).insert(mnemonic, QLatin1Char('&')); }
     };
     // The pads in their order on the bar, left to right.
     static const std::vector<Pad> &pads();
@@ -35,6 +38,8 @@ public:
     ~mmenu() override;
 
     QAction *pad(const QString &name) const;
+    // F10: the bar takes the keyboard, with its first available pad highlighted.
+    void enterBar();
     // Evaluates every pad's availability afresh.
     void refresh();
 

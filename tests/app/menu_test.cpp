@@ -18,15 +18,58 @@ TEST_F(ShellTest, EightPadsInOrderWithTheirPromptsAndNoDropDowns)
         QStringLiteral("Расписание приема"), QStringLiteral("Ввод дат"), QStringLiteral("Отдыхающие"),
         QStringLiteral("Расписание процедур"), QStringLiteral("Выход")};
     QStringList shown;
+    QStringList marked;
     int previousRight = -1;
     for (QAction *action : bar()->actions()) {
-        shown << action->text();
+        // The prompt as it reads; the "&" only marks the letter that Alt chooses the pad with.
+        shown << QString(action->text()).remove(QLatin1Char('&'));
+        marked << action->text();
         EXPECT_EQ(action->menu(), nullptr) << action->text().toStdString();
         const QRect where = bar()->actionGeometry(action);
         EXPECT_GT(where.left(), previousRight) << "left to right";
         previousRight = where.right();
     }
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(marked,
+        QStringList({"&Доктора", "&Процедуры", "&Исполнители", "&Расписание приема", "&Ввод дат", "&Отдыхающие",
+            "Р&асписание процедур", "Вы&ход"}));
+}
+
+// Alt and the marked letter chooses a pad, as a click does; every letter is its pad's alone.
+TEST_F(ShellTest, AltAndThePadsLetterOpensItsForm)
+{
+    start();
+    QSet<QChar> letters;
+    for (QAction *action : bar()->actions()) {
+        const int at = action->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << action->text().toStdString();
+        letters.insert(action->text().at(at + 1).toUpper());
+    }
+    EXPECT_EQ(letters.size(), 8);
+    standIn(QStringLiteral("frmpatients"));
+    QApplication::setActiveWindow(window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    // A Cyrillic letter with its text: Qt Test's plain key clicks know only ASCII letters.
+    QTest::sendKeyEvent(QTest::Click, window(), Qt::Key(QChar(u'О').unicode()), QStringLiteral("о"), Qt::AltModifier);
+    settle();
+    EXPECT_EQ(openWindows(QStringLiteral("frmpatients")), 1);
+}
+
+// F10 gives the bar the keyboard with the first pad highlighted; the arrows walk it and Enter chooses.
+TEST_F(ShellTest, F10OpensTheMenuBarAtItsFirstPad)
+{
+    start();
+    standIn(QStringLiteral("frmproc"));
+    QApplication::setActiveWindow(window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window(), Qt::Key_F10);
+    EXPECT_EQ(bar()->activeAction(), pad(QStringLiteral("doctors")));
+    EXPECT_TRUE(bar()->hasFocus());
+    QTest::keyClick(bar(), Qt::Key_Right);
+    EXPECT_EQ(bar()->activeAction(), pad(QStringLiteral("procedures")));
+    QTest::keyClick(bar(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(openWindows(QStringLiteral("frmproc")), 1);
 }
 
 struct PadCase

@@ -67,13 +67,20 @@ CommandLine parseCommandLine(const QStringList &arguments, const std::vector<Sta
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Вирандо: процедуры, расписание и пациенты медицинского отделения.\n"
-                       "Программа работает с базой data/virando.db в текущем каталоге."));
+                       "Программа работает с базой data/virando.db в текущем каталоге или с сервером базы данных, "
+                       "названным в data/server.conf."));
     const QCommandLineOption help(
         QStringList {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку и выйти."));
     const QCommandLineOption version(QStringList {QStringLiteral("v"), QStringLiteral("version")},
         QStringLiteral("Показать версию программы и выйти."));
+    const QCommandLineOption server(QStringLiteral("server"),
+        QStringLiteral("На этот запуск работать с базой данных на сервере PostgreSQL вместо названного в "
+                       "data/server.conf: СТРОКА подключения libpq без пароля, например "
+                       "\"host=db.clinic dbname=virando sslmode=verify-full\"."),
+        QStringLiteral("СТРОКА"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(server);
     std::vector<QCommandLineOption> routineOptions;
     for (const StartOption &option : options) {
         routineOptions.emplace_back(option.name, option.description);
@@ -104,6 +111,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const std::vector<Sta
         result.output = QStringLiteral("Лишний аргумент: %1\n").arg(parser.positionalArguments().constFirst());
         return result;
     }
+    if (parser.isSet(server))
+        result.server = parser.value(server);
     for (std::size_t i = 0; i < options.size(); ++i)
         if (parser.isSet(routineOptions[i]) && options[i].run)
             result.afterShow.push_back(options[i].run);

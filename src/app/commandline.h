@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -33,6 +34,7 @@ struct CommandLine
     int exitCode = 0;
     QString output; // what --help, --version or an error prints
     std::vector<std::function<void()>> afterShow; // the routines asked for, in order
+    std::optional<QString> server; // --server: the connection string of this run's database server
 };
 
 // Reads the arguments (argv[0] first) against the given options; nothing is printed or run here.

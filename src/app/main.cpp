@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
     ShellApplication application(argc, argv);
     nameTheProgram();
     app::Startup startup;
+    startup.setServer(line.server);
     if (!startup.start(QDate::currentDate(), QDir::currentPath()))
         return 1;
     // The routines asked for run from the event loop, once the main window is on the screen; their errors

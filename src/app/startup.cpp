@@ -16,6 +16,7 @@
 #include "store/database.h"
 #include "store/databasefile.h"
 #include "store/error.h"
+#include "store/serverconfig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,12 @@ bool Startup::start(const QDate &today, const QString &workDir)
 
     // 4. The error handler.
     m_previousHandler = framework::setErrorHandler(&framework::ErrLog);
+
+    // A server named for the run, when this version cannot work on one: the run ends before data/ is touched.
+    if (!serverAllowsStart(workDir)) {
+        undoEnvironment();
+        return false;
+    }
 
     // The shared database, opened (and made, with its nine tables) before anything reads it. Without it
     // there is nothing to work on: the user is told why, and the run ends here.
@@ -189,6 +196,23 @@ bool Startup::sessionMayEnd(bool mayAsk)
     if (!framework::unsaved::anyFormHoldsEdit())
         return readyToEnd();
     return mayAsk && readyToEnd();
+}
+
+bool Startup::serverAllowsStart(const QString &workDir)
+{
+    const store::ServerSetting server = store::chooseServer(workDir, m_server);
+    if (!server.named())
+        return true;
+    QString text = server.error;
+    if (server.usable())
+        text = QStringLiteral("Работа с базой данных на сервере в этой версии программы пока недоступна.\n")
+            + (server.source == store::ServerSetting::Source::File
+                    ? QStringLiteral("Сервер назван в файле data/server.conf: чтобы работать с файлом "
+                                     "data/virando.db, уберите этот файл.")
+                    : QStringLiteral("Сервер назван параметром --server: чтобы работать с файлом "
+                                     "data/virando.db, запустите программу без него."));
+    framework::prompter().ask(text, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning);
+    return false;
 }
 
 int Startup::run()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QTranslator;
@@ -42,6 +43,10 @@ public:
     // the session lets the program ask; without that an edit held keeps the session from ending).
     static bool sessionMayEnd(bool mayAsk);
 
+    // The database server of the next start(), named on the command line; without it, data/server.conf names
+    // one or none.
+    void setServer(std::optional<QString> conninfo) { m_server = std::move(conninfo); }
+
     // The event loop: returns when the exit pad has ended it.
     int run();
     // Everything start() did, undone in reverse order: open forms close, discarding what they have not saved.
@@ -59,9 +64,12 @@ private:
 
     // The database: opened with the waiting said to the user; false when it cannot be (said already).
     bool openDatabase(const QString &workDir);
+    // False when a server is named for the run (said to the user): this version works on the file only.
+    bool serverAllowsStart(const QString &workDir);
 
     bool m_started = false;
     store::DatabaseOptions m_databaseOptions;
+    std::optional<QString> m_server;
     std::unique_ptr<QTranslator> m_translator;
     bool m_quitOnLastWindowClosed = true;
     framework::ErrorHandler m_previousHandler;

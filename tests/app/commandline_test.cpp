@@ -28,6 +28,32 @@ TEST(CommandLine, NoArgumentsRunsTheProgramAsUsual)
     const CommandLine line = app::parseCommandLine({QStringLiteral("virando")}, twoRoutines(ran));
     EXPECT_EQ(line.outcome, CommandLine::Outcome::Run);
     EXPECT_TRUE(line.afterShow.empty());
+    EXPECT_FALSE(line.server.has_value()) << "no server: data/server.conf decides";
+}
+
+TEST(CommandLine, ServerOptionCarriesItsConnectionStringAndShowsInTheHelp)
+{
+    QStringList ran;
+    const CommandLine line
+        = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--server"),
+                                    QStringLiteral("host=db.clinic dbname=virando"), QStringLiteral("--first")},
+            twoRoutines(ran));
+    ASSERT_EQ(line.outcome, CommandLine::Outcome::Run);
+    EXPECT_EQ(line.server, std::optional<QString>(QStringLiteral("host=db.clinic dbname=virando")));
+    EXPECT_EQ(line.afterShow.size(), 1u);
+    const CommandLine joined = app::parseCommandLine(
+        {QStringLiteral("virando"), QStringLiteral("--server=host=db.clinic")}, twoRoutines(ran));
+    EXPECT_EQ(joined.server, std::optional<QString>(QStringLiteral("host=db.clinic")));
+    const CommandLine missing
+        = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--server")}, twoRoutines(ran));
+    EXPECT_EQ(missing.outcome, CommandLine::Outcome::Error);
+    EXPECT_EQ(missing.exitCode, 2);
+
+    const CommandLine help
+        = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--help")}, twoRoutines(ran));
+    const QString text = help.output.simplified();
+    for (const char *shown : {"--server <СТРОКА>", "data/server.conf", "без пароля", "host=db.clinic dbname=virando"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << help.output.toStdString();
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndEndsTheRun)

@@ -4,6 +4,7 @@
 // grouped queries as the floor.
 #include "benchsupport.h"
 #include "board/prelude.h"
+#include "clinic/data/clinicdata.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/frmpatients.h"
@@ -16,7 +17,6 @@
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/preludequery.h"
 #include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
@@ -87,8 +87,9 @@ void FloorThreeQueries(benchmark::State &state)
     store::DataSession session(*w.db);
     int read = 0;
     for (auto _ : state) {
-        const store::PreludeQuery q(session, w.patient);
-        read = int(q.pairs().size() + q.timetables().size() + q.bookings(First, First.addDays(30)).size());
+        const clinic::ClinicData q(session);
+        read = int(q.prescribedPairs(w.patient).size() + q.prescribedTimetables(w.patient).size()
+            + q.prescribedBookings(w.patient, First, First.addDays(30)).size());
         benchmark::DoNotOptimize(read);
     }
     state.counters["rows_read"] = read;

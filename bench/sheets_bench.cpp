@@ -3,13 +3,13 @@
 // alone as the floor.
 #include "benchsupport.h"
 #include "board/daylist.h"
+#include "clinic/data/clinicdata.h"
 #include "clinic/tables.h"
 #include "forms/itinerary.h"
 #include "framework/printsheet.h"
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/sheetqueries.h"
 #include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
@@ -97,10 +97,11 @@ void FloorSheetQueries(benchmark::State &state)
 {
     World &w = World::get();
     store::DataSession session(*w.db);
+    const clinic::ClinicData data(session);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store::sheets::executorDay(session, w.executor, World::day()).size());
-        benchmark::DoNotOptimize(store::sheets::executorTimetables(session, w.executor).size());
-        benchmark::DoNotOptimize(store::sheets::guestBookingsFrom(session, w.patient, First).size());
+        benchmark::DoNotOptimize(data.executorDay(w.executor, World::day()).size());
+        benchmark::DoNotOptimize(data.executorTimetables(w.executor).size());
+        benchmark::DoNotOptimize(data.guestBookingsFrom(w.patient, First).size());
     }
 }
 BENCHMARK(FloorSheetQueries)->Unit(benchmark::kMillisecond);

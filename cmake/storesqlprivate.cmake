@@ -3,8 +3,7 @@
 # one place that makes the engine and the files listed in `waiting`, whose SQL has yet to move behind it.
 # Run by the build (the store_sql_private target) with -DSOURCE_DIR=<the repository>.
 set(maker store/enginefactory.cpp)
-set(waiting store/database.cpp store/queries.cpp store/preludequery.cpp
-    store/sheetqueries.cpp)
+set(waiting store/database.cpp store/sqlvalues.cpp)
 set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<](store/sqlite/[^\">]*|store/postgres/[^\">]*|sqlite3\\.h)[\">]")
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(above "")

@@ -1,7 +1,7 @@
 // What the booking rules read of the bookings, whether from `schedule` or from a series' working copy.
 #pragma once
 
-#include "store/queries.h"
+#include "clinic/data/records.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +11,7 @@
 namespace board {
 
 // A booking as stored: its start, pair, patient, length and paid flag.
-using Booking = store::StoredBooking;
+using Booking = clinic::StoredBooking;
 
 class BookingReader
 {

@@ -50,8 +50,8 @@ template<typename OnBreak> bool walkFrequency(clinic::Frequency rule, QList<QDat
 
 const QString BookingRules::GuestGone = QStringLiteral("Путевка будет просрочена.");
 
-BookingRules::BookingRules(QSqlDatabase db, const BookingReader *copy)
-    : m_queries(db), m_copy(copy), m_stored(new StoredBookings(db))
+BookingRules::BookingRules(const clinic::ClinicData &data, const BookingReader *copy)
+    : m_queries(data), m_copy(copy), m_stored(new StoredBookings(data))
 {
 }
 
@@ -67,13 +67,13 @@ const BookingReader &BookingRules::stored() const
 
 std::optional<BookingRules::Prescription> BookingRules::prescription(int patcode, int proccode) const
 {
-    const std::optional<store::PrescriptionTerms> rx = m_queries.prescription(patcode, proccode);
+    const std::optional<clinic::PrescriptionTerms> rx = m_queries.prescription(patcode, proccode);
     if (!rx)
         return std::nullopt;
     return Prescription {rx->frequency, rx->proccount};
 }
 
-const QList<store::TimetableEntry> &BookingRules::entries(int execcode, int proccode) const
+const QList<clinic::TimetableEntry> &BookingRules::entries(int execcode, int proccode) const
 {
     if (!m_timetable || m_timetable->execcode != execcode || m_timetable->proccode != proccode)
         m_timetable = CachedTimetable {execcode, proccode, m_queries.timetable(execcode, proccode)};
@@ -88,15 +88,15 @@ void BookingRules::forgetTimetable()
 QList<clinic::TimetableRow> BookingRules::timetable(int execcode, int proccode) const
 {
     QList<clinic::TimetableRow> rows;
-    for (const store::TimetableEntry &e : entries(execcode, proccode))
+    for (const clinic::TimetableEntry &e : entries(execcode, proccode))
         rows.append({e.begintime, e.length, e.fromdate});
     return rows;
 }
 
 int BookingRules::anyLength(int execcode, int proccode, const QString &slot) const
 {
-    const store::TimetableEntry *first = nullptr;
-    for (const store::TimetableEntry &e : entries(execcode, proccode)) {
+    const clinic::TimetableEntry *first = nullptr;
+    for (const clinic::TimetableEntry &e : entries(execcode, proccode)) {
         if (e.begintime == slot && (!first || e.order < first->order))
             first = &e;
     }
@@ -115,13 +115,13 @@ bool BookingRules::slotExists(int execcode, int proccode, const QDate &day, cons
 
 int BookingRules::peoples(int proccode) const
 {
-    const std::optional<store::ProcedureTerms> terms = m_queries.procedure(proccode);
+    const std::optional<clinic::ProcedureTerms> terms = m_queries.procedure(proccode);
     return terms ? terms->peoples : 0;
 }
 
 int BookingRules::nomoney(int proccode) const
 {
-    const std::optional<store::ProcedureTerms> terms = m_queries.procedure(proccode);
+    const std::optional<clinic::ProcedureTerms> terms = m_queries.procedure(proccode);
     return terms && terms->nomoney ? *terms->nomoney : -1;
 }
 
@@ -145,7 +145,7 @@ bool BookingRules::add(int patcode, int execcode, int proccode, const QDate &day
     m_agreed = {};
     const BookingReader &bookings = *m_stored;
     // A guest removed meanwhile (voucher expiry, the patients form) has no voucher to book against.
-    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    const std::optional<clinic::PatientVoucher> voucher = m_queries.patient(patcode);
     if (!voucher)
         return refuse(GuestGone);
     if (!slotExists(execcode, proccode, day, slot))
@@ -241,7 +241,7 @@ BookingRules::Recheck BookingRules::recheckBooking(int patcode, int execcode, in
     const QString &slot, int length, const Agreed &agreed, bool scheduleUnchanged) const
 {
     // The order of "add"; the questions the user answered at the check, or at an earlier try, are not raised.
-    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    const std::optional<clinic::PatientVoucher> voucher = m_queries.patient(patcode);
     if (!voucher)
         return {Recheck::Refusal, GuestGone};
     if (!clinic::slotExists(freshTimetable(execcode, proccode), day, slot))
@@ -266,7 +266,7 @@ BookingRules::Recheck BookingRules::recheckSeries(int patcode, int execcode, int
 {
     if (days.isEmpty())
         return {};
-    const std::optional<store::PatientVoucher> voucher = m_queries.patient(patcode);
+    const std::optional<clinic::PatientVoucher> voucher = m_queries.patient(patcode);
     if (!voucher)
         return {Recheck::Refusal, GuestGone};
     SeriesTerms terms;

@@ -2,8 +2,8 @@
 // against it.
 #pragma once
 
+#include "clinic/data/clinicdata.h"
 #include "clinic/timerules.h"
-#include "store/queries.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -18,9 +18,9 @@ class BookingReader;
 class BookingRules
 {
 public:
-    // db: the connection whose stored tables are read; copy: the series' working copy `schedule1`,
+    // data: the stored tables are read through its session; copy: the series' working copy `schedule1`,
     // which "ctrl_add" reads instead of `schedule`.
-    explicit BookingRules(QSqlDatabase db, const BookingReader *copy = nullptr);
+    explicit BookingRules(const clinic::ClinicData &data, const BookingReader *copy = nullptr);
     ~BookingRules();
 
     void setWorkingCopy(const BookingReader *copy) { m_copy = copy; }
@@ -104,15 +104,15 @@ private:
     QList<clinic::TimetableRow> freshTimetable(int execcode, int proccode) const;
     bool confirmBeyondCapacity() const;
     bool overlaps(const BookingReader &bookings, int patcode, const QDate &day, const QString &slot, int length) const;
-    const QList<store::TimetableEntry> &entries(int execcode, int proccode) const;
+    const QList<clinic::TimetableEntry> &entries(int execcode, int proccode) const;
 
     struct CachedTimetable
     {
         int execcode = 0;
         int proccode = 0;
-        QList<store::TimetableEntry> rows;
+        QList<clinic::TimetableEntry> rows;
     };
-    store::Queries m_queries;
+    clinic::ClinicData m_queries;
     mutable std::optional<CachedTimetable> m_timetable;
     const BookingReader *m_copy;
     const BookingReader *m_stored;

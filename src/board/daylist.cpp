@@ -4,8 +4,8 @@
 #include "board/daylist.h"
 
 #include "board/frmschedule.h"
+#include "clinic/data/clinicdata.h"
 #include "clinic/timerules.h"
-#include "store/sheetqueries.h"
 
 #include <QHash>
 #include <QMap>
@@ -29,7 +29,7 @@ struct Slot
     QString procedure;
     int capacity = 0;
     bool inTimetable = false;
-    QList<store::ExecutorBooking> bookings;
+    QList<clinic::ExecutorBooking> bookings;
 };
 
 struct Procedure
@@ -53,7 +53,7 @@ QString placesText(const Slot &slot, int bookedAtTime)
 framework::Sheet executorDaySheet(store::DataSession &session, int execcode, const QDate &day, const QDate &printed)
 {
     QMap<int, Procedure> procedures;
-    for (const store::ExecutorTimetableRow &row : store::sheets::executorTimetables(session, execcode)) {
+    for (const clinic::ExecutorTimetableRow &row : clinic::ClinicData(session).executorTimetables(execcode)) {
         Procedure &p = procedures[row.proccode];
         p.name = row.procedure;
         p.capacity = row.capacity;
@@ -75,7 +75,7 @@ framework::Sheet executorDaySheet(store::DataSession &session, int execcode, con
     }
 
     QHash<QString, int> bookedAtTime;
-    for (const store::ExecutorBooking &booking : store::sheets::executorDay(session, execcode, day)) {
+    for (const clinic::ExecutorBooking &booking : clinic::ClinicData(session).executorDay(execcode, day)) {
         const QString time = clinic::slotTimeOf(booking.start);
         ++bookedAtTime[time];
         Slot *slot = slotOf(time, booking.proccode);
@@ -92,7 +92,7 @@ framework::Sheet executorDaySheet(store::DataSession &session, int execcode, con
     framework::Sheet sheet;
     sheet.name = QStringLiteral("Список пациентов на день");
     sheet.title = QStringLiteral("Список пациентов на день");
-    const QString executor = store::sheets::executorName(session, execcode);
+    const QString executor = clinic::ClinicData(session).executorName(execcode);
     sheet.heading = {
         QStringLiteral("Исполнитель: %1").arg(executor), QStringLiteral("День: %1").arg(framework::sheetDayText(day))};
     sheet.printed = printed;
@@ -104,7 +104,7 @@ framework::Sheet executorDaySheet(store::DataSession &session, int execcode, con
         framework::SheetGroup group;
         group.caption = QStringLiteral("%1  %2 — %3")
                             .arg(slot.time, slot.procedure, placesText(slot, bookedAtTime.value(slot.time)));
-        for (const store::ExecutorBooking &b : slot.bookings)
+        for (const clinic::ExecutorBooking &b : slot.bookings)
             group.rows.append({clinic::slotTimeOf(b.start), b.procedure, b.guest, QString::number(b.minutes),
                 b.paid ? QStringLiteral("да") : QString()});
         sheet.groups.append(group);

@@ -17,7 +17,7 @@
 #include "framework/openingprogress.h"
 #include "framework/prompter.h"
 #include "store/cursor.h"
-#include "store/queries.h"
+#include "store/valuestable.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -140,7 +140,8 @@ void frmschedule::Load()
     m_progress = &progress;
     const auto done = qScopeGuard([this] { m_progress = nullptr; });
     kurform::Load();
-    m_rules = std::make_unique<BookingRules>(session().connection());
+    m_data.emplace(session());
+    m_rules = std::make_unique<BookingRules>(*m_data);
     clinic::Globals &g = clinic::globals();
 
     readPairs();
@@ -192,12 +193,12 @@ void frmschedule::Load()
 void frmschedule::readPairs()
 {
     clinic::Globals &g = clinic::globals();
-    const store::Queries queries(session().connection());
+    const clinic::ClinicData &queries = *m_data;
     const QList<FieldDef> columns {FieldDef::integer(QStringLiteral("execcode")),
         FieldDef::text(QStringLiteral("execname"), 50), FieldDef::integer(QStringLiteral("proccode")),
         FieldDef::text(QStringLiteral("procname"), 30), FieldDef::integer(QStringLiteral("maxpeoples"))};
     QList<QVariantList> rows;
-    for (const store::ExecutorProcedure &ep : queries.pairs(m_patcode))
+    for (const clinic::ExecutorProcedure &ep : queries.pairs(m_patcode))
         rows.append({ep.execcode, ep.execname, ep.proccode, ep.procname, ep.peoples});
     Cursor &pairs = valuesTable(session(), QStringLiteral("curexecproc"), columns, rows);
     for (int i = 0; i < pairs.recordCount(); ++i) {
@@ -211,7 +212,7 @@ void frmschedule::readPairs()
     }
 
     if (m_patcode) {
-        const std::optional<store::PatientVoucher> patient = queries.patient(*m_patcode);
+        const std::optional<clinic::PatientVoucher> patient = queries.patient(*m_patcode);
         const QString name = patient ? patient->name.trimmed() : QString();
         setCaption(QStringLiteral("Расписание процедур") + QStringLiteral(" * ") + name);
         Tag = QString::number(*m_patcode);
@@ -227,7 +228,7 @@ void frmschedule::readTimetables()
     QList<QPair<int, int>> pairs;
     for (const Page &p : m_pages)
         pairs.append({p.execcode, p.proccode});
-    for (const store::TimetableEntry &e : store::Queries(session().connection()).timetables(pairs))
+    for (const clinic::TimetableEntry &e : m_data->timetables(pairs))
         m_timetables[{e.execcode, e.proccode}].append({e.begintime, e.length, e.fromdate});
 }
 
@@ -271,8 +272,8 @@ void frmschedule::buildPage(int number)
 
     // Every begin time by every day, with the bookings counted at that slot on that day: one range of the
     // pair's index over the board's days.
-    const store::Queries queries(s.connection());
-    const std::optional<store::ProcedureTerms> terms = queries.procedure(p.proccode);
+    const clinic::ClinicData &queries = *m_data;
+    const std::optional<clinic::ProcedureTerms> terms = queries.procedure(p.proccode);
     const QHash<QPair<QDate, QString>, int> stored = storedCounts(p);
     QList<QVariantList> cells;
     for (const QString &t : std::as_const(distinct)) {
@@ -473,8 +474,8 @@ QHash<QPair<QDate, QString>, int> frmschedule::storedCounts(const Page &page) co
     QHash<QPair<QDate, QString>, int> out;
     if (m_days.isEmpty())
         return out;
-    const store::Queries queries(session().connection());
-    for (const store::SlotCount &c : queries.slotCounts(page.execcode, page.proccode, m_days.first(), m_days.last()))
+    const clinic::ClinicData &queries = *m_data;
+    for (const clinic::SlotCount &c : queries.slotCounts(page.execcode, page.proccode, m_days.first(), m_days.last()))
         out.insert({c.day, c.slot}, c.count);
     return out;
 }
@@ -514,7 +515,7 @@ std::optional<QList<QPair<int, int>>> frmschedule::syncCells(
     }
     if (row < 0)
         return std::nullopt;
-    const store::Queries queries(session().connection());
+    const clinic::ClinicData &queries = *m_data;
     QList<QPair<int, int>> written;
     for (int f = 1; f < counts.fieldCount(); ++f) {
         const QDate day = clinic::dayOfCode(counts.fieldName(f));
@@ -545,8 +546,8 @@ void frmschedule::failed()
 void frmschedule::showCell(const Cell &cell)
 {
     QString text;
-    const store::Queries queries(session().connection());
-    for (const store::CellBooking &b : queries.cellBookings(cell.execcode, cell.proccode, cell.day, cell.slot)) {
+    const clinic::ClinicData &queries = *m_data;
+    for (const clinic::CellBooking &b : queries.cellBookings(cell.execcode, cell.proccode, cell.day, cell.slot)) {
         text += b.name.trimmed() + QStringLiteral(" Путевка до: ") + clinic::dateTimeText(b.voucherEnd)
             + QStringLiteral(" Тип: ") + b.passtype.trimmed() + QStringLiteral(" Длительность (мин): ")
             + QString::number(b.length)
@@ -595,7 +596,7 @@ void frmschedule::bookSeries(const Cell &cell)
     const int lastColumn = model->columnCount() - 1;
     const QDate lastDay = m_days.isEmpty() ? cell.day : m_days.last();
 
-    const std::optional<store::PatientVoucher> voucher = store::Queries(s.connection()).patient(patcode);
+    const std::optional<clinic::PatientVoucher> voucher = m_data->patient(patcode);
     if (!voucher) {
         m_rules->settle({BookingRules::Recheck::Refusal, BookingRules::GuestGone});
         return;
@@ -744,7 +745,7 @@ bool frmschedule::commitAll(store::Cursor &schedule, Page &page, const Touched &
     // count too.
     store::Cursor &counts = *page.counts;
     QList<QPair<int, int>> written;
-    const store::Queries queries(session().connection());
+    const clinic::ClinicData &queries = *m_data;
     const QString scheduleName = QStringLiteral("schedule");
     // A version read inside an inner transaction could be given again by a rollback of the outer one.
     const bool outermost = session().transactionLevel() == 0;

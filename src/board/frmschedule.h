@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/bookingrules.h"
+#include "clinic/data/clinicdata.h"
 #include "clinic/timerules.h"
 #include "framework/kurform.h"
 
@@ -144,6 +145,7 @@ private:
     QPlainTextEdit *m_legend;
     std::vector<Page> m_pages;
     QVector<QDate> m_days;
+    std::optional<clinic::ClinicData> m_data; // from Load() on
     std::unique_ptr<BookingRules> m_rules;
     // Timetable rows of the board's pairs by pair, in stored order.
     QHash<QPair<int, int>, QList<clinic::TimetableRow>> m_timetables;

@@ -3,12 +3,12 @@
 #include "board/prelude.h"
 
 #include "clinic/collation.h"
+#include "clinic/data/clinicdata.h"
 #include "clinic/globals.h"
 #include "clinic/timerules.h"
 #include "framework/gridcolumn.h"
 #include "framework/listwindow.h"
 #include "store/datasession.h"
-#include "store/preludequery.h"
 
 #include <QHash>
 #include <QSet>
@@ -41,20 +41,20 @@ QString ExecutorLoad::loadText() const
 
 QList<ExecutorLoad> executorLoads(store::DataSession &session, int patcode, const QDate &first, const QDate &last)
 {
-    const store::PreludeQuery query(session, patcode);
-    const QList<store::PrescribedPair> pairs = query.pairs();
+    const clinic::ClinicData data(session);
+    const QList<clinic::PrescribedPair> pairs = data.prescribedPairs(patcode);
     if (pairs.isEmpty())
         return {};
 
     QHash<PairKey, QList<clinic::TimetableRow>> timetables;
-    for (const store::PairTimetableRow &r : query.timetables())
+    for (const clinic::PairTimetableRow &r : data.prescribedTimetables(patcode))
         timetables[{r.execcode, r.proccode}].append({r.begintime, r.length, r.fromdate});
     QHash<PairKey, QHash<QPair<QDate, QString>, int>> booked;
-    for (const store::PairSlotCount &c : query.bookings(first, last))
+    for (const clinic::PairSlotCount &c : data.prescribedBookings(patcode, first, last))
         booked[{c.execcode, c.proccode}][{c.day, c.slot}] += c.count;
 
     QList<ExecutorLoad> rows;
-    for (const store::PrescribedPair &p : pairs) {
+    for (const clinic::PrescribedPair &p : pairs) {
         const PairKey key {p.execcode, p.proccode};
         const QList<clinic::TimetableRow> versions = timetables.value(key);
         const QHash<QPair<QDate, QString>, int> counts = booked.value(key);

@@ -1,14 +1,15 @@
 // The working copy `schedule1` of a series booking: the stored bookings the rules read, plus the series' own.
 #include "board/schedulecopy.h"
 
+#include "clinic/data/clinicdata.h"
 #include "store/datasession.h"
-#include "store/queries.h"
+#include "store/valuestable.h"
 
 namespace board {
 
 ScheduleCopy::ScheduleCopy(store::DataSession &session, int patcode, int execcode, const QDate &first,
     const QDate &last, const std::optional<QString> &slot)
-    : BookingList(store::Queries(session.connection()).seriesBookings(patcode, execcode, first, last, slot))
+    : BookingList(clinic::ClinicData(session).seriesBookings(patcode, execcode, first, last, slot))
 {
     using store::FieldDef;
     const QList<FieldDef> fields {FieldDef::dateTime(QStringLiteral("dt")),

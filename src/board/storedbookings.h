@@ -1,15 +1,15 @@
-// The bookings as `schedule` stores them now, read through the session's connection.
+// The bookings as `schedule` stores them now, read through the clinic's queries.
 #pragma once
 
 #include "board/bookingreader.h"
-#include "store/queries.h"
+#include "clinic/data/clinicdata.h"
 
 namespace board {
 
 class StoredBookings : public BookingReader
 {
 public:
-    explicit StoredBookings(QSqlDatabase db) : m_queries(std::move(db)) { }
+    explicit StoredBookings(const clinic::ClinicData &data) : m_queries(data) { }
 
     int inCell(int patcode, int execcode, int proccode, const QDate &day, const QString &slot) const override;
     int atSlot(int execcode, const QDate &day, const QString &slot) const override;
@@ -18,7 +18,7 @@ public:
     int procedureDay(int proccode, const QDate &day) const override;
 
 private:
-    store::Queries m_queries;
+    clinic::ClinicData m_queries;
 };
 
 } // namespace board

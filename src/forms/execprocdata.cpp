@@ -2,9 +2,9 @@
 #include "forms/execprocdata.h"
 
 #include "clinic/collation.h"
+#include "clinic/data/clinicdata.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
-#include "store/codec.h"
 #include "store/cursor.h"
 #include "store/datasession.h"
 
@@ -18,57 +18,13 @@ namespace {
 
 using store::FieldDef;
 
-const QString kReadAlias = QStringLiteral("curexecprocread");
-
-// Runs a read into a work cursor, hands its rows over and closes it again; the table selected before stays selected.
-QList<QVariantList> readRows(
-    store::DataSession &session, const QString &sql, const QVariantList &params, const QList<FieldDef> &columns)
-{
-    const QString selected = session.currentAlias();
-    store::Cursor &result = session.query(kReadAlias, sql, params, columns);
-    const QList<QVariantList> rows = result.visibleRows();
-    session.close(kReadAlias);
-    if (!selected.isEmpty() && session.isOpen(selected))
-        session.select(selected);
-    return rows;
-}
-
-const QList<FieldDef> &timetableColumns()
-{
-    static const QList<FieldDef> columns {FieldDef::text(QStringLiteral("begintime"), clinic::kBegintimeWidth),
-        FieldDef::integer(QStringLiteral("length")), FieldDef::date(QStringLiteral("fromdate"))};
-    return columns;
-}
-
-QList<clinic::TimetableRow> timetableRows(const QList<QVariantList> &rows)
-{
-    QList<clinic::TimetableRow> out;
-    out.reserve(rows.size());
-    for (const QVariantList &r : rows)
-        out.append({r.at(0).toString(), r.at(1).toInt(), r.at(2).toDate()});
-    return out;
-}
-
 } // namespace
 
 QList<Named> namesOf(store::DataSession &session, const QString &table)
 {
-    const store::TableDef def = [&] {
-        for (const store::TableDef &d : clinic::tableDefs()) {
-            if (d.name == table)
-                return d;
-        }
-        return store::TableDef();
-    }();
-    const int nameField = def.fieldIndex(QStringLiteral("name"));
-    const int width = nameField >= 0 ? def.fields.at(nameField).width : 0;
-    // The table's name is one of the program's own, never a typed one.
-    const QList<QVariantList> rows = readRows(session, QStringLiteral("SELECT code, name FROM main.%1").arg(table), {},
-        {FieldDef::integer(QStringLiteral("code")), FieldDef::text(QStringLiteral("name"), width)});
     QList<Named> out;
-    out.reserve(rows.size());
-    for (const QVariantList &r : rows)
-        out.append({r.at(1).toString().trimmed(), r.at(0).toLongLong()});
+    for (const clinic::NamedRow &r : clinic::ClinicData(session).names(table))
+        out.append({r.name, r.code});
     std::stable_sort(out.begin(), out.end(),
         [](const Named &a, const Named &b) { return clinic::russianNames().compare(a.name, b.name) < 0; });
     return out;
@@ -76,18 +32,12 @@ QList<Named> namesOf(store::DataSession &session, const QString &table)
 
 bool pairStored(store::DataSession &session, qint64 execcode, qint64 proccode)
 {
-    const QList<QVariantList> rows = readRows(session,
-        QStringLiteral("SELECT count(*) AS n FROM main.executors_procedures WHERE execcode = ? AND proccode = ?"),
-        {execcode, proccode}, {FieldDef::integer(QStringLiteral("n"))});
-    return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+    return clinic::ClinicData(session).pairStored(execcode, proccode);
 }
 
 QList<clinic::TimetableRow> savedTimetable(store::DataSession &session, qint64 execcode, qint64 proccode)
 {
-    return timetableRows(readRows(session,
-        QStringLiteral("SELECT begintime, length, fromdate FROM main.graphics WHERE execcode = ? AND proccode = ? "
-                       "ORDER BY rowid"),
-        {execcode, proccode}, timetableColumns()));
+    return clinic::ClinicData(session).savedTimetable(execcode, proccode);
 }
 
 QDate latestSavedVersion(store::DataSession &session, qint64 execcode, qint64 proccode)
@@ -98,40 +48,16 @@ QDate latestSavedVersion(store::DataSession &session, qint64 execcode, qint64 pr
 QList<clinic::TimetableRow> savedVersion(
     store::DataSession &session, qint64 execcode, qint64 proccode, const QDate &fromdate)
 {
-    return timetableRows(readRows(session,
-        QStringLiteral("SELECT begintime, length, fromdate FROM main.graphics WHERE execcode = ? AND proccode = ? "
-                       "AND fromdate = ? ORDER BY rowid"),
-        {execcode, proccode, store::codec::dayText(fromdate)}, timetableColumns()));
+    return clinic::ClinicData(session).savedTimetable(execcode, proccode, fromdate);
 }
 
 QList<Booking> pairBookings(
     store::DataSession &session, qint64 execcode, qint64 proccode, const QDate &first, const QDate &last)
 {
-    // Two reads rather than a join: `patients` has no index on its code, and a join looks each booking's patient up
-    // by scanning the whole register.
-    const QString pairInPeriod = QStringLiteral("execcode = ? AND proccode = ? AND dt >= ? AND dt < ?");
-    const QVariantList params {
-        execcode, proccode, store::codec::dayText(first), store::codec::dayText(last.addDays(1))};
-    const QList<QVariantList> named = readRows(session,
-        QStringLiteral(
-            "SELECT code, name FROM main.patients WHERE code IN (SELECT patcode FROM main.schedule WHERE %1)")
-            .arg(pairInPeriod),
-        params,
-        {FieldDef::integer(QStringLiteral("code")), FieldDef::text(QStringLiteral("name"), clinic::kPatientNameWidth)});
-    QHash<qint64, QString> names;
-    for (const QVariantList &r : named)
-        names.insert(r.at(0).toLongLong(), r.at(1).toString().trimmed());
-    const QList<QVariantList> rows
-        = readRows(session, QStringLiteral("SELECT patcode, dt FROM main.schedule WHERE %1").arg(pairInPeriod), params,
-            {FieldDef::integer(QStringLiteral("patcode")), FieldDef::dateTime(QStringLiteral("dt"))});
     QList<Booking> out;
-    out.reserve(rows.size());
-    for (const QVariantList &r : rows) {
-        const auto name = names.constFind(r.at(0).toLongLong());
-        if (name != names.constEnd()) // a booking of a patient removed since belongs to nobody on the list
-            out.append({r.at(0).toLongLong(), *name, r.at(1).toDateTime()});
-    }
-    // SQLite orders Cyrillic by code points (Ё before А): the names are put in order here.
+    for (const clinic::PatientStart &b : clinic::ClinicData(session).pairBookings(execcode, proccode, first, last))
+        out.append({b.patcode, b.name, b.dt});
+    // Stored texts order by their code points (Ё before А): the names are put in order here.
     std::stable_sort(out.begin(), out.end(), [](const Booking &a, const Booking &b) {
         if (const int c = clinic::russianNames().compare(a.name, b.name))
             return c < 0;

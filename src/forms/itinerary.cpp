@@ -1,8 +1,8 @@
 #include "forms/itinerary.h"
 
+#include "clinic/data/clinicdata.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/sheetqueries.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,8 @@ framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const 
     sheet.pageSize = QPageSize::A5;
     sheet.pointSize = 9; // the five columns fit the narrow sheet without breaking their heads
     sheet.printed = today;
-    const std::optional<store::GuestHeading> guest = store::sheets::guestHeading(session, patcode);
+    const clinic::ClinicData data(session);
+    const std::optional<clinic::GuestHeading> guest = data.guestHeading(patcode);
     sheet.heading
         = {QStringLiteral("Расписание процедур"), QStringLiteral("Пациент: %1").arg(guest ? guest->name : QString())};
     if (guest && (guest->begintime.isValid() || guest->endtime.isValid()))
@@ -50,7 +51,7 @@ framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const 
         {QStringLiteral("Платная"), 14, Qt::AlignLeft}};
     sheet.emptyText = QStringLiteral("С сегодняшнего дня записей на процедуры нет.");
 
-    for (const store::GuestBooking &b : store::sheets::guestBookingsFrom(session, patcode, today)) {
+    for (const clinic::GuestBooking &b : data.guestBookingsFrom(patcode, today)) {
         const QDate day = b.start.date();
         const QString caption = framework::sheetDayText(day);
         if (sheet.groups.isEmpty() || sheet.groups.last().caption != caption)

@@ -3,6 +3,7 @@
 // with the patient.
 #include "forms/patientbtns.h"
 
+#include "clinic/data/clinicdata.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/foundlist.h"
@@ -13,7 +14,6 @@
 #include "framework/recordgrid.h"
 #include "framework/recordsaver.h"
 #include "store/datasession.h"
-#include "store/sheetqueries.h"
 
 #include <QLineEdit>
 
@@ -135,7 +135,7 @@ std::optional<QString> patientbtns::deleteLaterBookings(
             return QStringLiteral("Ошибка при обновлении таблицы: ") + framework::RecordSaver::failureText(r);
     }
     // Under the commit's lock: a booking made since they were read would hold a place of nobody's.
-    if (!store::sheets::guestBookingsFrom(s, int(patcode), fromdate.addDays(1)).isEmpty())
+    if (!clinic::ClinicData(s).guestBookingsFrom(int(patcode), fromdate.addDays(1)).isEmpty())
         return changed;
     return std::nullopt;
 }

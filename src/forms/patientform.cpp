@@ -2,9 +2,9 @@
 // modal patient's form.
 #include "forms/patientform.h"
 
+#include "clinic/data/clinicdata.h"
 #include "clinic/tables.h"
 #include "store/datasession.h"
-#include "store/sheetqueries.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -48,7 +48,7 @@ void placeOver(QWidget &window, const QWidget &opener)
 
 QString patientName(store::DataSession &session, qint64 patcode)
 {
-    const std::optional<store::GuestHeading> patient = store::sheets::guestHeading(session, int(patcode));
+    const std::optional<clinic::GuestHeading> patient = clinic::ClinicData(session).guestHeading(int(patcode));
     return patient ? patient->name : QString();
 }
 

@@ -2,6 +2,7 @@
 // cell into the template's workbook.
 #include "reports/monthreport.h"
 
+#include "clinic/data/clinicdata.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "clinic/timerules.h"
@@ -9,7 +10,6 @@
 #include "reports/templatepath.h"
 #include "store/datasession.h"
 #include "store/error.h"
-#include "store/reportquery.h"
 
 #include <QHash>
 #include <QSet>
@@ -61,8 +61,8 @@ std::optional<MonthReport> gatherMonthReport(store::DataSession &session, qint64
     if (!first.isValid() || !last.isValid())
         return std::nullopt;
 
-    namespace f = store::reportfield;
-    store::Cursor &rows = store::doctorMonthRows(session, kRowsAlias, doctorcode, first, last);
+    namespace f = clinic::reportfield;
+    store::Cursor &rows = clinic::ClinicData(session).doctorMonthRows(kRowsAlias, doctorcode, first, last);
     const QList<QVariantList> values = rows.visibleRows();
     if (values.isEmpty()) {
         session.close(kRowsAlias);

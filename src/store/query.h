@@ -43,4 +43,13 @@ private:
     std::unique_ptr<Run> m_run;
 };
 
+// What an engine names in its own way, for the statements of Query.
+// The order in which a stored table's rows were stored, as an integer expression; `table` is the name or alias
+// the statement gives the table ("g" gives g's order).
+QString storedOrder(const QString &table);
+
+// The table's version: it grows with every commit that writes the table, whoever makes it; read inside the
+// session's transaction it includes the transaction's own writes. 0 when no change of the table is known.
+qint64 tableVersion(const DataSession &session, const QString &table);
+
 } // namespace store

@@ -1,5 +1,6 @@
 // store::Query over the engine of the session or of the database.
 #include "store/database.h"
+#include "store/engine.h"
 #include "store/datasession.h"
 #include "store/query.h"
 
@@ -30,6 +31,16 @@ bool Query::next()
 QVariant Query::value(int field) const
 {
     return m_run->run->value(field);
+}
+
+QString storedOrder(const QString &table)
+{
+    return table + QStringLiteral(".rowid");
+}
+
+qint64 tableVersion(const DataSession &session, const QString &table)
+{
+    return session.engine().tableVersion(table);
 }
 
 } // namespace store

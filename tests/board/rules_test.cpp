@@ -95,7 +95,7 @@ TEST_P(Checking, AsksAndRefusesInOrder)
     std::unique_ptr<board::ScheduleCopy> copy;
     if (c.action == QLatin1String("ctrl_add"))
         copy = std::make_unique<board::ScheduleCopy>(session, pat, exec, c.day, day(31));
-    board::BookingRules rules(session.connection(), copy.get());
+    board::BookingRules rules(clinic::ClinicData(session), copy.get());
     prompts.script(c.answers);
     const int before = bookings();
     EXPECT_EQ(rules.checking(c.action, pat, exec, proc, c.day, c.slot, c.length), c.result);
@@ -267,7 +267,7 @@ TEST_F(BoardTest, SeriesRulesSeeTheSeriesOwnDaysInTheWorkingCopy)
     prescribe(pat, proc, 0, "каждый день");
     store::DataSession session(*db);
     board::ScheduleCopy copy(session, pat, exec, day(5), day(31));
-    board::BookingRules rules(session.connection(), &copy);
+    board::BookingRules rules(clinic::ClinicData(session), &copy);
     EXPECT_EQ(session.cursor("schedule1").fieldCount(), 6);
     ASSERT_TRUE(rules.checking("ctrl_add", pat, exec, proc, day(5), "09:00", 30));
     copy.add({QDateTime(day(5), QTime(9, 0)), proc, exec, pat, 30, false});
@@ -309,7 +309,7 @@ TEST_F(BoardTest, ASeriesCopyOfOneSlotTimeJudgesAsTheWholeCopy)
     for (int d = 5; d <= 9; ++d) {
         std::vector<bool> verdicts;
         for (board::ScheduleCopy *copy : {&whole, &atNine}) {
-            board::BookingRules rules(session.connection(), copy);
+            board::BookingRules rules(clinic::ClinicData(session), copy);
             verdicts.push_back(rules.checking("ctrl_add", pat, exec, proc, day(d), "09:00", 60));
         }
         EXPECT_EQ(verdicts.at(0), verdicts.at(1)) << "day " << d;

@@ -1,0 +1,172 @@
+// The values the clinic's typed queries hand back: decoded, never stored text forms.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace clinic {
+
+// The bookings of one day at one slot time ("HH:mm"): every start within that minute counts.
+struct SlotCount
+{
+    QDate day;
+    QString slot;
+    int count = 0;
+};
+
+struct StoredBooking
+{
+    QDateTime dt;
+    int proccode = 0;
+    int execcode = 0;
+    int patcode = 0;
+    int length = 0;
+    bool money = false;
+};
+
+// A booking of a cell as listed for the user, with its patient's voucher.
+struct CellBooking
+{
+    QString name; // as stored: without the blanks that fill it, trailing blanks typed kept
+    QDateTime voucherEnd;
+    QString passtype;
+    int length = 0;
+    bool money = false;
+};
+
+struct TimetableEntry
+{
+    qint64 order = 0; // the row's place in storage
+    int execcode = 0;
+    int proccode = 0;
+    QDate fromdate;
+    QString begintime;
+    int length = 0;
+};
+
+struct ExecutorProcedure
+{
+    int execcode = 0;
+    QString execname;
+    int proccode = 0;
+    QString procname;
+    int peoples = 0;
+};
+
+struct ProcedureTerms
+{
+    QString frequency;
+    int peoples = 0;
+    std::optional<int> nomoney; // empty when the procedure is never free
+};
+
+struct PatientVoucher
+{
+    QString name;
+    QDateTime begin; // invalid when not stored
+    QDateTime end;
+    QString passtype;
+};
+
+struct PrescriptionTerms
+{
+    QString frequency;
+    int proccount = 0;
+};
+
+// The executor load overview's rows of one patient.
+struct PrescribedPair
+{
+    int execcode = 0;
+    int proccode = 0;
+    QString execname; // without the blanks that fill the field
+    QString procname;
+    int peoples = 0;
+};
+
+struct PairTimetableRow
+{
+    int execcode = 0;
+    int proccode = 0;
+    QDate fromdate;
+    QString begintime;
+    int length = 0;
+};
+
+struct PairSlotCount
+{
+    int execcode = 0;
+    int proccode = 0;
+    QDate day;
+    QString slot; // the start's hours and minutes, "HH:mm"
+    int count = 0;
+};
+
+// The printed sheets' rows: texts without their filling blanks.
+struct GuestHeading
+{
+    QString name;
+    QDateTime begintime; // null when not stored
+    QDateTime endtime;
+};
+
+struct GuestBooking
+{
+    QDateTime start;
+    QString procedure;
+    QString executor;
+    int minutes = 0;
+    bool paid = false;
+};
+
+struct ExecutorBooking
+{
+    QDateTime start;
+    int proccode = 0;
+    QString procedure;
+    QString guest;
+    int minutes = 0;
+    bool paid = false;
+};
+
+struct ExecutorTimetableRow
+{
+    int proccode = 0;
+    QString procedure;
+    int capacity = 0; // the procedure's `peoples`; 0 is no limit
+    QString begintime;
+    int length = 0;
+    QDate fromdate;
+};
+
+// A register's row by its code, the name without its filling blanks.
+struct NamedRow
+{
+    qint64 code = 0;
+    QString name;
+};
+
+// A booking of a pair with its patient's name, without the filling blanks.
+struct PatientStart
+{
+    qint64 patcode = 0;
+    QString name;
+    QDateTime dt;
+};
+
+// Fields of the doctor's month report rows, in their order in the work cursor.
+namespace reportfield {
+inline constexpr int patcode = 0; // the patient's code
+inline constexpr int name = 1; // the patient's name, filled with blanks to its width
+inline constexpr int passtype = 2; // the voucher's type, filled likewise
+inline constexpr int begindate = 3; // the date of the voucher's begin
+inline constexpr int enddate = 4; // the date of the voucher's end
+inline constexpr int proccode = 5; // the procedure's code
+inline constexpr int procname = 6; // the procedure's name, filled likewise
+inline constexpr int bookings = 7; // the patient's bookings of the procedure inside the month
+} // namespace reportfield
+
+} // namespace clinic

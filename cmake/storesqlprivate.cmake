@@ -1,20 +1,41 @@
-# Only the engines know an engine. No layer above the store includes an engine's header; inside the store,
-# files outside its engines' folders include neither SQLite's header nor an engine's private one, except the
-# one place that makes the engine and the files listed in `waiting`, whose SQL has yet to move behind it.
+# Only the engines know an engine, and SQL belongs to them and to the clinic's data layer.
+# - No file outside the store's engines' folders includes SQLite's header or an engine's private one, except the
+#   one place that makes the engine and the files listed in `waiting`, whose SQL has yet to move behind it.
+# - No other file of src/ writes SQL text, and the clinic's data layer writes only SQL that every engine accepts.
 # Run by the build (the store_sql_private target) with -DSOURCE_DIR=<the repository>.
+cmake_policy(SET CMP0007 NEW)
 set(maker store/enginefactory.cpp)
 set(waiting store/database.cpp store/sqlvalues.cpp)
 set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<](store/sqlite/[^\">]*|store/postgres/[^\">]*|sqlite3\\.h)[\">]")
+set(sql_text "(SELECT |INSERT INTO|UPDATE .* SET |DELETE FROM|CREATE |PRAGMA )")
+# What one engine accepts and another does not.
+set(engine_only "(rowid|ROWID|[^a-z_]main\\.|[^a-z_]temp\\.|ifnull|IFNULL|INSERT OR |typeof|CROSS JOIN [a-z_]+( AS)? [a-z_]+ ON |PRAGMA )")
+
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(above "")
 set(inside "")
+set(offenders "")
 foreach(source ${sources})
   file(RELATIVE_PATH relative ${SOURCE_DIR}/src ${source})
-  if(relative MATCHES "^store/(sqlite|postgres)/" OR relative STREQUAL maker)
+  if(relative MATCHES "^store/(sqlite|postgres)/")
     continue()
   endif()
   list(FIND waiting ${relative} waits)
   if(NOT waits EQUAL -1)
+    continue()
+  endif()
+  if(relative MATCHES "^clinic/data/")
+    file(STRINGS ${source} hits REGEX "${engine_only}")
+    if(hits)
+      list(APPEND offenders "${relative} (SQL of one engine only)")
+    endif()
+  elseif(NOT relative STREQUAL maker)
+    file(STRINGS ${source} hits REGEX "${sql_text}")
+    if(hits)
+      list(APPEND offenders "${relative} (SQL)")
+    endif()
+  endif()
+  if(relative STREQUAL maker)
     continue()
   endif()
   file(STRINGS ${source} hits REGEX "${engine_include}")
@@ -33,4 +54,8 @@ endif()
 if(inside)
   list(JOIN inside ", " names)
   message(FATAL_ERROR "Only the store's engines know an engine, yet an engine's header is included by: ${names}")
+endif()
+if(offenders)
+  list(JOIN offenders "\n  " lines)
+  message(FATAL_ERROR "SQL is private to the engines and the clinic's data layer:\n  ${lines}")
 endif()

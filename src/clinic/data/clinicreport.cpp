@@ -53,10 +53,10 @@ const QString kRowsSql
 store::Cursor &ClinicData::doctorMonthRows(
     const QString &alias, qint64 doctorcode, const QDate &first, const QDate &last) const
 {
-    const QString from = first.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString to = last.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString from = first.toString(store::codec::dayForm());
+    const QString to = last.toString(store::codec::dayForm());
     // Bookings are date-times: the month's are those before the first moment of the day after its last.
-    const QString after = last.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString after = last.addDays(1).toString(store::codec::dayForm());
     const QList<store::FieldDef> columns {
         store::FieldDef::integer(QStringLiteral("patcode")),
         fieldOf(session(), QStringLiteral("patients"), QStringLiteral("name"), QStringLiteral("name")),

@@ -193,22 +193,22 @@ QVariant Cursor::storedValue(const QString &field) const
 {
     const int i = fieldIndex(field);
     const int row = currentRow();
-    if (i < 0 || row < 0 || m_rows.at(row).rowid == 0)
+    if (i < 0 || row < 0 || m_rows.at(row).id == 0)
         return {};
     bool found = false;
-    const QVector<QVariant> stored = fetchStored(m_rows.at(row).rowid, &found);
+    const QVector<QVariant> stored = fetchStored(m_rows.at(row).id, &found);
     return found ? stored.at(i) : QVariant();
 }
 
 QString Cursor::unreadableStored(int field) const
 {
     const int row = currentRow();
-    if (m_unreadable.isEmpty() || row < 0 || m_rows.at(row).rowid == 0)
+    if (m_unreadable.isEmpty() || row < 0 || m_rows.at(row).id == 0)
         return {};
     const Row &r = m_rows.at(row);
     if (field < r.changed.size() && r.changed.at(field))
         return {};
-    return m_unreadable.value({r.rowid, field});
+    return m_unreadable.value({r.id, field});
 }
 
 } // namespace store

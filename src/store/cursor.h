@@ -212,7 +212,7 @@ private:
 
     struct Row
     {
-        qint64 rowid = 0; // 0: appended, not stored yet
+        RowId id = 0; // 0: appended, not stored yet
         quint64 uid = 0; // identity within the cursor, kept across re-reads
         RowState state = RowState::Unchanged;
         bool purged = false; // a deletion that has been committed: the row takes part in nothing
@@ -248,10 +248,10 @@ private:
 
     // Buffer and storage.
     void loadAll();
-    void loadChanged(const QVector<qint64> &rowids); // ascending
+    void loadChanged(const QVector<RowId> &ids); // ascending
     void checkStored(bool throttled);
     void forgetVersion(); // the next check reads the table whole
-    int rowOfRowid(qint64 rowid) const; // -1 when not buffered
+    int rowOfId(RowId id) const; // -1 when not buffered
     // `ordinal`: the row's place among the visible rows when the caller knows it, else -1.
     void writeField(int row, int field, const QVariant &value, int ordinal = -1);
     void writeThroughIfUnbuffered(int row);
@@ -259,8 +259,8 @@ private:
     // `unreadableLeft` receives the stored texts that read as no date, as fetchStored() gives them.
     Result writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft);
     // `unreadable`, when given, receives the stored texts of the fields that read as no date, by field.
-    QVector<QVariant> fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable = nullptr) const;
-    void forgetUnreadable(qint64 rowid);
+    QVector<QVariant> fetchStored(RowId id, bool *found, QHash<int, QString> *unreadable = nullptr) const;
+    void forgetUnreadable(RowId id);
     static bool isPending(const Row &r); // a row whose commit has something to write
     void restoreRows(const QVector<Row> &saved);
     void relistPending(); // after the rows were read again: their indexes changed
@@ -281,10 +281,10 @@ private:
     qint64 m_seenLocal = 0; // the session's count of its own commits to this table then
     qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
     int m_sorted = 0; // the leading rows, in storage order
-    QSet<qint64> m_refetch;
-    // Stored texts that read as no value of their field's type, by rowid and field: few or none, so an empty hash costs
+    QSet<RowId> m_refetch;
+    // Stored texts that read as no value of their field's type, by id and field: few or none, so an empty hash costs
     // nothing.
-    QHash<QPair<qint64, int>, QString>
+    QHash<QPair<RowId, int>, QString>
         m_unreadable; // reverted rows hold values read before a re-read: the next check reads them again
     // Rows that may hold pending changes, by index, so that a commit, a revert or a look for the next
     // modified row walks them alone rather than every buffered row.

@@ -41,7 +41,7 @@ FieldState Cursor::fieldState(int field) const
         return FieldState::Unchanged;
     const Row &r = m_rows.at(row);
     const bool changed = field < r.changed.size() && r.changed.at(field);
-    if (r.rowid == 0)
+    if (r.id == 0)
         return changed ? FieldState::AppendedChanged : FieldState::AppendedUnchanged;
     return changed ? FieldState::Changed : FieldState::Unchanged;
 }
@@ -56,7 +56,7 @@ bool Cursor::isPending(const Row &r)
 {
     if (r.purged || r.state == RowState::Unchanged)
         return false;
-    return !(r.state == RowState::Deleted && r.rowid == 0); // an append deleted again: nothing to write
+    return !(r.state == RowState::Deleted && r.id == 0); // an append deleted again: nothing to write
 }
 
 bool Cursor::hasPendingChanges() const
@@ -159,7 +159,7 @@ CommitStage stageOf(const auto &row)
 {
     if (row.state == RowState::Deleted)
         return CommitStage::Deletion;
-    return row.rowid == 0 ? CommitStage::Insertion : CommitStage::Update;
+    return row.id == 0 ? CommitStage::Insertion : CommitStage::Update;
 }
 
 } // namespace
@@ -172,14 +172,14 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
         stored.reserve(fieldCount());
         for (int i = 0; i < fieldCount(); ++i)
             stored << toStored(m_def.fields.at(i), row.values.at(i));
-        return s.insert(stored, &row.rowid);
+        return s.insert(stored, &row.id);
     };
 
-    if (row.rowid == 0)
+    if (row.id == 0)
         return row.state == RowState::Deleted ? Result::success() : insert();
 
     bool found = false;
-    const QVector<QVariant> stored = fetchStored(row.rowid, &found, unreadableLeft);
+    const QVector<QVariant> stored = fetchStored(row.id, &found, unreadableLeft);
     if (overwrite == Overwrite::No) {
         // A row removed elsewhere is a conflict too; NULL equals only NULL.
         // A value that reads as empty compares by its stored text: another tool's '8 шт' over the '7 шт'
@@ -187,12 +187,12 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
         bool same = found;
         for (int i = 0; same && i < fieldCount(); ++i)
             same = sameValue(stored.at(i), row.read.at(i))
-                && m_unreadable.value({row.rowid, i}) == unreadableLeft->value(i);
+                && m_unreadable.value({row.id, i}) == unreadableLeft->value(i);
         if (!same)
-            return Result::failure(ChangedByOther, {}, QStringLiteral("%1 rowid %2").arg(m_def.name).arg(row.rowid));
+            return Result::failure(ChangedByOther, {}, QStringLiteral("%1 row %2").arg(m_def.name).arg(row.id));
     }
     if (row.state == RowState::Deleted)
-        return found ? s.remove(row.rowid) : Result::success();
+        return found ? s.remove(row.id) : Result::success();
     if (!found)
         return insert(); // overwriting a row that another user removed stores it again
 
@@ -210,7 +210,7 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
     }
     if (values.isEmpty())
         return Result::success();
-    return s.update(row.rowid, written, values);
+    return s.update(row.id, written, values);
 }
 
 Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
@@ -228,7 +228,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     const auto dropDeletedAppends = [&] {
         for (int i : rows) {
             if (i >= 0 && i < m_rows.size() && !m_rows.at(i).purged && m_rows.at(i).state == RowState::Deleted
-                && m_rows.at(i).rowid == 0) {
+                && m_rows.at(i).id == 0) {
                 m_rows[i].purged = true;
                 m_pending.erase(i);
             }
@@ -298,14 +298,14 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
         Row &r = m_rows[i];
         if (r.state == RowState::Deleted) {
             r.purged = true;
-            forgetUnreadable(r.rowid);
-        } else if (saved.at(k).rowid != 0) {
+            forgetUnreadable(r.id);
+        } else if (saved.at(k).id != 0) {
             // What this session wrote reads as written; the other fields hold what was stored before.
-            forgetUnreadable(r.rowid);
+            forgetUnreadable(r.id);
             const QHash<int, QString> &left = unreadableLeft[i];
             for (auto it = left.cbegin(); it != left.cend(); ++it) {
                 if (!(it.key() < r.changed.size() && r.changed.at(it.key())))
-                    m_unreadable.insert({r.rowid, it.key()}, *it);
+                    m_unreadable.insert({r.id, it.key()}, *it);
             }
             // When overwriting, the fields left alone took what another user stored: it is shown.
             if (r.values != saved.at(k).values)
@@ -365,14 +365,14 @@ void Cursor::revert()
         Row &r = m_rows[i];
         if (r.purged || r.state == RowState::Unchanged)
             continue;
-        if (r.rowid == 0) {
+        if (r.id == 0) {
             r.purged = true; // an append that was never stored simply vanishes
             continue;
         }
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
-        m_refetch.insert(r.rowid);
+        m_refetch.insert(r.id);
     }
     m_pending.clear();
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
@@ -386,7 +386,7 @@ void Cursor::revertCurrent()
     if (row < 0)
         return;
     Row &r = m_rows[row];
-    if (r.rowid == 0) {
+    if (r.id == 0) {
         r.purged = true;
         if (m_ghost == row)
             m_ghost = -1;
@@ -394,7 +394,7 @@ void Cursor::revertCurrent()
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
-        m_refetch.insert(r.rowid);
+        m_refetch.insert(r.id);
     }
     m_pending.erase(row);
     reset();

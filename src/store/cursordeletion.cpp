@@ -66,7 +66,7 @@ Result Cursor::undelete(const Bookmark &bookmark)
         return noSuchRow(bookmark, QStringLiteral("RECALL %1").arg(m_alias));
     Row &r = m_rows[row];
     const bool edited = std::find(r.changed.cbegin(), r.changed.cend(), true) != r.changed.cend();
-    r.state = r.rowid == 0 ? RowState::Appended : edited ? RowState::Changed : RowState::Unchanged;
+    r.state = r.id == 0 ? RowState::Appended : edited ? RowState::Changed : RowState::Unchanged;
     m_pending.insert(row);
     Anchor a;
     a.current = r.uid;

@@ -82,26 +82,26 @@ bool Cursor::inStoredRange(const QVector<QVariant> &values) const
         && (m_bounds.to.isNull() || compareStored(v, m_bounds.to) < 0);
 }
 
-QVector<QVariant> Cursor::fetchStored(qint64 rowid, bool *found, QHash<int, QString> *unreadable) const
+QVector<QVariant> Cursor::fetchStored(RowId id, bool *found, QHash<int, QString> *unreadable) const
 {
     QVector<QVariant> values;
-    *found = store().fetch(rowid, values, unreadable);
+    *found = store().fetch(id, values, unreadable);
     return values;
 }
 
 Cursor::~Cursor() = default;
 
-int Cursor::rowOfRowid(qint64 rowid) const
+int Cursor::rowOfId(RowId id) const
 {
     // Rows read in storage order come first; rows kept or appended since follow them.
     const auto begin = m_rows.cbegin(), sortedEnd = m_rows.cbegin() + m_sorted;
-    auto it = std::lower_bound(begin, sortedEnd, rowid, [](const Row &r, qint64 id) { return r.rowid < id; });
-    for (; it != sortedEnd && it->rowid == rowid; ++it) {
+    auto it = std::lower_bound(begin, sortedEnd, id, [](const Row &r, RowId key) { return r.id < key; });
+    for (; it != sortedEnd && it->id == id; ++it) {
         if (!it->purged)
             return int(it - begin);
     }
     for (int i = m_sorted; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).rowid == rowid && !m_rows.at(i).purged)
+        if (m_rows.at(i).id == id && !m_rows.at(i).purged)
             return i;
     }
     return -1;
@@ -110,10 +110,10 @@ int Cursor::rowOfRowid(qint64 rowid) const
 void Cursor::loadAll()
 {
     // Rows with pending changes keep their buffer and the values they were read with.
-    QHash<qint64, int> oldByRowid;
+    QHash<RowId, int> oldById;
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).rowid != 0 && !m_rows.at(i).purged)
-            oldByRowid.insert(m_rows.at(i).rowid, i);
+        if (m_rows.at(i).id != 0 && !m_rows.at(i).purged)
+            oldById.insert(m_rows.at(i).id, i);
     }
     // The pointer is kept by identity: the rows are swapped first, then the visible rows are listed
     // again, and only then is the change announced.
@@ -128,13 +128,13 @@ void Cursor::loadAll()
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
-    const QHash<QPair<qint64, int>, QString> unreadableBefore = std::exchange(m_unreadable, {});
+    const QHash<QPair<RowId, int>, QString> unreadableBefore = std::exchange(m_unreadable, {});
     // A row kept with its pending changes keeps what was noted of it when it was read.
-    const auto keepUnreadable = [&](qint64 rowid) {
+    const auto keepUnreadable = [&](RowId id) {
         if (unreadableBefore.isEmpty())
             return;
         for (int i = 0; i < fieldCount(); ++i) {
-            const auto it = unreadableBefore.constFind({rowid, i});
+            const auto it = unreadableBefore.constFind({id, i});
             if (it != unreadableBefore.constEnd())
                 m_unreadable.insert(it.key(), *it);
         }
@@ -142,27 +142,27 @@ void Cursor::loadAll()
     const int n = fieldCount();
     const std::unique_ptr<StoredRows> stored = store().read(m_storedRange ? &m_bounds : nullptr);
     while (stored->next()) {
-        const RowId rowid = stored->identity();
-        const auto old = oldByRowid.constFind(rowid);
-        if (old != oldByRowid.constEnd() && isPending(m_rows.at(*old))) {
+        const RowId id = stored->identity();
+        const auto old = oldById.constFind(id);
+        if (old != oldById.constEnd() && isPending(m_rows.at(*old))) {
             rows.append(m_rows.at(*old));
             kept[*old] = true;
-            keepUnreadable(rowid);
+            keepUnreadable(id);
             continue;
         }
         Row r;
-        r.rowid = rowid;
-        r.uid = old != oldByRowid.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
+        r.id = id;
+        r.uid = old != oldById.constEnd() ? m_rows.at(*old).uid : m_nextUid++;
         r.values.reserve(n);
         for (int i = 0; i < n; ++i) {
             QString odd;
             r.values.append(stored->value(i, &odd));
             if (!odd.isEmpty())
-                m_unreadable.insert({rowid, i}, odd);
+                m_unreadable.insert({id, i}, odd);
         }
         r.read = r.values;
         rows.append(std::move(r));
-        if (old != oldByRowid.constEnd())
+        if (old != oldById.constEnd())
             kept[*old] = true;
     }
     const int sorted = int(rows.size());
@@ -170,12 +170,11 @@ void Cursor::loadAll()
     // appended rows come last.
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &r = m_rows.at(i);
-        const bool pending
-            = !r.purged && (r.rowid == 0 || isPending(r)) && !(r.rowid == 0 && r.state == RowState::Deleted);
+        const bool pending = !r.purged && (r.id == 0 || isPending(r)) && !(r.id == 0 && r.state == RowState::Deleted);
         // A deleted row that is still current keeps its place for the next move.
         if (!kept.at(i) && (pending || (ghostUid != 0 && r.uid == ghostUid))) {
             rows.append(r);
-            keepUnreadable(r.rowid);
+            keepUnreadable(r.id);
         }
     }
     m_rows = std::move(rows);
@@ -189,24 +188,24 @@ void Cursor::loadAll()
     emit rowsReset();
 }
 
-void Cursor::loadChanged(const QVector<qint64> &rowids)
+void Cursor::loadChanged(const QVector<RowId> &ids)
 {
     const Anchor keep = anchor();
     QVector<Row> added;
     QVector<bool> gone;
     bool changed = false;
-    for (qint64 rowid : rowids) {
-        const int at = rowOfRowid(rowid);
+    for (RowId id : ids) {
+        const int at = rowOfId(id);
         if (at >= 0 && isPending(m_rows.at(at)))
             continue; // its commit compares with what is stored then
         bool found = false;
         QHash<int, QString> unreadable;
-        QVector<QVariant> values = fetchStored(rowid, &found, &unreadable);
+        QVector<QVariant> values = fetchStored(id, &found, &unreadable);
         found = found && inStoredRange(values); // a row that left the range goes as one deleted
-        forgetUnreadable(rowid);
+        forgetUnreadable(id);
         if (found) {
             for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
-                m_unreadable.insert({rowid, it.key()}, *it);
+                m_unreadable.insert({id, it.key()}, *it);
         }
         if (at >= 0) {
             Row &r = m_rows[at];
@@ -223,7 +222,7 @@ void Cursor::loadChanged(const QVector<qint64> &rowids)
             changed = true;
         } else if (found) {
             Row r;
-            r.rowid = rowid;
+            r.id = id;
             r.uid = m_nextUid++;
             r.read = values;
             r.values = std::move(values);
@@ -239,7 +238,7 @@ void Cursor::loadChanged(const QVector<qint64> &rowids)
         rows.reserve(m_rows.size() + added.size());
         auto next = added.begin();
         for (int i = 0; i < m_sorted; ++i) {
-            for (; next != added.end() && next->rowid < m_rows.at(i).rowid; ++next)
+            for (; next != added.end() && next->id < m_rows.at(i).id; ++next)
                 rows.append(std::move(*next));
             if (gone.isEmpty() || !gone.at(i))
                 rows.append(std::move(m_rows[i]));
@@ -277,24 +276,24 @@ void Cursor::checkStored(bool throttled)
     const ChangesSince changes = m_session.engine().changesSince(m_def.name, m_seenVersion);
     if (!changes.complete || changes.rows.size() > std::max<qsizetype>(1000, m_rows.size() / 4))
         return loadAll();
-    QVector<qint64> rowids = changes.rows;
+    QVector<RowId> ids = changes.rows;
     if (!m_refetch.isEmpty()) {
-        rowids += m_refetch.values();
-        std::sort(rowids.begin(), rowids.end());
-        rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+        ids += m_refetch.values();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         m_refetch.clear();
     }
     m_seenVersion = changes.version;
-    if (!rowids.isEmpty())
-        loadChanged(rowids);
+    if (!ids.isEmpty())
+        loadChanged(ids);
 }
 
-void Cursor::forgetUnreadable(qint64 rowid)
+void Cursor::forgetUnreadable(RowId id)
 {
     if (m_unreadable.isEmpty())
         return;
     for (int i = 0; i < fieldCount(); ++i)
-        m_unreadable.remove({rowid, i});
+        m_unreadable.remove({id, i});
 }
 
 void Cursor::forgetVersion()

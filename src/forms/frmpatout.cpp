@@ -63,6 +63,12 @@ void frmpatout::Load()
     if (answer != framework::Answer::Ok)
         return;
 
+    // Who goes and which bookings go with them are read under the commit's write lock: a booking another
+    // workstation made after the read and before the commit would stay behind, holding a place of nobody's.
+    store::Transaction transaction(session());
+    if (!transaction.result())
+        return; // the file is held elsewhere: nothing is deleted, as when the commit fails
+
     // The user agreed to the patients named, as they are stored now: one whose voucher another workstation
     // extended meanwhile stays, and one whose voucher came to end today meanwhile was never named and stays too.
     QSet<qint64> named;
@@ -85,7 +91,12 @@ void frmpatout::Load()
     // and paid.
     const QList<store::Cursor *> tables
         = QList<store::Cursor *> {&patients} + markLaterBookings(session(), deleted, fromdate);
-    commitTables(session(), tables); // a failure deletes nothing and says nothing
+    // A failure deletes nothing and says nothing.
+    if (!commitTables(session(), tables) || !transaction.end()) {
+        transaction.rollback();
+        for (store::Cursor *table : tables)
+            table->revert();
+    }
 }
 
 } // namespace forms

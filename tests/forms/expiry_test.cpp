@@ -2,10 +2,13 @@
 // date, OK deletes them and no one else, Cancel and a failing commit delete nothing.
 #include "forms/frmpatout.h"
 #include "formsfixture.h"
+#include "support/statementtrace.h"
 
 #include <QApplication>
 #include <QSqlQuery>
 
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace formstest {
@@ -290,6 +293,30 @@ TEST_F(ExpiryTest, LaterBookingsAreTakenAsStoredWhenTheUserAnswers)
     EXPECT_TRUE(storedCodes().isEmpty());
     EXPECT_TRUE(storedBookings().isEmpty());
     EXPECT_FALSE(anyFormLeft());
+}
+
+// What goes is read under the commit's write lock: a booking that another workstation makes just before the
+// lock is taken goes with its patient, and none is left holding a place of nobody's on the board.
+TEST_F(ExpiryTest, ABookingMadeJustBeforeTheCommitsLockGoesWithThePatient)
+{
+    const QList<qint64> codes = addPatients({{QStringLiteral("Яковлев Яков"), QDateTime(Workday, QTime(23, 59))}});
+    addRows(clinic::table::schedule, {{QDateTime(Workday.addDays(2), QTime(9, 0)), 1, 1, codes.at(0), 30, false}});
+    auto form = std::make_unique<forms::frmpatout>();
+    bool wrote = false;
+    support::StatementTrace trace(form->session().connection(), [&](const char *statement) {
+        if (!wrote && std::strncmp(statement, "BEGIN IMMEDIATE", 15) == 0) {
+            wrote = true;
+            run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
+                               "VALUES ('2012-06-24 11:00:00', 1, 1, ?, 30, 0)"),
+                {codes.at(0)});
+        }
+    });
+    prompts.script({Answer::Ok});
+    form->load();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(prompts.messages().size(), 1u) << "the question alone";
+    EXPECT_TRUE(storedCodes().isEmpty());
+    EXPECT_EQ(storedBookings(), QStringList {}) << "no booking of a patient who is gone";
 }
 
 } // namespace

@@ -296,6 +296,28 @@ TEST_F(PgConnection, CyrillicTextsOrderByTheirCodesUnderTheCCollation)
             QStringLiteral("Жук"), QStringLiteral("Яблоко"), QStringLiteral("яма")}));
 }
 
+TEST_F(PgConnection, AServerThatAsksForAPasswordGetsTheOneTypedAtTheLogin)
+{
+    const QString user = support::PgServer::passwordUser();
+    run(db, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Пароль 1!'").arg(user));
+    // No ~/.pgpass of the machine's may answer for the person.
+    const QString info = conninfo() + QStringLiteral(" user=%1 passfile=/nonexistent").arg(user);
+
+    Connection asked;
+    const Status unknown = asked.open(info, QStringLiteral("nurse@ws7"));
+    EXPECT_TRUE(asked.needsPassword());
+    EXPECT_EQ(unknown.number, store::ServerLoginRefused);
+    EXPECT_FALSE(asked.isOpen());
+
+    const Status wrong = asked.open(info, QStringLiteral("nurse@ws7"), user, QStringLiteral("пароль 1!"));
+    EXPECT_EQ(wrong.number, store::ServerLoginRefused) << wrong.message.toStdString();
+    EXPECT_FALSE(asked.needsPassword()) << "one was given, and refused";
+
+    const Status right = asked.open(info, QStringLiteral("nurse@ws7"), user, QStringLiteral("Пароль 1!"));
+    ASSERT_TRUE(right) << right.message.toStdString();
+    EXPECT_EQ(column(asked, QStringLiteral("SELECT current_user")), QVariantList {user});
+}
+
 TEST_F(PgConnection, ALostOrMissingServerHasANumberOfItsOwn)
 {
     Connection nowhere;

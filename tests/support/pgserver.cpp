@@ -130,6 +130,14 @@ void PgServer::start()
                    .arg(m_folder)
                    .toUtf8());
     conf.close();
+    // One role logs in with a password, as people do on a department's server; everyone else is trusted.
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        m_failure = QStringLiteral("cannot write %1").arg(hba.fileName());
+        return;
+    }
+    hba.write(QStringLiteral("local all %1 scram-sha-256\nlocal all all trust\n").arg(passwordUser()).toUtf8());
+    hba.close();
     const Ran started = runServerProgram(QStringLiteral("pg_ctl"),
         {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-D"), data,
             QStringLiteral("-l"), m_folder + QStringLiteral("/server.log")},
@@ -159,6 +167,11 @@ void PgServer::stop()
     if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
     m_folder.clear();
+}
+
+QString PgServer::passwordUser()
+{
+    return QStringLiteral("virando_login");
 }
 
 QString PgServer::conninfo(const QString &database) const

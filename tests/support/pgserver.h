@@ -22,6 +22,9 @@ public:
     const QString &folder() const { return m_folder; }
     // The connection string of a database on this server (the server's superuser, no password).
     QString conninfo(const QString &database) const;
+    // The role that the server asks for a password (scram-sha-256); the others it trusts. The role itself is
+    // made by the test that needs it.
+    static QString passwordUser();
     // A new empty database; its name, or empty with `why` set when it could not be made.
     QString freshDatabase(QString *why);
 

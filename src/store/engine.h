@@ -7,7 +7,8 @@
 //                       change versions, codes) and one table on it (read, fetch, insert, update, delete)
 //   enginefactory.cpp   the one place that makes an engine (the SQLite one today)
 //   sqlite/             the SQLite engine: sqliteengine.* (connection, tables, kept statements, the decoder
-//                       of stored values), changelog.* (the change log's triggers and reads)
+//                       of stored values, work tables), changelog.* (the change log's triggers and reads),
+//                       sql.* (quoting, running statements, error mapping, kept statements of queries)
 //   database.*          the opened file and the catalog of table definitions
 //   datasession.*       a session: cursors by alias, work tables, relations, transactions, codes
 //   cursor.*            one open table: fields and values of its rows

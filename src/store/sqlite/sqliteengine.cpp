@@ -1,5 +1,7 @@
 // The SQLite engine: transactions and savepoints as SQL, the write lock as BEGIN IMMEDIATE, change versions
 // from the change log, and tables read and written through the engine's own statements, kept prepared.
+// A little over the usual length: the decoder of stored values stays beside the reads that call it per value,
+// so that the hot path of reading a table compiles as one.
 #include "store/sqlite/sqliteengine.h"
 
 #include "store/sqlite/changelog.h"

@@ -132,7 +132,32 @@ void PrintTo(const PickedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class PickedWhileViewingTest : public PatdoctTest, public ::testing::WithParamInterface<PickedCase>
+// Does what the user does after picking the day; returns the question that closing the form asks.
+class PickedTest : public PatdoctTest
+{
+protected:
+    QString finish(forms::frmpatdoct &form, Then then)
+    {
+        const QString asked = QStringLiteral("Не сохранены изменения в окне «%1». Сохранить их перед закрытием окна?")
+                                  .arg(form.Caption());
+        switch (then) {
+        case Then::Save:
+            click(form.Picbtns1->cmdAdd);
+            break;
+        case Then::Revert:
+            click(form.Picbtns1->cmdEdit);
+            break;
+        case Then::CloseForm:
+            // The edit is not dropped without a question: "Не сохранять" drops it.
+            prompts.script({framework::Answer::Discard});
+            form.close();
+            break;
+        }
+        return asked;
+    }
+};
+
+class PickedWhileViewingTest : public PickedTest, public ::testing::WithParamInterface<PickedCase>
 {
 };
 
@@ -168,21 +193,7 @@ TEST_P(PickedWhileViewingTest, ADayPickedWhileViewingBeginsEditingAndWaitsForThe
     EXPECT_TRUE(form->cboDoctor->isEnabled());
     EXPECT_EQ(stored().constFirst().doctdate, was) << "nothing stored before the save";
 
-    const QString asked
-        = QStringLiteral("Не сохранены изменения в окне «%1». Сохранить их перед закрытием окна?").arg(form->Caption());
-    switch (c.then) {
-    case Then::Save:
-        click(form->Picbtns1->cmdAdd);
-        break;
-    case Then::Revert:
-        click(form->Picbtns1->cmdEdit);
-        break;
-    case Then::CloseForm:
-        // The edit is not dropped without a question: "Не сохранять" drops it.
-        prompts.script({framework::Answer::Discard});
-        form->close();
-        break;
-    }
+    const QString asked = finish(*form, c.then);
     EXPECT_EQ(stored(),
         (QList<DoctorRow> {{ivanov(), doctors.at(1), c.stored}, {kuznetsova(), doctors.at(1), QDate(2012, 6, 4)}}));
     if (c.then != Then::CloseForm) {
@@ -269,7 +280,7 @@ void PrintTo(const FoundCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class PickedAfterFindTest : public PatdoctTest, public ::testing::WithParamInterface<FoundCase>
+class PickedAfterFindTest : public PickedTest, public ::testing::WithParamInterface<FoundCase>
 {
 };
 
@@ -289,21 +300,7 @@ TEST_P(PickedAfterFindTest, ADayPickedOnAFoundRowIsSavedOrDroppedInThatRowAlone)
     EXPECT_TRUE(form->Picbtns1->EditMode);
     EXPECT_EQ(form->txtDate->text(), QStringLiteral("22.06.2012"));
 
-    const QString asked
-        = QStringLiteral("Не сохранены изменения в окне «%1». Сохранить их перед закрытием окна?").arg(form->Caption());
-    switch (c.then) {
-    case Then::Save:
-        click(form->Picbtns1->cmdAdd);
-        break;
-    case Then::Revert:
-        click(form->Picbtns1->cmdEdit);
-        break;
-    case Then::CloseForm:
-        // The edit is not dropped without a question: "Не сохранять" drops it.
-        prompts.script({framework::Answer::Discard});
-        form->close();
-        break;
-    }
+    const QString asked = finish(*form, c.then);
     EXPECT_EQ(stored(),
         (QList<DoctorRow> {{ivanov(), doctors.at(2), QDate(2012, 6, 3)},
             {kuznetsova(), doctors.at(0), QDate(2012, 6, 4)}, {ivanov(), doctors.at(1), QDate(2012, 6, 2)},

@@ -3,7 +3,8 @@
 // buffering, conflicts or the commit's stages.
 //
 // Rooms of the store:
-//   engine.h            this interface: one engine connection (transactions, savepoints, the write lock,
+//   engine.h            this interface: the opened database on one engine (its tables, read-only or not, new
+//                       connections), one engine connection (transactions, savepoints, the write lock,
 //                       change versions, codes) and one table on it (read, fetch, insert, update, delete)
 //   enginefactory.cpp   the one place that makes an engine (the SQLite one today)
 //   sqlite/             the SQLite engine: sqliteengine.* (connection, tables, kept statements, the decoder
@@ -149,6 +150,29 @@ public:
     // Puts a register's counter back to at least `next`: codes given inside a rolled back transaction stay
     // given.
     virtual Result keepCode(const QString &table, qint64 next) = 0;
+};
+
+// The database on one engine, opened: whether it may be written, its tables in the engine's terms, and the
+// connections of the sessions. A Database holds one and keeps the catalog of definitions above it.
+class Storage
+{
+public:
+    virtual ~Storage() = default;
+
+    // Why nothing may be written (a read-only file, a damaged one, a login without the right to write), for the
+    // user; empty when the database is writable.
+    virtual QString readOnlyReason() const = 0;
+
+    // Creates the table when missing, adds the fields an older database lacks (stored rows keep their
+    // identities), creates the missing indexes (a unique one that stored rows repeat a value of is made as a
+    // plain one until they no longer do) and puts the table under the change log. Does nothing to a read-only
+    // database.
+    virtual void defineTable(const TableDef &table) = 0;
+
+    // The storage's own connection, for catalog work and reads outside any session.
+    virtual Engine &engine() = 0;
+    // A new connection, configured like every other, private to one session.
+    virtual std::unique_ptr<Engine> connect(const QString &purpose) = 0;
 };
 
 } // namespace store

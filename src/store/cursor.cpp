@@ -61,17 +61,11 @@ QVariant RowView::value(const QString &field) const
 }
 
 Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind)
-    : m_session(session), m_alias(std::move(alias)), m_def(std::move(def)), m_kind(kind)
+    : m_session(session), m_alias(std::move(alias)), m_def(std::move(def)), m_kind(kind), m_reader(session, m_def, kind)
 {
 }
 
-TableStore &Cursor::store() const
-{
-    if (!m_store)
-        m_store = m_session.engine().table(
-            m_def, m_kind == CursorKind::DatabaseTable ? TableScope::Stored : TableScope::Work);
-    return *m_store;
-}
+Cursor::~Cursor() = default;
 
 int Cursor::fieldIndex(const QString &name) const
 {
@@ -196,7 +190,7 @@ QVariant Cursor::storedValue(const QString &field) const
     if (i < 0 || row < 0 || m_rows.at(row).id == 0)
         return {};
     bool found = false;
-    const QVector<QVariant> stored = fetchStored(m_rows.at(row).id, &found);
+    const QVector<QVariant> stored = m_reader.fetch(m_rows.at(row).id, &found);
     return found ? stored.at(i) : QVariant();
 }
 

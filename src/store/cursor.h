@@ -1,9 +1,11 @@
 // One open table of a session: record pointer, optimistic buffer of the whole table, commit and revert.
 #pragma once
 
+#include "store/cursortypes.h"
 #include "store/engine.h"
 #include "store/error.h"
 #include "store/schema.h"
+#include "store/tablereader.h"
 
 #include <QHash>
 #include <QObject>
@@ -35,56 +37,7 @@ private:
     int m_row;
 };
 
-// Orders two key values: empty values first, then numbers, texts or dates by their natural order.
-int compareKeys(const QVariant &a, const QVariant &b);
-
 using RowPredicate = std::function<bool(const RowView &)>;
-
-enum class Buffering
-{
-    None,
-    OptimisticTable
-};
-enum class CursorKind
-{
-    DatabaseTable,
-    WorkTable,
-    QueryResult
-};
-enum class RowState
-{
-    Unchanged,
-    Changed,
-    Appended,
-    Deleted
-};
-
-// A range of one of the table's indexes: the rows whose leading index fields equal `equal` and, when `from`
-// or `to` is given, whose next index field lies from `from` (included) to `to` (excluded). Values are in
-// the fields' own types; an empty value in `equal` matches no row.
-struct StoredRange
-{
-    QString index;
-    QVariantList equal;
-    QVariant from;
-    QVariant to;
-};
-
-// Whether a commit may replace what another workstation stored since the rows were read.
-enum class Overwrite
-{
-    No,
-    Yes
-};
-
-// Per field: 1 unchanged, 2 changed, 3 appended and unchanged since, 4 appended and changed since.
-enum class FieldState
-{
-    Unchanged = 1,
-    Changed = 2,
-    AppendedUnchanged = 3,
-    AppendedChanged = 4
-};
 
 class Cursor : public QObject
 {
@@ -186,7 +139,7 @@ public:
     // it elsewhere go as if deleted. Buffering, commit and conflicts are as for the whole table. Setting it
     // reads the range at once; DataSession::open() takes it before the first read. Nothing: the whole table.
     void setStoredRange(std::optional<StoredRange> range);
-    const std::optional<StoredRange> &storedRange() const { return m_storedRange; }
+    const std::optional<StoredRange> &storedRange() const { return m_reader.range(); }
 
     // Filters, tags and key ranges.
     void setFilter(RowPredicate predicate); // an empty predicate clears it
@@ -250,50 +203,35 @@ private:
     void loadAll();
     void loadChanged(const QVector<RowId> &ids); // ascending
     void checkStored(bool throttled);
-    void forgetVersion(); // the next check reads the table whole
     int rowOfId(RowId id) const; // -1 when not buffered
     // `ordinal`: the row's place among the visible rows when the caller knows it, else -1.
     void writeField(int row, int field, const QVariant &value, int ordinal = -1);
     void writeThroughIfUnbuffered(int row);
     Result commitRows(const QVector<int> &rows, Overwrite overwrite);
-    // `unreadableLeft` receives the stored texts that read as no date, as fetchStored() gives them.
+    // `unreadableLeft` receives the stored texts that read as no date, as TableReader::fetch() gives them.
     Result writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft);
-    // `unreadable`, when given, receives the stored texts of the fields that read as no date, by field.
-    QVector<QVariant> fetchStored(RowId id, bool *found, QHash<int, QString> *unreadable = nullptr) const;
     void forgetUnreadable(RowId id);
     static bool isPending(const Row &r); // a row whose commit has something to write
     void restoreRows(const QVector<Row> &saved);
     void relistPending(); // after the rows were read again: their indexes changed
     int rowOfRecNo(int recNo) const;
 
-    TableStore &store() const; // the table on the session's engine, made at its first use
-
     DataSession &m_session;
-    mutable std::unique_ptr<TableStore> m_store;
     QString m_alias;
     TableDef m_def;
     CursorKind m_kind;
+    TableReader m_reader; // the table on the session's engine, its range and the versions seen
     Buffering m_buffering = Buffering::None;
 
     QVector<Row> m_rows;
     quint64 m_nextUid = 1;
-    qint64 m_seenForeign = 0; // the session's count of foreign changes when the rows were read
-    qint64 m_seenLocal = 0; // the session's count of its own commits to this table then
-    qint64 m_seenVersion = -1; // the table's version when its rows were read; -1: read it whole
     int m_sorted = 0; // the leading rows, in storage order
-    QSet<RowId> m_refetch;
     // Stored texts that read as no value of their field's type, by id and field: few or none, so an empty hash costs
     // nothing.
-    QHash<QPair<RowId, int>, QString>
-        m_unreadable; // reverted rows hold values read before a re-read: the next check reads them again
+    QHash<QPair<RowId, int>, QString> m_unreadable;
     // Rows that may hold pending changes, by index, so that a commit, a revert or a look for the next
     // modified row walks them alone rather than every buffered row.
     std::set<int> m_pending;
-    std::optional<StoredRange> m_storedRange;
-    // The range as field numbers and stored values: equal fields, then the bounded field (-1 when none).
-    StoredBounds m_bounds;
-    bool inStoredRange(const QVector<QVariant> &values) const;
-    void useRange(std::optional<StoredRange> range); // throws when the table has no such index
 
     RowPredicate m_filter;
     QList<Tag> m_tags;

@@ -166,7 +166,7 @@ CommitStage stageOf(const auto &row)
 
 Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft)
 {
-    TableStore &s = store();
+    TableStore &s = m_reader.store();
     auto insert = [&]() -> Result {
         QVariantList stored;
         stored.reserve(fieldCount());
@@ -179,7 +179,7 @@ Result Cursor::writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unre
         return row.state == RowState::Deleted ? Result::success() : insert();
 
     bool found = false;
-    const QVector<QVariant> stored = fetchStored(row.id, &found, unreadableLeft);
+    const QVector<QVariant> stored = m_reader.fetch(row.id, &found, unreadableLeft);
     if (overwrite == Overwrite::No) {
         // A row removed elsewhere is a conflict too; NULL equals only NULL.
         // A value that reads as empty compares by its stored text: another tool's '8 шт' over the '7 шт'
@@ -318,13 +318,8 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     }
     if (m_session.transactionLevel() > 0)
         m_session.journal(this, saved);
-    if (tracked) {
-        m_session.noteLocalCommit(m_def.name);
-        m_seenLocal = m_session.localCommits(m_def.name);
-        // Nobody else wrote the table since it was last read: what this commit logged is in the buffer.
-        if (m_seenVersion >= 0 && versionBefore == m_seenVersion)
-            m_seenVersion = versionAfter;
-    }
+    if (tracked)
+        m_reader.committed(versionBefore, versionAfter);
     for (int i : std::as_const(retaken))
         emit rowChanged(i == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(i)));
     dropDeletedAppends();
@@ -372,7 +367,7 @@ void Cursor::revert()
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
-        m_refetch.insert(r.id);
+        m_reader.readAgain(r.id);
     }
     m_pending.clear();
     if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
@@ -394,7 +389,7 @@ void Cursor::revertCurrent()
         r.values = r.read;
         r.state = RowState::Unchanged;
         r.changed.clear();
-        m_refetch.insert(r.id);
+        m_reader.readAgain(r.id);
     }
     m_pending.erase(row);
     reset();

@@ -7,89 +7,11 @@
 
 namespace store {
 
-// ---- storage ---------------------------------------------------------------------------------------
-
 void Cursor::setStoredRange(std::optional<StoredRange> range)
 {
-    useRange(std::move(range));
+    m_reader.useRange(std::move(range));
     loadAll();
 }
-
-void Cursor::useRange(std::optional<StoredRange> range)
-{
-    m_bounds = StoredBounds();
-    if (range) {
-        const auto index = std::find_if(m_def.indexes.cbegin(), m_def.indexes.cend(),
-            [&](const IndexDef &i) { return i.name.compare(range->index, Qt::CaseInsensitive) == 0; });
-        const bool bounded = !range->from.isNull() || !range->to.isNull();
-        if (index == m_def.indexes.cend() || range->equal.size() + (bounded ? 1 : 0) > index->fields.size())
-            throw Error(GeneralFailure, QStringLiteral("Индекс %1 не найден в %2.").arg(range->index, m_def.name),
-                range->index);
-        for (int i = 0; i < range->equal.size(); ++i) {
-            const int f = m_def.fieldIndex(index->fields.at(i));
-            m_bounds.fields.append(f);
-            m_bounds.equal.append(toStored(m_def.fields.at(f), range->equal.at(i)));
-        }
-        if (bounded) {
-            m_bounds.bounded = m_def.fieldIndex(index->fields.at(range->equal.size()));
-            const FieldDef &f = m_def.fields.at(m_bounds.bounded);
-            if (!range->from.isNull())
-                m_bounds.from = toStored(f, range->from);
-            if (!range->to.isNull())
-                m_bounds.to = toStored(f, range->to);
-        }
-    }
-    m_storedRange = std::move(range);
-}
-
-namespace {
-// Stored values in the order SQLite gives them: NULL first, then numbers, then texts.
-int compareStored(const QVariant &a, const QVariant &b)
-{
-    auto rank = [](const QVariant &v) {
-        if (v.isNull())
-            return 0;
-        return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ? 2 : 1;
-    };
-    if (rank(a) != rank(b))
-        return rank(a) < rank(b) ? -1 : 1;
-    if (rank(a) == 0)
-        return 0;
-    if (rank(a) == 1) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString());
-}
-} // namespace
-
-bool Cursor::inStoredRange(const QVector<QVariant> &values) const
-{
-    if (!m_storedRange)
-        return true;
-    for (int i = 0; i < m_bounds.fields.size(); ++i) {
-        const int f = m_bounds.fields.at(i);
-        if (m_bounds.equal.at(i).isNull()
-            || compareStored(toStored(m_def.fields.at(f), values.at(f)), m_bounds.equal.at(i)))
-            return false;
-    }
-    if (m_bounds.bounded < 0)
-        return true;
-    const QVariant v = toStored(m_def.fields.at(m_bounds.bounded), values.at(m_bounds.bounded));
-    if (v.isNull())
-        return false;
-    return (m_bounds.from.isNull() || compareStored(v, m_bounds.from) >= 0)
-        && (m_bounds.to.isNull() || compareStored(v, m_bounds.to) < 0);
-}
-
-QVector<QVariant> Cursor::fetchStored(RowId id, bool *found, QHash<int, QString> *unreadable) const
-{
-    QVector<QVariant> values;
-    *found = store().fetch(id, values, unreadable);
-    return values;
-}
-
-Cursor::~Cursor() = default;
 
 int Cursor::rowOfId(RowId id) const
 {
@@ -120,11 +42,7 @@ void Cursor::loadAll()
     const Anchor keep = anchor();
     const quint64 ghostUid = keep.ghost;
 
-    // Taken before the read: a commit that lands during it is seen as a change at the next check.
-    const bool tracked = m_kind == CursorKind::DatabaseTable;
-    const qint64 seenForeign = m_session.foreignChanges(false);
-    const qint64 seenLocal = m_session.localCommits(m_def.name);
-    const qint64 seenVersion = tracked ? m_session.engine().tableVersion(m_def.name) : 0;
+    const TableReader::Seen seen = m_reader.seenNow();
     QVector<Row> rows;
     rows.reserve(m_rows.size() + 16);
     QVector<bool> kept(m_rows.size(), false);
@@ -140,7 +58,7 @@ void Cursor::loadAll()
         }
     };
     const int n = fieldCount();
-    const std::unique_ptr<StoredRows> stored = store().read(m_storedRange ? &m_bounds : nullptr);
+    const std::unique_ptr<StoredRows> stored = m_reader.readWhole();
     while (stored->next()) {
         const RowId id = stored->identity();
         const auto old = oldById.constFind(id);
@@ -179,10 +97,7 @@ void Cursor::loadAll()
     }
     m_rows = std::move(rows);
     m_sorted = sorted;
-    m_seenForeign = seenForeign;
-    m_seenLocal = seenLocal;
-    m_seenVersion = tracked ? seenVersion : 0;
-    m_refetch.clear();
+    m_reader.readWholeAt(seen);
     relistPending();
     relist(keep, true);
     emit rowsReset();
@@ -200,8 +115,8 @@ void Cursor::loadChanged(const QVector<RowId> &ids)
             continue; // its commit compares with what is stored then
         bool found = false;
         QHash<int, QString> unreadable;
-        QVector<QVariant> values = fetchStored(id, &found, &unreadable);
-        found = found && inStoredRange(values); // a row that left the range goes as one deleted
+        QVector<QVariant> values = m_reader.fetch(id, &found, &unreadable);
+        found = found && m_reader.inRange(values); // a row that left the range goes as one deleted
         forgetUnreadable(id);
         if (found) {
             for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
@@ -261,31 +176,15 @@ void Cursor::loadChanged(const QVector<RowId> &ids)
 
 void Cursor::checkStored(bool throttled)
 {
-    if (m_kind != CursorKind::DatabaseTable)
+    QVector<RowId> ids;
+    switch (m_reader.check(throttled, m_rows.size(), &ids)) {
+    case TableReader::Change::None:
         return;
-    const qint64 foreign = m_session.foreignChanges(throttled);
-    const qint64 local = m_session.localCommits(m_def.name);
-    if (m_seenVersion >= 0 && m_refetch.isEmpty() && foreign == m_seenForeign && local == m_seenLocal)
-        return;
-    if (m_seenVersion < 0)
+    case TableReader::Change::Whole:
         return loadAll();
-    m_seenForeign = foreign;
-    m_seenLocal = local;
-    // Something was committed somewhere: the table's own version says whether it was this table, and
-    // the log which of its rows to read again.
-    const ChangesSince changes = m_session.engine().changesSince(m_def.name, m_seenVersion);
-    if (!changes.complete || changes.rows.size() > std::max<qsizetype>(1000, m_rows.size() / 4))
-        return loadAll();
-    QVector<RowId> ids = changes.rows;
-    if (!m_refetch.isEmpty()) {
-        ids += m_refetch.values();
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        m_refetch.clear();
+    case TableReader::Change::Rows:
+        return loadChanged(ids);
     }
-    m_seenVersion = changes.version;
-    if (!ids.isEmpty())
-        loadChanged(ids);
 }
 
 void Cursor::forgetUnreadable(RowId id)
@@ -294,11 +193,6 @@ void Cursor::forgetUnreadable(RowId id)
         return;
     for (int i = 0; i < fieldCount(); ++i)
         m_unreadable.remove({id, i});
-}
-
-void Cursor::forgetVersion()
-{
-    m_seenVersion = -1;
 }
 
 void Cursor::refresh()

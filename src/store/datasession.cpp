@@ -73,7 +73,7 @@ Cursor &DataSession::openCursor(const QString &table, const std::optional<Stored
     std::unique_ptr<Cursor> cursor(new Cursor(*this, name, *def, CursorKind::DatabaseTable));
     for (const Tag &tag : m_database.tags(def->name))
         cursor->addTag(tag);
-    cursor->useRange(range);
+    cursor->m_reader.useRange(range);
     return adopt(std::move(cursor));
 }
 
@@ -190,7 +190,7 @@ Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias
     const QString fill = QStringLiteral("pivot_fill");
     if (Result r = m_engine->savepoint(fill); !r)
         throw Error(r);
-    TableStore &store = out.store();
+    TableStore &store = out.m_reader.store();
     QVariantList stored;
     for (int i = 0; i < rowValues.size(); ++i) {
         stored.clear();
@@ -374,14 +374,14 @@ void DataSession::rollback()
         // Other cursors of the table may have read what the transaction wrote: they read again.
         if (it->cursor->kind() == CursorKind::DatabaseTable) {
             noteLocalCommit(it->cursor->tableName());
-            it->cursor->m_seenLocal = localCommits(it->cursor->tableName());
+            it->cursor->m_reader.sawLocalCommits();
         }
     }
     std::erase_if(m_journal, [&](const Journal &j) { return j.level == m_level; });
     // The change log went back with the transaction: versions read inside it may be given again.
     for (const auto &c : m_cursors) {
         if (c->kind() == CursorKind::DatabaseTable)
-            c->forgetVersion();
+            c->m_reader.forgetVersion();
     }
     --m_level;
 }

@@ -95,6 +95,7 @@ public:
 
 private:
     friend class Cursor;
+    friend class TableReader; // asks for the counts of commits seen
     struct Relation
     {
         Cursor *parent;

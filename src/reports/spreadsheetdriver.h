@@ -19,7 +19,7 @@ struct SpreadsheetSettings
     QStringList arguments; // further start arguments (a private profile, headless runs)
     QString pipeName = runPipeName(); // the channel our program and the application meet on, this run's own
     int startTimeoutMs = 45000; // how long a freshly started application is waited for
-    QStringList moduleDirs; // where the module is looked for; empty: beside the program, then the build tree
+    QStringList moduleDirs; // where the module is looked for; empty: beside the program only
 };
 
 // How the active sheet prints, as read back: the paper of its page style and the ranges it prints. In a

@@ -2,6 +2,7 @@
 // application's runtime libraries it brings do not take well to being unloaded.
 #include "reports/spreadsheetmodule.h"
 
+#include "reports/officeruntime.h"
 #include "reports/spreadsheet.h"
 #include "store/error.h"
 
@@ -37,14 +38,11 @@ QStringList SpreadsheetModule::searchDirs(const SpreadsheetSettings &settings)
 {
     if (!settings.moduleDirs.isEmpty())
         return settings.moduleDirs;
-    QStringList dirs;
+    // Only beside the program: where the package installs the module, and where the build puts it for the
+    // program, the tests and the benchmarks. An installed program loads no code from a folder of the build.
     if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath();
-#ifdef VIRANDO_MODULE_BUILD_DIR
-    dirs << QStringLiteral(VIRANDO_MODULE_BUILD_DIR);
-#endif
-    dirs.removeDuplicates();
-    return dirs;
+        return {QCoreApplication::applicationDirPath()};
+    return {};
 }
 
 std::unique_ptr<SpreadsheetDriver> SpreadsheetModule::createDriver(const SpreadsheetSettings &settings)
@@ -69,6 +67,7 @@ std::unique_ptr<SpreadsheetDriver> SpreadsheetModule::createDriver(const Spreads
 
     QLibrary *library = loaded().value(file);
     if (!library) {
+        OfficeRuntime::load();
         auto fresh = std::make_unique<QLibrary>(file);
         if (!fresh->load()) {
             throw store::Error(SpreadsheetUnavailable,

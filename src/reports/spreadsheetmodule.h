@@ -14,7 +14,7 @@ class SpreadsheetModule
 {
 public:
     // A new driver from the module found in one of the directories (settings' moduleDirs, else beside the
-    // program and then in the build tree). Throws store::Error naming what is missing when there is none.
+    // program). Throws store::Error naming what is missing when there is none.
     static std::unique_ptr<SpreadsheetDriver> createDriver(const SpreadsheetSettings &settings);
 
     // The directories looked in, in order.

@@ -52,7 +52,8 @@ QDateTime DateSource::toDateTime() const
 
 QDate DateSource::parseDate(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})"));
+    // Blanks a date box's mask leaves in a group do not count: " 1. 3.2012" is the 1st of March.
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\s*\\.\\s*(\\d{1,2})\\s*\\.\\s*(\\d{4})"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return {};

@@ -61,7 +61,12 @@ QVariant RowView::value(const QString &field) const
 }
 
 Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind)
-    : m_session(session), m_alias(std::move(alias)), m_def(std::move(def)), m_kind(kind), m_reader(session, m_def, kind)
+    : m_session(session),
+      m_alias(std::move(alias)),
+      m_def(std::move(def)),
+      m_kind(kind),
+      m_reader(session, m_def, kind),
+      m_set(*this, m_rows)
 {
 }
 
@@ -122,17 +127,17 @@ void Cursor::setValue(const QString &field, const QVariant &value)
 
 QVariant Cursor::valueAt(int ordinal, int field) const
 {
-    return m_rows.at(m_visible.at(ordinal)).values.at(field);
+    return m_rows.at(m_set.rowAt(ordinal)).values.at(field);
 }
 
 void Cursor::setValueAt(int ordinal, int field, const QVariant &value)
 {
-    writeField(m_visible.at(ordinal), field, value, ordinal);
+    writeField(m_set.rowAt(ordinal), field, value, ordinal);
 }
 
 int Cursor::recNoAt(int ordinal) const
 {
-    return m_visible.at(ordinal) + 1;
+    return m_set.rowAt(ordinal) + 1;
 }
 
 void Cursor::writeField(int row, int field, const QVariant &value, int ordinal)
@@ -148,18 +153,14 @@ void Cursor::writeField(int row, int field, const QVariant &value, int ordinal)
     if (r.state == RowState::Unchanged)
         r.state = RowState::Changed;
     m_pending.insert(row);
-    if (row == m_ghost && r.state == RowState::Appended && rowPasses(row)) {
+    if (row == m_set.ghost() && r.state == RowState::Appended && m_set.passes(row)) {
         // A hidden appended row joins the visible rows as soon as it passes.
         reset();
     } else {
         // Any other row keeps its place until the pointer moves, even when it no longer passes the
         // filter or its key now sorts elsewhere: the row being typed into stays current and shown.
-        if (m_filter || m_range || !m_order.isEmpty())
-            m_stale = true;
-        int at = ordinal;
-        if (at < 0)
-            at = row == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(row));
-        emit rowChanged(at);
+        m_set.edited();
+        emit rowChanged(ordinal >= 0 ? ordinal : m_set.ordinalOfRow(row));
     }
     writeThroughIfUnbuffered(row);
 }

@@ -4,6 +4,8 @@
 #include "store/cursortypes.h"
 #include "store/engine.h"
 #include "store/error.h"
+#include "store/rowbuffer.h"
+#include "store/rowset.h"
 #include "store/schema.h"
 #include "store/tablereader.h"
 
@@ -36,8 +38,6 @@ private:
     const Cursor &m_cursor;
     int m_row;
 };
-
-using RowPredicate = std::function<bool(const RowView &)>;
 
 class Cursor : public QObject
 {
@@ -143,10 +143,10 @@ public:
 
     // Filters, tags and key ranges.
     void setFilter(RowPredicate predicate); // an empty predicate clears it
-    bool hasFilter() const { return bool(m_filter); }
+    bool hasFilter() const { return m_set.hasFilter(); }
     void addTag(Tag tag);
     void setOrder(const QString &tagName); // empty: order of storage
-    QString order() const { return m_order; }
+    QString order() const { return m_set.order(); }
     bool seek(const QVariant &key); // on the current tag; false leaves the pointer at EOF
     void setKeyRange(std::optional<QVariant> key); // only rows whose current tag's key equals key
     void setKeyRange(const QString &tagName, std::optional<QVariant> key);
@@ -163,41 +163,17 @@ private:
     friend class DataSession;
     friend class RowView;
 
-    struct Row
-    {
-        RowId id = 0; // 0: appended, not stored yet
-        quint64 uid = 0; // identity within the cursor, kept across re-reads
-        RowState state = RowState::Unchanged;
-        bool purged = false; // a deletion that has been committed: the row takes part in nothing
-        QVector<QVariant> read; // values as read, or as this session committed them last
-        QVector<QVariant> values; // buffered values
-        QVector<bool> changed; // fields set since read or append
-    };
+    using Row = BufferedRow;
 
     Cursor(DataSession &session, QString alias, TableDef def, CursorKind kind);
 
-    // Visible rows and the pointer. Every change of the rows lists the visible rows again at once (a
-    // non-const step); the const accessors only read what is listed.
-    struct Anchor // the pointer by identity, to be found again after the rows change
-    {
-        quint64 current = 0;
-        quint64 ghost = 0;
-        bool atEnd = false;
-        int pos = 0;
-    };
-    Anchor anchor() const;
-    void relist(const Anchor &anchor, bool pinCurrent);
+    // The row set and the pointer: the moves check the table for changes first, and announce themselves.
     void reset(); // relist keeping the pointer, then announce rowsReset
-    void settle(); // before a move: rows kept only while current, or edited out of order, take their place
-    int rowOfUid(quint64 uid) const;
     void afterMove();
-    int currentRow() const; // index into m_rows; -1 at BOF of an empty table or at EOF
+    int currentRow() const { return m_set.currentRow(); } // index into m_rows; -1 at BOF of an empty table or EOF
     Row &currentForWrite();
-    bool rowPasses(int row, bool deletedToo = false) const; // deletedToo: as if the row were not deleted
     int pendingDeletion(const Bookmark &bookmark) const; // the row deleted here, not committed yet; -1 none
-    int placeOf(int row) const; // where a hidden row would stand among the visible rows
-    QVariant tagKey(const Tag &tag, int row) const;
-    const Tag *findTag(const QString &name) const;
+    const Tag *findTag(const QString &name) const { return m_set.findTag(name); }
 
     // Buffer and storage.
     void loadAll();
@@ -233,17 +209,7 @@ private:
     // modified row walks them alone rather than every buffered row.
     std::set<int> m_pending;
 
-    RowPredicate m_filter;
-    QList<Tag> m_tags;
-    QString m_order;
-    std::optional<QVariant> m_range;
-    QString m_rangeTag;
-
-    QVector<int> m_visible; // indexes into m_rows, in order
-    bool m_stale = false; // an edit since the listing: a row may no longer pass or be out of order
-    int m_pos = 0; // position in m_visible; its size at EOF
-    bool m_bof = true;
-    int m_ghost = -1; // a deleted row that stays current until the pointer moves
+    RowSet m_set; // the visible rows over m_rows, their order and the pointer
 };
 
 } // namespace store

@@ -99,21 +99,14 @@ void Cursor::append()
             r.values[code] = QVariant(m_session.nextCode(m_def.name));
     }
     r.read = r.values;
-    settle();
+    m_set.settle();
     m_rows.append(std::move(r));
     m_pending.insert(int(m_rows.size()) - 1);
-    m_bof = false;
-    if (!m_filter && !m_range && m_order.isEmpty()) {
-        // Nothing decides where the row shows: it joins the visible rows at their end at once.
-        m_visible.append(int(m_rows.size()) - 1);
-        m_pos = int(m_visible.size()) - 1;
-        m_ghost = -1;
+    m_set.appended(int(m_rows.size()) - 1);
+    if (m_set.shapes())
+        reset(); // the row is hidden until it is listed
+    else
         emit rowsReset();
-    } else {
-        m_pos = int(m_visible.size());
-        m_ghost = int(m_rows.size()) - 1;
-        reset();
-    }
     writeThroughIfUnbuffered(currentRow());
     afterMove();
 }
@@ -140,15 +133,9 @@ void Cursor::deleteCurrent()
 {
     Row &r = currentForWrite();
     const int row = currentRow();
-    const int ordinal = visibleOrdinal();
     r.state = RowState::Deleted;
     m_pending.insert(row);
-    m_ghost = row;
-    if (ordinal >= 0) {
-        // The row leaves the visible rows where it stood; the others keep their order.
-        m_pos = ordinal;
-        m_visible.remove(ordinal);
-    }
+    m_set.deleted(row);
     emit rowsReset();
     writeThroughIfUnbuffered(row);
 }
@@ -321,7 +308,7 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     if (tracked)
         m_reader.committed(versionBefore, versionAfter);
     for (int i : std::as_const(retaken))
-        emit rowChanged(i == currentRow() ? visibleOrdinal() : int(m_visible.indexOf(i)));
+        emit rowChanged(m_set.ordinalOfRow(i));
     dropDeletedAppends();
     return Result::success();
 }
@@ -342,7 +329,7 @@ Result Cursor::commitCurrent(Overwrite overwrite)
 void Cursor::restoreRows(const QVector<Row> &saved)
 {
     for (const Row &s : saved) {
-        int at = rowOfUid(s.uid);
+        int at = rowOfUid(m_rows, s.uid);
         if (at >= 0) {
             m_rows[at] = s;
         } else {
@@ -370,8 +357,8 @@ void Cursor::revert()
         m_reader.readAgain(r.id);
     }
     m_pending.clear();
-    if (m_ghost >= 0 && m_rows.at(m_ghost).purged)
-        m_ghost = -1;
+    if (m_set.ghost() >= 0 && m_rows.at(m_set.ghost()).purged)
+        m_set.forgetGhost();
     reset();
 }
 
@@ -383,8 +370,8 @@ void Cursor::revertCurrent()
     Row &r = m_rows[row];
     if (r.id == 0) {
         r.purged = true;
-        if (m_ghost == row)
-            m_ghost = -1;
+        if (m_set.ghost() == row)
+            m_set.forgetGhost();
     } else if (!r.purged && r.state != RowState::Unchanged) {
         r.values = r.read;
         r.state = RowState::Unchanged;

@@ -17,7 +17,7 @@ Result noSuchRow(const Bookmark &bookmark, const QString &statement)
 
 int Cursor::pendingDeletion(const Bookmark &bookmark) const
 {
-    const int row = rowOfUid(bookmark.m_id);
+    const int row = rowOfUid(m_rows, bookmark.m_id);
     if (row < 0 || m_rows.at(row).purged || m_rows.at(row).state != RowState::Deleted)
         return -1;
     return row;
@@ -26,35 +26,17 @@ int Cursor::pendingDeletion(const Bookmark &bookmark) const
 bool Cursor::isPendingDeletion(const Bookmark &bookmark) const
 {
     const int row = pendingDeletion(bookmark);
-    return row >= 0 && rowPasses(row, true);
-}
-
-int Cursor::placeOf(int row) const
-{
-    // The first visible row that sorts after it, by the current tag's key and then by storage.
-    const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order);
-    const QVariant key = tag ? tagKey(*tag, row) : QVariant();
-    for (int p = 0; p < m_visible.size(); ++p) {
-        const int other = m_visible.at(p);
-        int c = tag ? compareKeys(tagKey(*tag, other), key) : 0;
-        if (tag && tag->descending)
-            c = -c;
-        if (c > 0 || (c == 0 && other > row))
-            return p;
-    }
-    return int(m_visible.size());
+    return row >= 0 && m_set.passes(row, true);
 }
 
 Result Cursor::goToDeleted(const Bookmark &bookmark)
 {
     checkStored(false);
-    settle();
+    m_set.settle();
     const int row = pendingDeletion(bookmark);
     if (row < 0)
         return noSuchRow(bookmark, QStringLiteral("GO BOOKMARK %1").arg(m_alias));
-    m_ghost = row;
-    m_pos = placeOf(row);
-    m_bof = false;
+    m_set.pointAtHidden(row);
     afterMove();
     return Result::success();
 }
@@ -68,10 +50,10 @@ Result Cursor::undelete(const Bookmark &bookmark)
     const bool edited = std::find(r.changed.cbegin(), r.changed.cend(), true) != r.changed.cend();
     r.state = r.id == 0 ? RowState::Appended : edited ? RowState::Changed : RowState::Unchanged;
     m_pending.insert(row);
-    Anchor a;
+    RowSet::Anchor a;
     a.current = r.uid;
-    relist(a, true);
-    m_bof = false;
+    m_set.relist(a, true);
+    m_set.undeleted();
     emit rowsReset();
     afterMove();
     return Result::success();
@@ -79,7 +61,7 @@ Result Cursor::undelete(const Bookmark &bookmark)
 
 QVariant Cursor::valueOf(const Bookmark &bookmark, int field) const
 {
-    const int row = rowOfUid(bookmark.m_id);
+    const int row = rowOfUid(m_rows, bookmark.m_id);
     if (field < 0 || field >= fieldCount())
         throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
     if (row < 0 || m_rows.at(row).purged)

@@ -1,146 +1,16 @@
-// The row set of a cursor: the visible rows in the order of the current tag, kept by the filter and the key
-// range, the record pointer over them, and the rows it keeps in sight by identity.
+// The cursor's moves and its row set: each move checks the table for what others committed, lets the row set
+// (rowset.cpp) place the pointer, and announces it; filters, tags and key ranges list the rows again.
 #include "store/cursor.h"
 #include "store/datasession.h"
 
-#include <algorithm>
-
 namespace store {
 
-namespace {
-
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    return compareKeys(a, b) == 0;
-}
-
-} // namespace
-
-// ---- visible rows and the pointer ----------------------------------------------------------------------
-
-const Tag *Cursor::findTag(const QString &name) const
-{
-    for (const Tag &t : m_tags) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    }
-    return nullptr;
-}
-
-QVariant Cursor::tagKey(const Tag &tag, int row) const
-{
-    return tag.key(RowView(*this, row));
-}
-
-bool Cursor::rowPasses(int row, bool deletedToo) const
-{
-    const Row &r = m_rows.at(row);
-    if (r.purged || (r.state == RowState::Deleted && !deletedToo))
-        return false;
-    if (m_range) {
-        if (!m_range->isValid())
-            return false;
-        const Tag *tag = findTag(m_rangeTag);
-        if (tag && !sameValue(tagKey(*tag, row), *m_range))
-            return false;
-    }
-    return !m_filter || m_filter(RowView(*this, row));
-}
-
-Cursor::Anchor Cursor::anchor() const
-{
-    Anchor a;
-    a.pos = m_pos;
-    if (m_ghost >= 0) {
-        a.ghost = m_rows.at(m_ghost).uid;
-        return a;
-    }
-    if (m_pos < m_visible.size())
-        a.current = m_rows.at(m_visible.at(m_pos)).uid;
-    else
-        a.atEnd = true;
-    return a;
-}
-
-int Cursor::rowOfUid(quint64 uid) const
-{
-    if (uid == 0)
-        return -1;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).uid == uid)
-            return i;
-    }
-    return -1;
-}
-
-void Cursor::relist(const Anchor &a, bool pinCurrent)
-{
-    const int pinned = pinCurrent ? rowOfUid(a.current) : -1;
-    const bool pinnable = pinned >= 0 && m_rows.at(pinned).state != RowState::Deleted && !m_rows.at(pinned).purged;
-    bool pinnedFails = false;
-    m_visible.clear();
-    m_visible.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (rowPasses(i)) {
-            m_visible.append(i);
-        } else if (pinnable && i == pinned) {
-            // The current row stays shown until the pointer moves, though it no longer passes.
-            m_visible.append(i);
-            pinnedFails = true;
-        }
-    }
-    if (const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order)) {
-        QHash<int, QVariant> keys;
-        keys.reserve(m_visible.size());
-        for (int i : std::as_const(m_visible))
-            keys.insert(i, tagKey(*tag, i));
-        const bool desc = tag->descending;
-        std::stable_sort(m_visible.begin(), m_visible.end(), [&](int x, int y) {
-            const int c = compareKeys(keys.value(x), keys.value(y));
-            return desc ? c > 0 : c < 0;
-        });
-    }
-    m_stale = pinnedFails;
-
-    const int size = int(m_visible.size());
-    m_ghost = rowOfUid(a.ghost);
-    if (m_ghost >= 0) {
-        // A current row that was hidden (appended outside the filter, say) joins the others once it passes.
-        const int at = int(m_visible.indexOf(m_ghost));
-        if (at >= 0) {
-            m_pos = at;
-            m_ghost = -1;
-        } else {
-            m_pos = std::min(a.pos, size);
-        }
-        return;
-    }
-    if (a.atEnd) {
-        m_pos = size; // at the end it stays, however many rows came meanwhile
-        return;
-    }
-    const int row = rowOfUid(a.current);
-    const int at = row >= 0 ? int(m_visible.indexOf(row)) : -1;
-    m_pos = at >= 0 ? at : std::min(a.pos, size);
-}
+// ---- the pointer ---------------------------------------------------------------------------------------
 
 void Cursor::reset()
 {
-    relist(anchor(), false);
+    m_set.relist();
     emit rowsReset();
-}
-
-void Cursor::settle()
-{
-    if (m_stale)
-        relist(anchor(), false);
-}
-
-int Cursor::currentRow() const
-{
-    if (m_ghost >= 0)
-        return m_ghost;
-    return m_pos < m_visible.size() ? m_visible.at(m_pos) : -1;
 }
 
 void Cursor::afterMove()
@@ -152,87 +22,48 @@ void Cursor::afterMove()
 void Cursor::goTop()
 {
     checkStored(false);
-    settle();
-    m_ghost = -1;
-    m_pos = 0;
-    m_bof = m_visible.isEmpty();
+    m_set.settle();
+    m_set.top();
     afterMove();
 }
 
 void Cursor::goBottom()
 {
     checkStored(false);
-    settle();
-    m_ghost = -1;
-    m_pos = m_visible.isEmpty() ? 0 : int(m_visible.size()) - 1;
-    m_bof = m_visible.isEmpty();
+    m_set.settle();
+    m_set.bottom();
     afterMove();
 }
 
 void Cursor::skip(int count)
 {
     checkStored(true);
-    int base = m_pos;
-    if (m_ghost >= 0) {
-        if (count == 0) {
-            settle();
-            return afterMove();
-        }
-        // m_pos is where the hidden row stood: the row after it now stands there.
-        m_ghost = -1;
-        if (count > 0)
-            base = m_pos - 1;
-    }
-    // The step is counted over the rows as they are shown; a row kept only while it was current goes after.
-    const int size = int(m_visible.size());
-    if (size == 0) {
-        m_pos = 0;
-        m_bof = true;
-    } else {
-        const qint64 to = qint64(base) + count;
-        if (to >= size) {
-            m_pos = size;
-            m_bof = false;
-        } else if (to < 0) {
-            m_pos = 0;
-            m_bof = true;
-        } else {
-            m_pos = int(to);
-            m_bof = false;
-        }
-    }
-    settle();
+    m_set.step(count);
     afterMove();
 }
 
 void Cursor::goToRecord(int recNo)
 {
     checkStored(false);
-    settle();
+    m_set.settle();
     const int row = rowOfRecNo(recNo);
-    const int at = row < 0 ? -1 : int(m_visible.indexOf(row));
+    const int at = row < 0 ? -1 : m_set.ordinalOf(row);
     if (at < 0)
         throw Error(
             GeneralFailure, QStringLiteral("Запись %1 вне диапазона.").arg(recNo), QStringLiteral("GO %1").arg(recNo));
-    m_ghost = -1;
-    m_pos = at;
-    m_bof = false;
+    m_set.pointAt(at);
     afterMove();
 }
 
 bool Cursor::goToVisible(int ordinal)
 {
     // The ordinal names a row as it is shown now, before anything is read again.
-    const quint64 uid = ordinal >= 0 && ordinal < m_visible.size() ? m_rows.at(m_visible.at(ordinal)).uid : 0;
+    const quint64 uid = m_set.uidAt(ordinal);
     checkStored(false);
-    settle();
-    m_ghost = -1;
-    const int row = rowOfUid(uid);
-    const int at = row >= 0 ? int(m_visible.indexOf(row)) : -1;
-    m_pos = at >= 0 ? at : int(m_visible.size());
-    m_bof = m_visible.isEmpty();
+    m_set.settle();
+    const bool found = m_set.pointAtUid(uid);
     afterMove();
-    return at >= 0;
+    return found;
 }
 
 int Cursor::rowOfRecNo(int recNo) const
@@ -245,12 +76,12 @@ int Cursor::rowOfRecNo(int recNo) const
 
 bool Cursor::bof() const
 {
-    return m_bof || (m_ghost < 0 && m_visible.isEmpty());
+    return m_set.bof();
 }
 
 bool Cursor::eof() const
 {
-    return m_ghost < 0 && m_pos >= m_visible.size();
+    return m_set.eof();
 }
 
 int Cursor::recNo() const
@@ -261,14 +92,12 @@ int Cursor::recNo() const
 
 int Cursor::recordCount() const
 {
-    return int(m_visible.size());
+    return m_set.size();
 }
 
 int Cursor::visibleOrdinal() const
 {
-    if (m_ghost >= 0)
-        return -1;
-    return m_pos < m_visible.size() ? m_pos : -1;
+    return m_set.visibleOrdinal();
 }
 
 Bookmark Cursor::bookmark() const
@@ -279,31 +108,30 @@ Bookmark Cursor::bookmark() const
 
 Bookmark Cursor::bookmarkAt(int ordinal) const
 {
-    return ordinal >= 0 && ordinal < m_visible.size() ? Bookmark(m_rows.at(m_visible.at(ordinal)).uid) : Bookmark();
+    const quint64 uid = m_set.uidAt(ordinal);
+    return uid != 0 ? Bookmark(uid) : Bookmark();
 }
 
 Result Cursor::goTo(const Bookmark &bookmark)
 {
     checkStored(false);
-    settle();
-    const int row = rowOfUid(bookmark.m_id);
+    m_set.settle();
+    const int row = rowOfUid(m_rows, bookmark.m_id);
     if (row < 0 || m_rows.at(row).purged || m_rows.at(row).state == RowState::Deleted) {
         Result r = Result::failure(ChangedByOther, QStringLiteral("Запись удалена другим пользователем."),
             QStringLiteral("GO BOOKMARK %1").arg(m_alias));
         r.row = bookmark;
         return r;
     }
-    int at = int(m_visible.indexOf(row));
+    int at = m_set.ordinalOf(row);
     if (at < 0) {
-        Anchor a;
+        RowSet::Anchor a;
         a.current = bookmark.m_id;
-        relist(a, true);
+        m_set.relist(a, true);
         emit rowsReset();
-        at = int(m_visible.indexOf(row));
+        at = m_set.ordinalOf(row);
     }
-    m_ghost = -1;
-    m_pos = at;
-    m_bof = false;
+    m_set.pointAt(at);
     afterMove();
     return Result::success();
 }
@@ -312,71 +140,53 @@ Result Cursor::goTo(const Bookmark &bookmark)
 
 void Cursor::setFilter(RowPredicate predicate)
 {
-    m_filter = std::move(predicate);
+    m_set.setFilter(std::move(predicate));
     reset();
 }
 
 void Cursor::addTag(Tag tag)
 {
-    for (Tag &t : m_tags) {
-        if (t.name.compare(tag.name, Qt::CaseInsensitive) == 0) {
-            t = std::move(tag);
-            reset();
-            return;
-        }
-    }
-    m_tags.append(std::move(tag));
+    if (m_set.addTag(std::move(tag)))
+        reset();
 }
 
 void Cursor::setOrder(const QString &tagName)
 {
-    if (!tagName.isEmpty() && !findTag(tagName))
+    if (!tagName.isEmpty() && !m_set.findTag(tagName))
         throw Error(GeneralFailure, QStringLiteral("Тег %1 не найден в таблице %2.").arg(tagName, m_alias), tagName);
-    m_order = tagName;
+    m_set.setOrder(tagName);
     reset();
 }
 
 bool Cursor::seek(const QVariant &key)
 {
     checkStored(false);
-    const Tag *tag = m_order.isEmpty() ? nullptr : findTag(m_order);
+    const Tag *tag = m_set.orderTag();
     if (!tag)
         throw Error(GeneralFailure, QStringLiteral("Для поиска в таблице %1 не задан порядок.").arg(m_alias));
-    settle();
-    const QVector<int> &v = m_visible;
-    m_ghost = -1;
-    m_pos = int(v.size());
-    for (int p = 0; p < v.size(); ++p) {
-        if (sameValue(tagKey(*tag, v.at(p)), key)) {
-            m_pos = p;
-            break;
-        }
-    }
-    m_bof = v.isEmpty();
+    m_set.settle();
+    const bool found = m_set.seek(*tag, key);
     afterMove();
-    return m_pos < v.size();
+    return found;
 }
 
 void Cursor::setKeyRange(std::optional<QVariant> key)
 {
-    setKeyRange(m_order, std::move(key));
+    setKeyRange(m_set.order(), std::move(key));
 }
 
 void Cursor::setKeyRange(const QString &tagName, std::optional<QVariant> key)
 {
-    if (key && !findTag(tagName))
+    if (key && !m_set.findTag(tagName))
         throw Error(GeneralFailure, QStringLiteral("Тег %1 не найден в таблице %2.").arg(tagName, m_alias), tagName);
-    m_rangeTag = tagName;
-    m_range = std::move(key);
-    if (m_range && m_order.compare(tagName, Qt::CaseInsensitive) != 0)
-        m_order = tagName;
+    m_set.setKeyRange(tagName, std::move(key));
     reset();
 }
 
 QList<QVariantList> Cursor::visibleRows() const
 {
     QList<QVariantList> out;
-    const QVector<int> &v = m_visible;
+    const QVector<int> &v = m_set.visible();
     out.reserve(v.size());
     for (int i : v)
         out.append(QVariantList(m_rows.at(i).values.cbegin(), m_rows.at(i).values.cend()));

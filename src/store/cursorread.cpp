@@ -39,7 +39,7 @@ void Cursor::loadAll()
     }
     // The pointer is kept by identity: the rows are swapped first, then the visible rows are listed
     // again, and only then is the change announced.
-    const Anchor keep = anchor();
+    const RowSet::Anchor keep = m_set.anchor();
     const quint64 ghostUid = keep.ghost;
 
     const TableReader::Seen seen = m_reader.seenNow();
@@ -99,13 +99,13 @@ void Cursor::loadAll()
     m_sorted = sorted;
     m_reader.readWholeAt(seen);
     relistPending();
-    relist(keep, true);
+    m_set.relist(keep, true);
     emit rowsReset();
 }
 
 void Cursor::loadChanged(const QVector<RowId> &ids)
 {
-    const Anchor keep = anchor();
+    const RowSet::Anchor keep = m_set.anchor();
     QVector<Row> added;
     QVector<bool> gone;
     bool changed = false;
@@ -129,7 +129,7 @@ void Cursor::loadChanged(const QVector<RowId> &ids)
                 r.values = std::move(values);
                 r.state = RowState::Unchanged;
                 r.changed.clear();
-            } else if (at != m_ghost) {
+            } else if (at != m_set.ghost()) {
                 if (gone.isEmpty())
                     gone = QVector<bool>(m_rows.size(), false);
                 gone[at] = true;
@@ -168,9 +168,9 @@ void Cursor::loadChanged(const QVector<RowId> &ids)
         m_rows = std::move(rows);
         m_sorted = sorted;
         relistPending();
-        m_ghost = -1; // found again by its identity
+        m_set.forgetGhost(); // found again by its identity
     }
-    relist(keep, true);
+    m_set.relist(keep, true);
     emit rowsReset();
 }
 

@@ -6,7 +6,12 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 namespace store {
+
+class RowView;
+using RowPredicate = std::function<bool(const RowView &)>;
 
 // Orders two key values: empty values first, then numbers, texts or dates by their natural order.
 int compareKeys(const QVariant &a, const QVariant &b);

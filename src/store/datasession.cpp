@@ -46,8 +46,7 @@ Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)
     Cursor &c = *cursor;
     c.loadAll();
     m_cursors.push_back(std::move(cursor));
-    c.m_pos = 0;
-    c.m_bof = c.m_visible.isEmpty();
+    c.m_set.top();
     m_current = c.alias();
     return c;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace store::pg {
 
@@ -60,6 +61,22 @@ qlonglong Rows::affected() const
     return m_result ? std::atoll(PQcmdTuples(m_result.get())) : 0;
 }
 
+bool Rows::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result.get(), row, column) != 0;
+}
+
+QByteArray Rows::text(int row, int column) const
+{
+    pg_result *r = m_result.get();
+    return QByteArray::fromRawData(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+}
+
+unsigned Rows::type(int column) const
+{
+    return m_result ? PQftype(m_result.get(), column) : 0;
+}
+
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -96,6 +113,9 @@ Status Connection::open(
         s.number = ServerNotReached;
         return s;
     }
+    // The server's notices and a goodbye read while idle are for no one's terminal: a lost connection shows in
+    // the status, what a statement met in its result.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         m_needsPassword = PQconnectionNeedsPassword(m_conn) != 0;
         Status s = connectionFailure({});
@@ -162,42 +182,84 @@ Status Connection::command(const QString &sql)
     return s;
 }
 
+namespace {
+
+struct Bound
+{
+    QByteArray text;
+    std::vector<Parameter> values;
+    std::vector<Oid> types;
+    std::vector<const char *> data;
+};
+
+Bound bound(const QString &sql, const QVariantList &params)
+{
+    Bound b;
+    b.text = numberedPlaceholders(sql).toUtf8();
+    b.values.reserve(params.size());
+    for (const QVariant &p : params)
+        b.values.push_back(parameterOf(p));
+    for (const Parameter &p : b.values) {
+        b.types.push_back(p.type);
+        b.data.push_back(p.null ? nullptr : p.text.constData());
+    }
+    return b;
+}
+
+} // namespace
+
 Status Connection::query(const QString &sql, const QVariantList &params, Rows *rows)
+{
+    return runPrepared(sql, params, rows, false);
+}
+
+Status Connection::runPrepared(const QString &sql, const QVariantList &params, Rows *rows, bool retried)
 {
     if (!m_conn)
         return connectionFailure(sql);
-    int placeholders = 0;
-    const QByteArray text = numberedPlaceholders(sql, &placeholders).toUtf8();
-    std::vector<Parameter> values;
-    values.reserve(params.size());
-    for (const QVariant &p : params)
-        values.push_back(parameterOf(p));
+    const Bound b = bound(sql, params);
     // A text is prepared once per kind of its values: an integer and a text in the same place are typed apart.
-    std::vector<Oid> types;
-    QByteArray key = text;
+    QByteArray key = b.text;
     key += '\0';
-    for (const Parameter &p : values) {
-        types.push_back(p.type);
-        key += QByteArray::number(p.type) + ',';
-    }
+    for (const Oid type : b.types)
+        key += QByteArray::number(type) + ',';
     auto kept = m_prepared.constFind(key);
     QByteArray name;
     if (kept != m_prepared.constEnd()) {
         name = *kept;
     } else {
-        name = "s" + QByteArray::number(m_prepared.size() + 1);
-        PGresult *prepared = PQprepare(m_conn, name.constData(), text.constData(), int(types.size()), types.data());
+        name = "s" + QByteArray::number(++m_preparedMade);
+        PGresult *prepared
+            = PQprepare(m_conn, name.constData(), b.text.constData(), int(b.types.size()), b.types.data());
         const Status s = statusOf(prepared, sql);
         PQclear(prepared);
         if (!s)
             return s;
         m_prepared.insert(key, name);
     }
-    std::vector<const char *> data;
-    data.reserve(values.size());
-    for (const Parameter &p : values)
-        data.push_back(p.null ? nullptr : p.text.constData());
-    PGresult *result = PQexecPrepared(m_conn, name.constData(), int(data.size()), data.data(), nullptr, nullptr, 0);
+    PGresult *result = PQexecPrepared(m_conn, name.constData(), int(b.data.size()), b.data.data(), nullptr, nullptr, 0);
+    const Status s = statusOf(result, sql);
+    if (s && rows)
+        rows->m_result.reset(result);
+    else
+        PQclear(result);
+    // A table changed under a kept `SELECT *`: its plan no longer gives the columns it was prepared with. Outside
+    // a transaction, which the failure has not spoilt, it is prepared again once.
+    if (s.sqlState == "0A000" && !retried && !inTransaction()) {
+        command(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(name));
+        m_prepared.remove(key);
+        return runPrepared(sql, params, rows, true);
+    }
+    return s;
+}
+
+Status Connection::queryOnce(const QString &sql, const QVariantList &params, Rows *rows)
+{
+    if (!m_conn)
+        return connectionFailure(sql);
+    const Bound b = bound(sql, params);
+    PGresult *result = PQexecParams(
+        m_conn, b.text.constData(), int(b.data.size()), b.types.data(), b.data.data(), nullptr, nullptr, 0);
     const Status s = statusOf(result, sql);
     if (s && rows)
         rows->m_result.reset(result);
@@ -236,6 +298,11 @@ Status Connection::rollbackToSavepoint(const QString &name)
     return command(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quotedIdentifier(name));
 }
 
+bool Connection::transactionFailed() const
+{
+    return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
+
 bool Connection::inTransaction() const
 {
     if (!m_conn)
@@ -269,7 +336,13 @@ std::vector<Notification> Connection::takeNotifications()
     std::vector<Notification> taken;
     if (!m_conn)
         return taken;
-    PQconsumeInput(m_conn);
+    // What the socket holds, without waiting; a server that said goodbye and closed is read to its end, so that
+    // the connection shows itself lost at once.
+    for (int read = 0; read < 4 && PQconsumeInput(m_conn) && PQstatus(m_conn) == CONNECTION_OK; ++read) {
+        pollfd ready {PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0)
+            break;
+    }
     while (PGnotify *n = PQnotifies(m_conn)) {
         taken.push_back({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra), n->be_pid});
         PQfreemem(n);

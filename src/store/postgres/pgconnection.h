@@ -51,6 +51,12 @@ public:
     // The number of rows an INSERT, UPDATE or DELETE touched.
     qlonglong affected() const;
 
+    // The server's own text of a value, for a decoder that reads it once: valid while the rows live.
+    bool isNull(int row, int column) const;
+    QByteArray text(int row, int column) const;
+    // The server's type of a column (a TypeOid for the built-in ones).
+    unsigned type(int column) const;
+
 private:
     friend class Connection;
     struct Deleter
@@ -93,6 +99,9 @@ public:
     // A statement with `?` placeholders and bound values; its text is prepared at its first run on this
     // connection and reused after. The rows, when asked for, are read whole before the call returns.
     Status query(const QString &sql, const QVariantList &params = {}, Rows *rows = nullptr);
+    // As query(), but the text is parsed afresh and nothing is kept: for statements on work tables that come and
+    // go, whose kept plans would outlive them.
+    Status queryOnce(const QString &sql, const QVariantList &params = {}, Rows *rows = nullptr);
     // How many statements this connection keeps prepared.
     int preparedCount() const { return int(m_prepared.size()); }
 
@@ -104,6 +113,8 @@ public:
     Status releaseSavepoint(const QString &name);
     Status rollbackToSavepoint(const QString &name);
     bool inTransaction() const;
+    // A statement of the open transaction failed: until it rolls back (or back to a savepoint) nothing runs.
+    bool transactionFailed() const;
 
     // Takes the writers' lock of the database for the rest of the transaction: committing writers queue on it,
     // so that the change versions they write are read in the order they commit. Waits while another holds it.
@@ -126,11 +137,13 @@ public:
 private:
     Status statusOf(pg_result *result, const QString &statement) const;
     Status connectionFailure(const QString &statement) const;
+    Status runPrepared(const QString &sql, const QVariantList &params, Rows *rows, bool retried);
 
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;
     // Statement names by translated text and parameter types.
     QHash<QByteArray, QByteArray> m_prepared;
+    qint64 m_preparedMade = 0;
 };
 
 } // namespace store::pg

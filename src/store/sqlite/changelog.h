@@ -2,16 +2,13 @@
 // reader learns cheaply whether its table changed and which rows it must read again.
 #pragma once
 
+#include "store/changelimits.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
 
 namespace store::changelog {
-
-// Entries kept: enough for every open table to catch up through the log after a busy while.
-constexpr qint64 KeptEntries = 100000;
-// Entries forgotten at most by one commit: well above what a commit writes, so the log shrinks back.
-constexpr qint64 PruneStep = 2000;
 
 // Creates the log and the table's triggers when missing. Every writer of the file fills the log, inside
 // its own transaction: the store, other workstations and any other SQLite tool alike.

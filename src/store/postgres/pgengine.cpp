@@ -1,0 +1,318 @@
+// The PostgreSQL engine: transactions under the writers' lock, savepoints as SQLite keeps them, change versions
+// from the server's change log, work tables as temporary tables, codes from the counters table.
+#include "store/postgres/pgengine.h"
+
+#include "store/changelimits.h"
+#include "store/postgres/pgschema.h"
+#include "store/postgres/pgtable.h"
+#include "store/postgres/pgtext.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace store::pg {
+
+namespace {
+
+// Commits of every engine of the process: a commit here is known to the other sessions of the process at once,
+// before the server's notification of it reaches them.
+std::atomic<qint64> processCommits {0};
+
+QString savepointName(const QString &name)
+{
+    return quotedAsIs(name);
+}
+
+Error failure(const Status &s)
+{
+    return Error(s.result());
+}
+
+class PgRun final : public StatementRun
+{
+public:
+    explicit PgRun(Rows rows) : m_rows(std::move(rows)), m_count(m_rows.count()) { }
+    bool next() override { return ++m_at < m_count; }
+    QVariant value(int field) const override { return m_rows.value(m_at, field); }
+
+private:
+    Rows m_rows;
+    int m_count;
+    int m_at = -1;
+};
+
+} // namespace
+
+PgEngine::PgEngine(std::unique_ptr<Connection> connection) : m_db(std::move(connection))
+{
+    m_pid = m_db->backendPid();
+    // Commits made before this engine existed are nobody's news.
+    m_ownCommits = processCommits.load();
+}
+
+PgEngine::~PgEngine() = default;
+
+Result PgEngine::command(const QString &sql)
+{
+    const Status s = m_db->command(sql);
+    return s ? Result::success() : s.result();
+}
+
+Rows PgEngine::exec(const QString &sql, const QVariantList &params)
+{
+    Rows rows;
+    if (const Status s = m_db->query(sql, params, &rows); !s)
+        throw failure(s);
+    return rows;
+}
+
+Rows PgEngine::execOnce(const QString &sql, const QVariantList &params)
+{
+    Rows rows;
+    if (const Status s = m_db->queryOnce(sql, params, &rows); !s)
+        throw failure(s);
+    return rows;
+}
+
+Result PgEngine::beginWrite()
+{
+    if (m_db->inTransaction())
+        return Result::failure(
+            GeneralFailure, QStringLiteral("cannot start a transaction within a transaction"), QStringLiteral("BEGIN"));
+    // One round trip: the transaction and the lock. A lock held past lock_timeout fails as in use.
+    const QString statement = QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(WritersLock);
+    const Result r = command(statement);
+    if (!r) {
+        if (m_db->inTransaction())
+            m_db->rollback();
+        return r;
+    }
+    m_implicit = false;
+    m_savepoints.clear();
+    return r;
+}
+
+Result PgEngine::commit()
+{
+    m_savepoints.clear();
+    m_implicit = false;
+    if (m_db->transactionFailed()) {
+        // The server ends a spoilt transaction with a rollback, whatever COMMIT says: nothing of it is stored.
+        m_db->rollback();
+        return Result::failure(
+            GeneralFailure, QStringLiteral("a statement of the transaction failed"), QStringLiteral("COMMIT"));
+    }
+    const Result r = command(QStringLiteral("COMMIT"));
+    if (r) {
+        ++m_ownCommits;
+        ++processCommits;
+    }
+    return r;
+}
+
+Result PgEngine::rollback()
+{
+    m_savepoints.clear();
+    m_implicit = false;
+    return command(QStringLiteral("ROLLBACK"));
+}
+
+Result PgEngine::savepoint(const QString &name)
+{
+    const bool begin = !m_db->inTransaction();
+    const Result r
+        = command((begin ? QStringLiteral("BEGIN; SAVEPOINT ") : QStringLiteral("SAVEPOINT ")) + savepointName(name));
+    if (!r) {
+        if (begin && m_db->inTransaction())
+            m_db->rollback();
+        return r;
+    }
+    if (begin) {
+        m_implicit = true;
+        m_savepoints.clear();
+    }
+    m_savepoints.append(name);
+    return r;
+}
+
+Result PgEngine::release(const QString &name)
+{
+    const Result r = command(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(name));
+    if (!r)
+        return r;
+    const qsizetype at = m_savepoints.lastIndexOf(name);
+    if (at >= 0)
+        m_savepoints.erase(m_savepoints.begin() + at, m_savepoints.end());
+    if (m_implicit && m_savepoints.isEmpty()) {
+        m_implicit = false;
+        return command(QStringLiteral("COMMIT"));
+    }
+    return r;
+}
+
+Result PgEngine::rollbackTo(const QString &name)
+{
+    const Result r = command(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(name));
+    if (r) {
+        const qsizetype at = m_savepoints.lastIndexOf(name);
+        if (at >= 0)
+            m_savepoints.erase(m_savepoints.begin() + at + 1, m_savepoints.end());
+    }
+    return r;
+}
+
+qint64 PgEngine::foreignChanges()
+{
+    if (!m_lost) {
+        for (const Notification &n : m_db->takeNotifications()) {
+            if (n.senderPid != m_pid)
+                ++m_notified;
+        }
+        m_lost = !m_db->isOpen();
+    }
+    // Without the connection nothing is known: every ask is a change, and the reads that follow say why they fail.
+    if (m_lost)
+        return -(++m_lostAsks);
+    return m_notified + (processCommits.load() - m_ownCommits);
+}
+
+qint64 PgEngine::tableVersion(const QString &table)
+{
+    const Rows rows = exec(
+        QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM store_changes WHERE tablename = ?"), {table.toLower()});
+    return rows.count() > 0 ? rows.value(0, 0).toLongLong() : 0;
+}
+
+ChangesSince PgEngine::changesSince(const QString &table, qint64 seen)
+{
+    // One statement, so one snapshot: the oldest entry left, the table's latest, and its entries after `seen`.
+    const QString name = table.toLower();
+    const Rows rows = exec(QStringLiteral("SELECT 0, (SELECT MIN(seq) FROM store_changes), "
+                                          "(SELECT COALESCE(MAX(seq), 0) FROM store_changes WHERE tablename = ?) "
+                                          "UNION ALL SELECT 1, seq, changed FROM store_changes "
+                                          "WHERE tablename = ? AND seq > ? ORDER BY 1, 2"),
+        {name, name, seen});
+    ChangesSince out;
+    out.version = seen;
+    if (rows.count() == 0)
+        return out;
+    // Entries after `seen` may have been forgotten when the oldest one left is later than the next.
+    const QVariant first = rows.value(0, 1);
+    if (first.isValid() && first.toLongLong() > seen + 1) {
+        out.complete = false;
+        out.version = rows.value(0, 2).toLongLong();
+        return out;
+    }
+    for (int i = 1; i < rows.count(); ++i) {
+        out.version = std::max(out.version, rows.value(i, 1).toLongLong());
+        out.rows.append(rows.value(i, 2).toLongLong());
+    }
+    std::sort(out.rows.begin(), out.rows.end());
+    out.rows.erase(std::unique(out.rows.begin(), out.rows.end()), out.rows.end());
+    return out;
+}
+
+void PgEngine::pruneChanges()
+{
+    // A range of the sequence from the oldest entry: one index range, at most PruneStep rows.
+    exec(QStringLiteral("DELETE FROM store_changes WHERE seq < LEAST((SELECT MIN(seq) FROM store_changes) + ?, "
+                        "(SELECT MAX(seq) FROM store_changes) - ? + 1)"),
+        {changelog::PruneStep, changelog::KeptEntries});
+}
+
+std::unique_ptr<TableStore> PgEngine::table(const TableDef &def, TableScope scope)
+{
+    return openTable(*m_db, def, scope);
+}
+
+void PgEngine::createWork(const QString &name, const QList<FieldDef> &fields)
+{
+    QStringList cols {identityColumn() + QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY")};
+    for (const FieldDef &f : fields)
+        cols << quotedAsIs(f.name) + QLatin1Char(' ') + columnType(f.type);
+    dropWork(name);
+    execOnce(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quotedName(name), cols.join(QStringLiteral(", "))));
+}
+
+TableDef PgEngine::queryIntoWork(
+    const QString &name, const QString &statement, const QVariantList &params, const QList<FieldDef> &columns)
+{
+    dropWork(name);
+    execOnce(QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(quotedName(name), statement), params);
+    // Rows get their identities in the order the query gave them, as they lie in the new table.
+    execOnce(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 bigint GENERATED BY DEFAULT AS IDENTITY")
+                 .arg(tableRef(name, true), identityColumn()));
+    return describeWork(name, columns);
+}
+
+TableDef PgEngine::describeWork(const QString &name, const QList<FieldDef> &columns)
+{
+    TableDef def;
+    def.name = name;
+    const Rows info = exec(QStringLiteral("SELECT attname, atttypid FROM pg_attribute WHERE attrelid = ?::regclass "
+                                          "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+        {tableRef(name, true)});
+    for (int i = 0; i < info.count(); ++i) {
+        const QString column = info.value(i, 0).toString();
+        if (column == identityColumn())
+            continue;
+        auto hint = std::find_if(columns.cbegin(), columns.cend(),
+            [&](const FieldDef &f) { return f.name.compare(column, Qt::CaseInsensitive) == 0; });
+        if (hint != columns.cend()) {
+            FieldDef f = *hint;
+            f.name = column;
+            def.fields.append(f);
+            continue;
+        }
+        const unsigned type = unsigned(info.value(i, 1).toLongLong());
+        FieldType fieldType = FieldType::Text;
+        if (type == Int2Oid || type == Int4Oid || type == Int8Oid || type == BoolOid || type == OidOid) {
+            fieldType = FieldType::Integer;
+        } else if (type == Float4Oid || type == Float8Oid) {
+            fieldType = FieldType::Real;
+        } else if (type == NumericOid) {
+            // A sum of integers is a numeric on the server and an integer on SQLite: typed by what it holds.
+            const Rows probe = execOnce(QStringLiteral("SELECT %1 = trunc(%1) FROM %2 WHERE %1 IS NOT NULL LIMIT 1")
+                                            .arg(quotedAsIs(column), tableRef(name, true)));
+            fieldType = probe.count() > 0 && !probe.value(0, 0).toLongLong() ? FieldType::Real : FieldType::Integer;
+        }
+        def.fields.append(FieldDef::make(column, fieldType));
+    }
+    return def;
+}
+
+void PgEngine::dropWork(const QString &name)
+{
+    execOnce(QStringLiteral("DROP TABLE IF EXISTS %1").arg(tableRef(name, true)));
+}
+
+std::unique_ptr<StatementRun> PgEngine::run(const QString &statement, const QVariantList &params)
+{
+    return std::make_unique<PgRun>(exec(statement, params));
+}
+
+qint64 PgEngine::takeCode(const QString &table)
+{
+    // One round trip: never below the highest code stored, the counter one past the code given.
+    const Rows rows
+        = exec(QStringLiteral("WITH highest AS (SELECT COALESCE(MAX(code), 0) + 1 AS next FROM %1) "
+                              "INSERT INTO store_counters (tablename, next) SELECT ?, next + 1 FROM highest "
+                              "ON CONFLICT (tablename) DO UPDATE "
+                              "SET next = GREATEST(store_counters.next, excluded.next - 1) + 1 "
+                              "RETURNING next - 1")
+                   .arg(tableRef(table, false)),
+            {table.toLower()});
+    return rows.count() > 0 ? rows.value(0, 0).toLongLong() : 1;
+}
+
+Result PgEngine::keepCode(const QString &table, qint64 next)
+{
+    const Status s = m_db->query(QStringLiteral("INSERT INTO store_counters (tablename, next) VALUES (?, ?) "
+                                                "ON CONFLICT (tablename) DO UPDATE "
+                                                "SET next = GREATEST(store_counters.next, excluded.next)"),
+        {table.toLower(), next});
+    return s ? Result::success() : s.result();
+}
+
+} // namespace store::pg

@@ -1,0 +1,70 @@
+// The PostgreSQL engine: one libpq connection of a session. Writers are ordered by the writers' lock, so that
+// change versions become visible in the order they are given; other workstations' commits are learnt from the
+// log trigger's notifications without asking the server, and the change log is the truth of what changed.
+#pragma once
+
+#include "store/engine.h"
+#include "store/postgres/pgconnection.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace store::pg {
+
+class PgEngine final : public Engine
+{
+public:
+    // Takes an open connection over; it listens to the change log's channel from now on.
+    explicit PgEngine(std::unique_ptr<Connection> connection);
+    ~PgEngine() override;
+    PgEngine(const PgEngine &) = delete;
+    PgEngine &operator=(const PgEngine &) = delete;
+
+    Connection &connection() { return *m_db; }
+
+    Result beginWrite() override;
+    Result commit() override;
+    Result rollback() override;
+    // Outside a transaction a savepoint begins one (no write lock), which the release of that savepoint commits,
+    // as SQLite does: a work table's rows are stored whole or not at all without a transaction of the caller's.
+    Result savepoint(const QString &name) override;
+    Result release(const QString &name) override;
+    Result rollbackTo(const QString &name) override;
+
+    // Moves with every notification of another server session and with every commit of another engine of this
+    // process (known at once, before its notification arrives). Reads what the socket holds; asks the server
+    // nothing. Once the connection is lost it moves at every call.
+    qint64 foreignChanges() override;
+    qint64 tableVersion(const QString &table) override;
+    ChangesSince changesSince(const QString &table, qint64 seen) override;
+    void pruneChanges() override;
+
+    std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) override;
+    void createWork(const QString &name, const QList<FieldDef> &fields) override;
+    TableDef queryIntoWork(const QString &name, const QString &statement, const QVariantList &params,
+        const QList<FieldDef> &columns) override;
+    void dropWork(const QString &name) override;
+    std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) override;
+
+    qint64 takeCode(const QString &table) override;
+    Result keepCode(const QString &table, qint64 next) override;
+
+private:
+    Result command(const QString &sql);
+    // Runs a statement whose failure is unexpected; throws store::Error.
+    Rows exec(const QString &sql, const QVariantList &params = {});
+    Rows execOnce(const QString &sql, const QVariantList &params = {});
+    TableDef describeWork(const QString &name, const QList<FieldDef> &columns);
+
+    std::unique_ptr<Connection> m_db;
+    int m_pid = 0;
+    bool m_implicit = false; // the open transaction was begun by a savepoint
+    QStringList m_savepoints; // open savepoints, innermost last
+    qint64 m_notified = 0; // notifications of other sessions
+    qint64 m_ownCommits = 0; // of this engine, counted in the process's commits too
+    bool m_lost = false;
+    qint64 m_lostAsks = 0;
+};
+
+} // namespace store::pg

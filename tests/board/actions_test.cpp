@@ -109,7 +109,7 @@ TEST_F(Actions, ALeftClickBooksWithTheLengthInForceAndTheGridFollows)
     board::frmschedule *b = forPatient();
     click(b, 12, 1); // 12 March, 09:00: the version of 10 March is in force
     EXPECT_TRUE(shown().empty());
-    QSqlQuery q = run("SELECT dt, proccode, execcode, patcode, length, money FROM schedule");
+    support::SqlRows q = run("SELECT dt, proccode, execcode, patcode, length, money FROM schedule");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), at(12));
     EXPECT_EQ(q.value(1).toInt(), proc);

@@ -99,7 +99,7 @@ protected:
     QStringList bookedDays(int pat, int proc)
     {
         QStringList out;
-        QSqlQuery q = run("SELECT dt FROM schedule WHERE patcode = ? AND proccode = ? ORDER BY dt", {pat, proc});
+        support::SqlRows q = run("SELECT dt FROM schedule WHERE patcode = ? AND proccode = ? ORDER BY dt", {pat, proc});
         while (q.next())
             out << q.value(0).toString();
         return out;

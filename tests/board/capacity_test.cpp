@@ -244,7 +244,7 @@ TEST_F(Capacity, ASeriesWhoseDayFilledBeforeItsCommitIsRefusedWholly)
     board::frmschedule *b = open(pat, {1800, 600});
     b->scheduleTable();
     // Another program fills 8 March at 09:00 after the series has checked every day and before it commits.
-    BeforeWriting moment(b->session().connection(), [&] {
+    BeforeWriting moment(support::sessionSqlite(b->session()), [&] {
         const QString at = store::codec::slotText(day(8), "09:00");
         ASSERT_TRUE(other.run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
                                              "VALUES ('%1', %2, %3, %4, 30, 0), ('%1', %2, %3, %5, 30, 0);")

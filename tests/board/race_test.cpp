@@ -66,7 +66,7 @@ const support::RoleRegistration racingBoard("racingBoard", [](const QStringList 
         b.show();
         b.buildAllPages();
         b.scheduleTable();
-        ::sqlite3 *handle = store::sql::handleOf(b.session().connection());
+        ::sqlite3 *handle = store::sql::handleOf(support::sessionSqlite(b.session()));
         sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &RacePrompter::traced, &prompts);
         support::answer(QStringLiteral("ready"));
         for (QString request = support::readRequest(); !request.isEmpty(); request = support::readRequest()) {

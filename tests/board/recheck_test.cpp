@@ -132,7 +132,7 @@ TEST_P(ChangedBeforeTheCommit, IsJudgedAgainUnderTheCommitsLock)
         ASSERT_EQ(mine(), 0);
     }
     // The other program changes the file once the rules have passed, as the board begins its commit.
-    BeforeWriting moment(b->session().connection(), [&] { ASSERT_TRUE(other.run(statements(c.sql))); });
+    BeforeWriting moment(support::sessionSqlite(b->session()), [&] { ASSERT_TRUE(other.run(statements(c.sql))); });
     prompts.script(c.answers);
     click(b, 5, 1, Qt::LeftButton, c.series ? Qt::ControlModifier : Qt::NoModifier);
     EXPECT_TRUE(moment.ran()) << "the rules refused before the commit";
@@ -171,7 +171,7 @@ TEST_P(GuestRemoved, BeforeTheClickIsRefusedAndNothingStored)
     support::OtherProgram other(path());
     ASSERT_TRUE(other.run(statements(DeleteGuest)));
     b->scheduleTable();
-    BeforeWriting moment(b->session().connection(), [] {});
+    BeforeWriting moment(support::sessionSqlite(b->session()), [] {});
     click(b, 5, 1, Qt::LeftButton, GetParam() ? Qt::ControlModifier : Qt::NoModifier);
     EXPECT_FALSE(moment.ran()) << "refused at the check, before any commit";
     EXPECT_EQ(shown(), (std::vector<Shown> {GuestGone}));
@@ -233,7 +233,8 @@ TEST_P(WhileAMessageIsShown, TheCommitRefusesWhatChangedMeanwhile)
                              "VALUES ('{5} 09:00:00', {proc}, {exec}, %1, 30, 0);")
                   .arg(neighbour)
             : QStringLiteral("UPDATE patients SET endtime = '{3} 12:00:00' WHERE code = {pat};");
-        moment.emplace(b->session().connection(), [&, change] { ASSERT_TRUE(other.run(statements(change))); });
+        moment.emplace(
+            support::sessionSqlite(b->session()), [&, change] { ASSERT_TRUE(other.run(statements(change))); });
     }
     const QString message = m.message == Meanwhile::Sunday ? SundayQuestion.text
         : m.message == Meanwhile::FreeQuotaNote            ? FreeQuota.text

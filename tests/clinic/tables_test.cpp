@@ -14,10 +14,9 @@ namespace table = clinic::table;
 namespace tag = clinic::tag;
 
 // "name:TYPE" of every column of a stored table, in the file's order.
-QString columnsOf(const QSqlDatabase &db, const QString &name)
+QString columnsOf(const store::Database &db, const QString &name)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
+    support::SqlRows q = support::run(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
     QStringList columns;
     while (q.next())
         columns << q.value(1).toString() + QLatin1Char(':') + q.value(2).toString();
@@ -40,12 +39,13 @@ TEST_F(ClinicTest, CreatesTheNineTablesWithTheirFieldsInOrder)
 {
     QStringList created;
     for (const auto &[name, columns] : kColumns) {
-        EXPECT_EQ(columnsOf(db->connection(), name), columns) << name.toStdString();
+        EXPECT_EQ(columnsOf(*db, name), columns) << name.toStdString();
         created << name;
     }
-    QSqlQuery q = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('doctors', "
-                                     "'procedures', 'executors', 'executors_procedures', 'graphics', 'patients', "
-                                     "'patients_procedures', 'patients_doctors', 'schedule')"));
+    support::SqlRows q
+        = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('doctors', "
+                             "'procedures', 'executors', 'executors_procedures', 'graphics', 'patients', "
+                             "'patients_procedures', 'patients_doctors', 'schedule')"));
     int count = 0;
     while (q.next())
         ++count;
@@ -90,7 +90,7 @@ TEST_F(ClinicTest, RegisterRowsGetTheirCodeAtAppend)
         EXPECT_GT(first, 0) << name.toStdString();
         EXPECT_NE(first, second) << name.toStdString();
         ASSERT_TRUE(c.commit().ok());
-        QSqlQuery q = run(QStringLiteral("SELECT code FROM %1 ORDER BY code").arg(name));
+        support::SqlRows q = run(QStringLiteral("SELECT code FROM %1 ORDER BY code").arg(name));
         QList<qint64> stored;
         while (q.next())
             stored << q.value(0).toLongLong();
@@ -123,7 +123,7 @@ TEST_F(ClinicTest, ValuesAreStoredInTheFilesForm)
     pp.goTop();
     EXPECT_EQ(pp.value("frequency").toString(), QStringLiteral("каждый день ")) << "filled to its width when read";
 
-    QSqlQuery q = run(QStringLiteral("SELECT name, begintime, endtime, passtype FROM patients"));
+    support::SqlRows q = run(QStringLiteral("SELECT name, begintime, endtime, passtype FROM patients"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Иванова Анна"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("2012-03-01 00:00:00"));
@@ -249,23 +249,26 @@ TEST_F(OlderFile, KeepsItsDataAndGainsTheMissingFields)
     {
         // An older build: procedures without nomoney, schedule without money, no graphics table at all.
         store::Database old(path);
-        QSqlQuery q(old.connection());
-        ASSERT_TRUE(q.exec("CREATE TABLE procedures (code INTEGER, name TEXT, frequency TEXT, peoples INTEGER)"));
-        ASSERT_TRUE(q.exec("INSERT INTO procedures VALUES (7, 'Массаж', 'каждый день', 2)"));
-        ASSERT_TRUE(q.exec("INSERT INTO procedures VALUES (3, 'Ванна', 'неважно', 1)"));
-        ASSERT_TRUE(q.exec("CREATE TABLE schedule (dt TEXT, proccode INTEGER, execcode INTEGER, patcode INTEGER, "
-                           "length INTEGER)"));
-        ASSERT_TRUE(q.exec("INSERT INTO schedule VALUES ('2012-03-01 09:30:00', 7, 5, 1, 30)"));
+        ASSERT_TRUE(
+            support::run(old, "CREATE TABLE procedures (code INTEGER, name TEXT, frequency TEXT, peoples INTEGER)")
+                .ok());
+        ASSERT_TRUE(support::run(old, "INSERT INTO procedures VALUES (7, 'Массаж', 'каждый день', 2)").ok());
+        ASSERT_TRUE(support::run(old, "INSERT INTO procedures VALUES (3, 'Ванна', 'неважно', 1)").ok());
+        ASSERT_TRUE(support::run(old,
+            "CREATE TABLE schedule (dt TEXT, proccode INTEGER, execcode INTEGER, patcode INTEGER, "
+            "length INTEGER)")
+                        .ok());
+        ASSERT_TRUE(support::run(old, "INSERT INTO schedule VALUES ('2012-03-01 09:30:00', 7, 5, 1, 30)").ok());
     }
 
     store::Database db(path);
     clinic::defineTables(db);
 
-    EXPECT_EQ(columnsOf(db.connection(), "procedures"),
+    EXPECT_EQ(columnsOf(db, "procedures"),
         QStringLiteral("code:INTEGER,name:TEXT,frequency:TEXT,peoples:INTEGER,nomoney:INTEGER"));
-    EXPECT_EQ(columnsOf(db.connection(), "schedule"),
+    EXPECT_EQ(columnsOf(db, "schedule"),
         QStringLiteral("dt:TEXT,proccode:INTEGER,execcode:INTEGER,patcode:INTEGER,length:INTEGER,money:INTEGER"));
-    EXPECT_EQ(columnsOf(db.connection(), "graphics"),
+    EXPECT_EQ(columnsOf(db, "graphics"),
         QStringLiteral("execcode:INTEGER,proccode:INTEGER,begintime:TEXT,length:INTEGER,fromdate:TEXT"));
 
     store::DataSession session(db);
@@ -289,10 +292,9 @@ TEST_F(OlderFile, KeepsItsDataAndGainsTheMissingFields)
 }
 
 // The indexes of a table as the file holds them: "name" or "name UNIQUE", by name.
-QStringList indexesOf(const QSqlDatabase &db, const QString &table)
+QStringList indexesOf(const store::Database &db, const QString &table)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table));
+    support::SqlRows q = support::run(db, QStringLiteral("PRAGMA index_list(\"%1\")").arg(table));
     QStringList out;
     while (q.next()) {
         if (q.value(3).toString() == QLatin1String("c")) // made by CREATE INDEX, not by a constraint
@@ -305,16 +307,15 @@ QStringList indexesOf(const QSqlDatabase &db, const QString &table)
 TEST_F(ClinicTest, EveryRegisterHasAUniqueIndexOnItsCodeAndTheQueriesTheirIndexes)
 {
     for (const char *name : {"doctors", "procedures", "executors", "patients"})
-        EXPECT_TRUE(indexesOf(db->connection(), name).contains(QStringLiteral("%1_code UNIQUE").arg(name))) << name;
-    EXPECT_EQ(indexesOf(db->connection(), "schedule"),
+        EXPECT_TRUE(indexesOf(*db, name).contains(QStringLiteral("%1_code UNIQUE").arg(name))) << name;
+    EXPECT_EQ(indexesOf(*db, "schedule"),
         QStringList({"schedule_executor_dt", "schedule_pair_dt", "schedule_patient", "schedule_patient_dt",
             "schedule_procedure_dt"}));
-    EXPECT_EQ(indexesOf(db->connection(), "executors_procedures"),
+    EXPECT_EQ(indexesOf(*db, "executors_procedures"),
         QStringList({"executors_procedures_pair", "executors_procedures_proccode"}));
     // The index guards what the register promises, whoever writes to the file.
     run("INSERT INTO doctors (code, name) VALUES (4, 'Иванов')");
-    QSqlQuery twice(db->connection());
-    EXPECT_FALSE(twice.exec("INSERT INTO doctors (code, name) VALUES (4, 'Петров')"));
+    EXPECT_FALSE(support::tryRun(*db, "INSERT INTO doctors (code, name) VALUES (4, 'Петров')").ok());
 }
 
 TEST_F(OlderFile, GainsTheIndexesAtStartAndKeepsWorkingWithRepeatedCodes)
@@ -324,31 +325,32 @@ TEST_F(OlderFile, GainsTheIndexesAtStartAndKeepsWorkingWithRepeatedCodes)
     {
         // An older build: no index on any code, and two doctors that share one.
         store::Database old(path);
-        QSqlQuery q(old.connection());
-        ASSERT_TRUE(q.exec("CREATE TABLE doctors (code INTEGER, name TEXT)"));
-        ASSERT_TRUE(q.exec("INSERT INTO doctors VALUES (2, 'Иванов'), (2, 'Петров'), (3, 'Сидоров')"));
-        ASSERT_TRUE(q.exec("CREATE TABLE executors (code INTEGER, name TEXT)"));
-        ASSERT_TRUE(q.exec("INSERT INTO executors VALUES (1, 'Орлова'), (2, 'Павлов')"));
-        ASSERT_TRUE(q.exec("CREATE TABLE schedule (dt TEXT, proccode INTEGER, execcode INTEGER, patcode INTEGER, "
-                           "length INTEGER, money INTEGER)"));
+        ASSERT_TRUE(support::run(old, "CREATE TABLE doctors (code INTEGER, name TEXT)").ok());
+        ASSERT_TRUE(support::run(old, "INSERT INTO doctors VALUES (2, 'Иванов'), (2, 'Петров'), (3, 'Сидоров')").ok());
+        ASSERT_TRUE(support::run(old, "CREATE TABLE executors (code INTEGER, name TEXT)").ok());
+        ASSERT_TRUE(support::run(old, "INSERT INTO executors VALUES (1, 'Орлова'), (2, 'Павлов')").ok());
+        ASSERT_TRUE(support::run(old,
+            "CREATE TABLE schedule (dt TEXT, proccode INTEGER, execcode INTEGER, patcode INTEGER, "
+            "length INTEGER, money INTEGER)")
+                        .ok());
     }
     {
         store::Database db(path);
         ASSERT_NO_THROW(clinic::defineTables(db));
-        EXPECT_EQ(indexesOf(db.connection(), "executors"), QStringList {"executors_code UNIQUE"});
-        EXPECT_EQ(indexesOf(db.connection(), "doctors"), QStringList {"doctors_code_repeated"})
+        EXPECT_EQ(indexesOf(db, "executors"), QStringList {"executors_code UNIQUE"});
+        EXPECT_EQ(indexesOf(db, "doctors"), QStringList {"doctors_code_repeated"})
             << "the repeats keep the unique index from being made; look-ups are indexed all the same";
-        EXPECT_TRUE(indexesOf(db.connection(), "schedule").contains("schedule_executor_dt"));
-        QSqlQuery q(db.connection());
-        ASSERT_TRUE(q.exec("SELECT count(*) FROM doctors"));
+        EXPECT_TRUE(indexesOf(db, "schedule").contains("schedule_executor_dt"));
+        support::SqlRows q = support::run(db, "SELECT count(*) FROM doctors");
+        ASSERT_TRUE(q.ok());
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 3) << "no row is lost";
-        ASSERT_TRUE(q.exec("UPDATE doctors SET code = 1 WHERE name = 'Иванов'"));
+        ASSERT_TRUE(support::run(db, "UPDATE doctors SET code = 1 WHERE name = 'Иванов'").ok());
     }
     // Once the repeat is gone, the next start makes the unique index in place of the plain one.
     store::Database db(path);
     clinic::defineTables(db);
-    EXPECT_EQ(indexesOf(db.connection(), "doctors"), QStringList {"doctors_code UNIQUE"});
+    EXPECT_EQ(indexesOf(db, "doctors"), QStringList {"doctors_code UNIQUE"});
 }
 
 } // namespace

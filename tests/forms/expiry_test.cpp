@@ -303,7 +303,7 @@ TEST_F(ExpiryTest, ABookingMadeJustBeforeTheCommitsLockGoesWithThePatient)
     addRows(clinic::table::schedule, {{QDateTime(Workday.addDays(2), QTime(9, 0)), 1, 1, codes.at(0), 30, false}});
     auto form = std::make_unique<forms::frmpatout>();
     bool wrote = false;
-    support::StatementTrace trace(form->session().connection(), [&](const char *statement) {
+    support::StatementTrace trace(support::sessionSqlite(form->session()), [&](const char *statement) {
         if (!wrote && std::strncmp(statement, "BEGIN IMMEDIATE", 15) == 0) {
             wrote = true;
             run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "

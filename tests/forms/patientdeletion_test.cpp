@@ -109,7 +109,7 @@ TEST_P(LaterBookingsTest, ThatCannotGoKeepThePatientAndTheUserIsTold)
     // The bookings are read when the user has answered; the other workstation writes before the commit's lock.
     std::unique_ptr<store::Database> elsewhere = otherWorkstation();
     bool wrote = false;
-    support::StatementTrace trace(form->session().connection(), [&](const char *statement) {
+    support::StatementTrace trace(support::sessionSqlite(form->session()), [&](const char *statement) {
         if (c.elsewhere && !wrote && std::strncmp(statement, "BEGIN IMMEDIATE", 15) == 0) {
             wrote = true;
             c.elsewhere(elsewhere->connection(), pat);

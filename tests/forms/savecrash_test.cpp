@@ -116,7 +116,7 @@ int playOperations(const QString &operation, const QString &killAt, const QStrin
         forms::frmpatients form;
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.load();
-        each(form.session().connection(), [&](int i) {
+        each(support::sessionSqlite(form.session()), [&](int i) {
             addGuest(form, values, i);
             form.Picbtns1->cmdAdd->click(); // the save
         });
@@ -124,13 +124,13 @@ int playOperations(const QString &operation, const QString &killAt, const QStrin
         forms::frmpatients form;
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.load();
-        each(form.session().connection(),
+        each(support::sessionSqlite(form.session()),
             [&](int i) { deleteGuest(form, values.value(i % values.size()).toLongLong()); });
     } else if (operation == QLatin1String("copyVersion")) {
         forms::frmexecproc form(nullptr, Today);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.load();
-        each(form.session().connection(), [&](int i) {
+        each(support::sessionSqlite(form.session()), [&](int i) {
             clinic::globals().fromdate = QDate::fromString(values.value(i % values.size()), Qt::ISODate);
             form.cmdCopy->click(); // "Вы уверены?" is answered OK
         });
@@ -209,7 +209,7 @@ protected:
     QStringList codes(const QString &sql)
     {
         QStringList out;
-        QSqlQuery q = run(sql);
+        support::SqlRows q = run(sql);
         while (q.next())
             out << q.value(0).toString();
         return out;

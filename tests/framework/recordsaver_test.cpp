@@ -65,7 +65,7 @@ protected:
     QStringList storedNames() const
     {
         QStringList out;
-        QSqlQuery q = db.run("SELECT name FROM owners ORDER BY code");
+        support::SqlRows q = db.run("SELECT name FROM owners ORDER BY code");
         while (q.next())
             out << q.value(0).toString();
         return out;

@@ -80,9 +80,9 @@ TEST_P(StoreTest, RowsChangedElsewhereAreReadAgainInStorageOrder)
     c.skip(2); // c
     c.setValue("qty", 30); // pending here: kept as typed, compared at commit
     auto other = otherWorkstation();
-    ASSERT_TRUE(support::run(*other, "DELETE FROM items WHERE name = 'b'").isActive());
-    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 40 WHERE name = 'd'").isActive());
-    ASSERT_TRUE(support::run(*other, "INSERT INTO items (code, name, qty) VALUES (99, 'e', 5)").isActive());
+    ASSERT_TRUE(support::run(*other, "DELETE FROM items WHERE name = 'b'").ok());
+    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 40 WHERE name = 'd'").ok());
+    ASSERT_TRUE(support::run(*other, "INSERT INTO items (code, name, qty) VALUES (99, 'e', 5)").ok());
     c.skip(0);
     EXPECT_EQ(c.value("name").toString().trimmed(), "c");
     EXPECT_EQ(c.value("qty").toInt(), 30);
@@ -177,12 +177,12 @@ TEST_P(PendingAfterShift, EveryPendingRowIsCommittedAndNoOtherOne)
     c.deleteCurrent(); // d
     c.appendRow({77, "e", 5});
     auto other = otherWorkstation();
-    ASSERT_TRUE(support::run(*other, "DELETE FROM items WHERE name IN ('a', 'b')").isActive());
+    ASSERT_TRUE(support::run(*other, "DELETE FROM items WHERE name IN ('a', 'b')").ok());
     ASSERT_TRUE(support::run(*other,
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                        "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
             .arg(testCase().othersInserted))
-                    .isActive());
+                    .ok());
     c.goTop(); // reads what changed
 
     // The edited row now stands first in the buffer; the next modified rows follow it.
@@ -233,7 +233,7 @@ TEST_P(StoreTest, AnotherProgramsBulkWriteIsForgottenAStepAtATime)
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                        "INSERT INTO items (code, name, qty) SELECT 1000 + i, 'n' || i, 0 FROM n")
             .arg(bulk))
-                    .isActive());
+                    .ok());
     const qint64 logged = storedScalar("SELECT COUNT(*) FROM store_changes").toLongLong();
     ASSERT_GT(logged, KeptEntries + PruneStep);
 
@@ -264,12 +264,12 @@ TEST_P(StoreTest, AQuietTableIsReadWholeWhenAnotherTablesBulkWriteForgotItsChang
     c.goTop();
     ASSERT_EQ(c.value("qty").toInt(), 1);
     auto other = otherWorkstation();
-    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 7 WHERE name = 'a'").isActive());
+    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 7 WHERE name = 'a'").ok());
     ASSERT_TRUE(support::run(*other,
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                        "INSERT INTO parts (itemcode, label) SELECT i, 'p' FROM n")
             .arg(KeptEntries))
-                    .isActive());
+                    .ok());
     // A commit of the store forgets the oldest step of the log: the change of items with it.
     support::storeRows(*other, "parts", {"itemcode", "label"}, {{1, "last"}});
     ASSERT_EQ(storedScalar("SELECT COUNT(*) FROM store_changes WHERE tablename = 'items'").toInt(), 0);
@@ -288,8 +288,9 @@ TEST_F(SqliteStoreTest, AnOpenThatFailsLeavesNothingRegisteredAndTheNextOpenRead
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
-    auto other = otherWorkstation();
-    QSqlQuery hold(other->connection());
+    // A second connection of SQLite's own on the file, holding a transaction open.
+    support::SqliteConnection holder(db->path());
+    QSqlQuery hold(holder.db());
     ASSERT_TRUE(hold.exec("BEGIN EXCLUSIVE"));
     ASSERT_TRUE(hold.exec("UPDATE items SET qty = 5 WHERE name = 'a'"));
     try {
@@ -315,9 +316,8 @@ namespace {
 TEST_F(SqliteStoreTest, AStoredFormTheTypeDoesNotAllowReadsAndComparesAlike)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
-    QSqlQuery q(db->connection());
-    ASSERT_TRUE(q.exec("UPDATE items SET qty = 2.5, day = '20x2-03-05' WHERE name = 'a'"));
-    ASSERT_TRUE(q.exec("UPDATE items SET qty = '7 шт' WHERE name = 'b'"));
+    ASSERT_TRUE(db.run("UPDATE items SET qty = 2.5, day = '20x2-03-05' WHERE name = 'a'").ok());
+    ASSERT_TRUE(db.run("UPDATE items SET qty = '7 шт' WHERE name = 'b'").ok());
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "items");
     c.goTop();
@@ -353,7 +353,7 @@ TEST_P(StoreTest, AMalformedStoredDateTimeReadsAsNoDateTime)
     };
     for (int i = 0; i < cases.size(); ++i)
         ASSERT_TRUE(
-            db.run("INSERT INTO parts (itemcode, label, at) VALUES (?, 'row', ?)", {i, cases.at(i).first}).isActive());
+            db.run("INSERT INTO parts (itemcode, label, at) VALUES (?, 'row', ?)", {i, cases.at(i).first}).ok());
     store::DataSession s(*db);
     store::Cursor &c = openBuffered(s, "parts");
     c.goTop();
@@ -397,10 +397,9 @@ TEST_F(SqliteStoreTest, ACommitWritesOnlyTheFieldsChangedHereAndKeepsOddStoredFo
     for (const store::Buffering mode : {store::Buffering::OptimisticTable, store::Buffering::None}) {
         for (const Case &k : cases) {
             SCOPED_TRACE(std::string(k.edited) + (mode == store::Buffering::None ? " write-through" : " buffered"));
-            QSqlQuery q(db->connection());
-            ASSERT_TRUE(q.exec("DELETE FROM items"));
+            ASSERT_TRUE(db.run("DELETE FROM items").ok());
             storeItems({{"a", 1}, {"b", 2}});
-            ASSERT_TRUE(q.exec("UPDATE items SET day = '20x2-03-05', qty = '7 шт' WHERE name = 'a'"));
+            ASSERT_TRUE(db.run("UPDATE items SET day = '20x2-03-05', qty = '7 шт' WHERE name = 'a'").ok());
             store::DataSession s(*db);
             store::Cursor &c = s.open("items");
             c.setBuffering(mode);
@@ -435,7 +434,7 @@ TEST_P(StoreTest, AnOverwriteKeepsWhatAnotherWorkstationStoredInTheFieldsLeftAlo
     c.goTop();
     c.setValue("paid", true);
     auto other = otherWorkstation();
-    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 20, day = '20x2-03-05' WHERE name = 'a'").isActive());
+    ASSERT_TRUE(support::run(*other, "UPDATE items SET qty = 20, day = '20x2-03-05' WHERE name = 'a'").ok());
     EXPECT_EQ(c.commit().number, store::ChangedByOther);
     ASSERT_TRUE(c.commit(store::Overwrite::Yes).ok());
     EXPECT_EQ(storedScalar("SELECT qty || ' ' || day || ' ' || paid FROM items").toString(), "20 20x2-03-05 1");

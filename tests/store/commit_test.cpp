@@ -76,7 +76,7 @@ TEST_P(LockHeldElsewhere, GivesRecordInUseUntilItIsReleased)
     auto other = otherWorkstation();
     QProcess holder;
     if (testCase().holder == Holder::Connection) {
-        ASSERT_TRUE(support::run(*other, engineSql().beginWriting()).isActive());
+        ASSERT_TRUE(support::run(*other, engineSql().beginWriting()).ok());
     } else {
         holder.start("sqlite3", {dir.filePath("data/test.db")});
         ASSERT_TRUE(holder.waitForStarted(5000));
@@ -91,7 +91,7 @@ TEST_P(LockHeldElsewhere, GivesRecordInUseUntilItIsReleased)
     EXPECT_TRUE(c.hasPendingChanges());
 
     if (testCase().holder == Holder::Connection) {
-        ASSERT_TRUE(support::run(*other, "ROLLBACK").isActive());
+        ASSERT_TRUE(support::run(*other, "ROLLBACK").ok());
     } else {
         holder.write("ROLLBACK;\n.quit\n");
         holder.closeWriteChannel();
@@ -350,11 +350,11 @@ TEST_P(StoreTest, ACommitThatFailsUnexpectedlyHoldsNoLockAndKeepsTheBuffer)
     c.goTop();
     c.setValue("qty", 2);
     auto other = otherWorkstation();
-    ASSERT_TRUE(support::run(*other, "DROP TABLE items").isActive());
+    ASSERT_TRUE(support::run(*other, "DROP TABLE items").ok());
     // The table went away under the session (a file replaced, say): an unexpected error, thrown.
     EXPECT_THROW(c.commit(), store::Error);
     EXPECT_TRUE(c.hasPendingChanges());
-    EXPECT_TRUE(support::run(*other, engineSql().beginWriting()).isActive());
+    EXPECT_TRUE(support::run(*other, engineSql().beginWriting()).ok());
     support::run(*other, "ROLLBACK");
 }
 

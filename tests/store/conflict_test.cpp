@@ -74,7 +74,7 @@ protected:
 
     static void exec(store::Database &database, const QString &sql)
     {
-        ASSERT_TRUE(support::run(database, sql).isActive()) << sql.toStdString();
+        ASSERT_TRUE(support::run(database, sql).ok()) << sql.toStdString();
     }
 
     // What the other workstation does, with its own Database on the file; `row` is the one this session is on.
@@ -107,7 +107,7 @@ protected:
     QStringList storedRows()
     {
         QStringList out;
-        QSqlQuery q = db.run("SELECT name, COALESCE(CAST(qty AS TEXT), 'NULL'), at, paid FROM visits ORDER BY "
+        support::SqlRows q = db.run("SELECT name, COALESCE(CAST(qty AS TEXT), 'NULL'), at, paid FROM visits ORDER BY "
             + db.sql().storageOrder());
         while (q.next())
             out << QStringLiteral("%1 %2 %3 %4")
@@ -167,7 +167,7 @@ TEST_P(Conflicts, AStaleWriteIsAConflictAndNothingElse)
         }
     }
     EXPECT_FALSE(c.hasPendingChanges());
-    QSqlQuery q = db.run("SELECT COUNT(*), MAX(qty) FROM visits WHERE qty = 50");
+    support::SqlRows q = db.run("SELECT COUNT(*), MAX(qty) FROM visits WHERE qty = 50");
     ASSERT_TRUE(q.next());
     if (param.here == Here::Edit) {
         EXPECT_EQ(q.value(0).toInt(), 1) << "this session's value is stored once";

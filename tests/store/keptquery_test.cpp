@@ -2,6 +2,7 @@
 // run left part way holds no lock once it goes, and a run inside a run of the same text reads on its own.
 #include "store/sqlite/sql.h"
 #include "storefixture.h"
+#include "support/rawsql.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ TEST_P(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
-    const QSqlDatabase mine = s.connection();
+    const QSqlDatabase mine = support::sessionSqlite(s);
     EXPECT_EQ(countFrom(mine, 3), 1);
     EXPECT_EQ(countFrom(mine, 2), 2);
     {
@@ -26,7 +27,7 @@ TEST_P(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
     }
     // Another workstation that waits for no lock commits at once: nothing of the runs above holds a read.
     const auto other = db.otherWorkstation(0);
-    ASSERT_TRUE(support::run(*other, "INSERT INTO items (code, name, qty) VALUES (10, 'd', 4)").isActive());
+    ASSERT_TRUE(support::run(*other, "INSERT INTO items (code, name, qty) VALUES (10, 'd', 4)").ok());
     EXPECT_EQ(countFrom(mine, 3), 2);
     store::sql::KeptQuery q(mine, "SELECT qty FROM items ORDER BY qty");
     QList<int> all;
@@ -40,10 +41,10 @@ TEST_P(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
     const QString text = "SELECT name FROM items WHERE qty >= ? ORDER BY qty";
-    store::sql::KeptQuery outer(s.connection(), text, {1});
+    store::sql::KeptQuery outer(support::sessionSqlite(s), text, {1});
     QStringList seen;
     while (outer.next()) {
-        store::sql::KeptQuery inner(s.connection(), text, {2});
+        store::sql::KeptQuery inner(support::sessionSqlite(s), text, {2});
         QStringList names;
         while (inner.next())
             names << inner.value(0).toString();
@@ -51,12 +52,12 @@ TEST_P(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
     }
     EXPECT_EQ(seen, (QStringList {"a:b", "b:b"}));
     try {
-        store::sql::KeptQuery wrong(s.connection(), "SELECT nothing FROM items");
+        store::sql::KeptQuery wrong(support::sessionSqlite(s), "SELECT nothing FROM items");
         ADD_FAILURE() << "a statement the engine refuses ran";
     } catch (const store::Error &e) {
         EXPECT_EQ(e.number(), store::GeneralFailure);
     }
-    EXPECT_EQ(countFrom(s.connection(), 2), 1);
+    EXPECT_EQ(countFrom(support::sessionSqlite(s), 2), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);

@@ -104,8 +104,8 @@ TEST_F(OpeningTest, AFileKeptInWalModeByAnotherProgramIsNamedAndOpensOnceItClose
     }
     store::Database opened(path(), waitingFor(800));
     define(opened);
-    QSqlQuery mode(opened.connection());
-    ASSERT_TRUE(mode.exec("PRAGMA journal_mode") && mode.next());
+    support::SqlRows mode = support::run(opened, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.ok() && mode.next());
     EXPECT_EQ(mode.value(0).toString(), "delete");
     EXPECT_EQ(count(opened, "items"), 2) << "what the other program wrote is kept";
 }

@@ -22,7 +22,7 @@ class Undelete : public StoreCaseTest<UndeleteCase>
 QStringList storedItems(const support::TestDatabase &db)
 {
     QStringList rows;
-    QSqlQuery q = db.run("SELECT name, qty FROM items ORDER BY " + db.sql().storageOrder());
+    support::SqlRows q = db.run("SELECT name, qty FROM items ORDER BY " + db.sql().storageOrder());
     while (q.next())
         rows << q.value(0).toString().trimmed() + " " + q.value(1).toString();
     return rows;

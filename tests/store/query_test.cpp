@@ -1,7 +1,6 @@
 // Statements of the typed queries: stored forms come back as the engine keeps them, and a session's run sees
 // what its open transaction wrote while the database's own connection does not.
 #include "store/query.h"
-#include "store/sqlite/sql.h"
 #include "storefixture.h"
 
 namespace {
@@ -28,7 +27,8 @@ TEST_P(StoreTest, ASessionsQueryRunsInsideItsOpenTransaction)
     store::DataSession s(*db);
     const QString count = "SELECT count(*) FROM items";
     ASSERT_TRUE(s.begin());
-    store::sql::exec(s.connection(), "INSERT INTO items (code, name, qty) VALUES (7, 'z', 9)");
+    // Written on the session's own connection, inside its transaction.
+    s.engine().run("INSERT INTO items (code, name, qty) VALUES (7, 'z', 9)", {})->next();
     const auto countOn = [&](const auto &where) {
         store::Query q(where, count);
         return q.next() ? q.value(0).toInt() : -1;

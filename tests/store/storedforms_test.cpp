@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -118,8 +117,7 @@ TEST(StoredFormConflict, ADifferentStoredTextOfAnEmptyReadingValueIsAConflict)
         cur.goTop();
         cur.setValue("note", "b");
         const auto other = db.otherWorkstation();
-        ASSERT_TRUE(
-            QSqlQuery(other->connection()).exec(QStringLiteral("UPDATE stock SET qty = %1").arg(k.otherWrites)));
+        ASSERT_TRUE(support::run(*other, QStringLiteral("UPDATE stock SET qty = %1").arg(k.otherWrites)).ok());
         EXPECT_EQ(cur.commit().number, k.expected);
     }
 }

@@ -23,7 +23,7 @@ protected:
 
     QString path() const { return db->path(); }
 
-    QSqlQuery run(const QString &sql, const QVariantList &params = {}) { return db.run(sql, params); }
+    support::SqlRows run(const QString &sql, const QVariantList &params = {}) { return db.run(sql, params); }
     QVariant scalar(const QString &sql, const QVariantList &params = {}) { return db.scalar(sql, params); }
     std::unique_ptr<store::Database> otherWorkstation() const { return db.otherWorkstation(); }
     std::unique_ptr<store::Database> otherWorkstation(int busyTimeoutMs) const

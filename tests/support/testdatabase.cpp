@@ -1,10 +1,6 @@
 // A database for one test on one engine and other workstations opening the same database.
 #include "support/testdatabase.h"
 
-#include <gtest/gtest.h>
-
-#include <QSqlError>
-
 namespace support {
 
 TestDatabase::TestDatabase(const QString &path, Definitions define, int busyTimeoutMs)
@@ -36,6 +32,18 @@ store::Database *TestDatabase::open(int busyTimeoutMs) const
     return db.release();
 }
 
+TestDatabase::~TestDatabase()
+{
+    close();
+}
+
+void TestDatabase::close()
+{
+    if (m_db)
+        forgetConnection(*m_db);
+    m_db.reset();
+}
+
 std::unique_ptr<store::Database> TestDatabase::otherWorkstation() const
 {
     return otherWorkstation(m_busyTimeoutMs);
@@ -46,7 +54,7 @@ std::unique_ptr<store::Database> TestDatabase::otherWorkstation(int busyTimeoutM
     return std::unique_ptr<store::Database>(open(busyTimeoutMs));
 }
 
-QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &params) const
+SqlRows TestDatabase::run(const QString &sql, const QVariantList &params) const
 {
     return support::run(*m_db, sql, params);
 }
@@ -54,22 +62,6 @@ QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &params) cons
 QVariant TestDatabase::scalar(const QString &sql, const QVariantList &params) const
 {
     return support::scalar(*m_db, sql, params);
-}
-
-QSqlQuery run(const store::Database &db, const QString &sql, const QVariantList &params)
-{
-    QSqlQuery q(db.connection());
-    EXPECT_TRUE(q.prepare(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params.at(i));
-    EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    return q;
-}
-
-QVariant scalar(const store::Database &db, const QString &sql, const QVariantList &params)
-{
-    QSqlQuery q = run(db, sql, params);
-    return q.next() ? q.value(0) : QVariant();
 }
 
 } // namespace support

@@ -3,8 +3,8 @@
 
 #include "store/database.h"
 #include "support/engines.h"
+#include "support/rawsql.h"
 
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -25,6 +25,7 @@ class TestDatabase
 public:
     TestDatabase(const QString &path, Definitions define, int busyTimeoutMs = 200); // on SQLite
     TestDatabase(const Engine &engine, const QString &path, Definitions define, int busyTimeoutMs = 200);
+    ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
 
@@ -37,16 +38,16 @@ public:
     const EngineSql &sql() const { return sqlOf(m_engine); }
 
     // Closes the file, as a workstation that ends its run does; nothing of it stays open.
-    void close() { m_db.reset(); }
+    void close();
 
     // Another workstation: a Database of its own on the same file, with the same definitions; the second
     // waits for a lock held elsewhere for its own time.
     std::unique_ptr<store::Database> otherWorkstation() const;
     std::unique_ptr<store::Database> otherWorkstation(int busyTimeoutMs) const;
 
-    // Runs SQL with bound parameters on the database's own connection, as another program would; a statement
-    // that fails fails the test.
-    QSqlQuery run(const QString &sql, const QVariantList &params = {}) const;
+    // Runs SQL with bound parameters as another program would, on a connection of its own to the database (see
+    // support::run()); a statement that fails fails the test.
+    SqlRows run(const QString &sql, const QVariantList &params = {}) const;
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
 
@@ -59,11 +60,5 @@ private:
     int m_busyTimeoutMs;
     std::unique_ptr<store::Database> m_db;
 };
-
-// Runs SQL with bound parameters on a workstation's own connection, as another program would; a statement that
-// fails fails the test.
-QSqlQuery run(const store::Database &db, const QString &sql, const QVariantList &params = {});
-// The first column of the first row, or an invalid value when there is no row.
-QVariant scalar(const store::Database &db, const QString &sql, const QVariantList &params = {});
 
 } // namespace support

@@ -12,6 +12,8 @@
 
 namespace framework {
 
+const QString CursorTableModel::DeleteMarkHeader = QStringLiteral("Пометка удаления");
+
 CursorTableModel::CursorTableModel(store::Cursor &cursor, QList<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), m_cursor(&cursor), m_columns(std::move(columns))
 {
@@ -193,6 +195,8 @@ QVariant CursorTableModel::data(const QModelIndex &index, int role) const
     const bool marked = e.ordinal < 0;
     if (index.column() == DeleteMarkColumn)
         return role == Qt::CheckStateRole ? QVariant(marked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    if (role == Qt::AccessibleTextRole)
+        return m_shown ? QVariant(m_shown(index)) : QVariant();
     const int field = fieldOf(index.column());
     const QVariant value = marked ? m_cursor->valueOf(e.row, field) : m_cursor->valueAt(e.ordinal, field);
     const bool logical = m_cursor->field(field).type == store::FieldType::Logical;
@@ -307,6 +311,9 @@ Qt::ItemFlags CursorTableModel::flags(const QModelIndex &index) const
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The delete mark's head shows nothing; it is heard by what its ticks do.
+    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section == DeleteMarkColumn)
+        return DeleteMarkHeader;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == DeleteMarkColumn)

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+
 namespace store {
 class Cursor;
 }
@@ -25,6 +27,7 @@ class CursorTableModel : public QAbstractTableModel
     Q_OBJECT
 public:
     static constexpr int DeleteMarkColumn = 0;
+    static const QString DeleteMarkHeader; // the delete mark's head as assistive technology reads it
 
     CursorTableModel(store::Cursor &cursor, QList<GridColumn> columns, QObject *parent = nullptr);
 
@@ -32,6 +35,11 @@ public:
     const QList<GridColumn> &columns() const { return m_columns; }
     // Column of the view for a grid column (the delete mark comes first).
     static int viewColumn(int gridColumn) { return gridColumn + 1; }
+
+    // The text a cell shows, as a person sees it (a name for a stored code): what assistive technology reads
+    // of the cell. The view that draws the cells gives it; without it the cell reads as its display text.
+    using ShownText = std::function<QString(const QModelIndex &index)>;
+    void setShownText(ShownText shown) { m_shown = std::move(shown); }
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
@@ -77,6 +85,7 @@ private:
     QHash<store::Bookmark, int> m_rowOf;
     QVector<int> m_rowOfOrdinal;
     QSet<store::Bookmark> m_marked; // ticked here, their deletion not committed yet
+    ShownText m_shown;
 };
 
 } // namespace framework

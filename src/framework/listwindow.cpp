@@ -17,6 +17,7 @@ ListWindow::ListWindow(store::Cursor &cursor, QList<GridColumn> columns, const Q
     setWindowTitle(title);
     m_grid = new RecordGrid(this);
     m_grid->setObjectName(QStringLiteral("grdList"));
+    m_grid->setAccessibleName(title);
     m_grid->bind(cursor, std::move(columns));
     m_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &QDialog::accept);

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 
 namespace framework {
 
@@ -27,6 +28,12 @@ void RecordGrid::bind(store::Cursor &cursor, QList<GridColumn> columns)
 {
     delete m_model;
     m_model = new CursorTableModel(cursor, std::move(columns), this);
+    // A cell is heard as its delegate draws it: a prescription's procedure by its name, not its code.
+    m_model->setShownText([this](const QModelIndex &index) {
+        const auto *delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegateForIndex(index));
+        return delegate ? delegate->displayText(index.data(Qt::DisplayRole), locale())
+                        : index.data(Qt::DisplayRole).toString();
+    });
     setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyWidths();

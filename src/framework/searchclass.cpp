@@ -158,11 +158,19 @@ searchclass::searchclass(store::Cursor &cursor, QWidget *parent) : QWidget(paren
     txtExpr1->setObjectName(QStringLiteral("txtExpr1"));
     txtExpr2 = new QLineEdit;
     txtExpr2->setObjectName(QStringLiteral("txtExpr2"));
+    // The two conditions' boxes share their column heads: each is named by its column and its condition.
+    cboFields1->setAccessibleName(QStringLiteral("Поле первого условия"));
+    cboOperators1->setAccessibleName(QStringLiteral("Оператор первого условия"));
+    txtExpr1->setAccessibleName(QStringLiteral("Значение первого условия"));
+    cboFields2->setAccessibleName(QStringLiteral("Поле второго условия"));
+    cboOperators2->setAccessibleName(QStringLiteral("Оператор второго условия"));
+    txtExpr2->setAccessibleName(QStringLiteral("Значение второго условия"));
     connect(cboOperators1, &QComboBox::currentIndexChanged, this, [this] { operatorChanged(cboOperators1, txtExpr1); });
     connect(cboOperators2, &QComboBox::currentIndexChanged, this, [this] { operatorChanged(cboOperators2, txtExpr2); });
 
     optgrpAndOr = new QGroupBox;
     optgrpAndOr->setObjectName(QStringLiteral("optgrpAndOr"));
+    optgrpAndOr->setAccessibleName(QStringLiteral("Связь условий"));
     optAnd = new QRadioButton(QStringLiteral("И"));
     optAnd->setObjectName(QStringLiteral("optAnd"));
     optOr = new QRadioButton(QStringLiteral("Или"));

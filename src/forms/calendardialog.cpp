@@ -15,6 +15,7 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Календарь"));
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("calMonth"));
+    m_calendar->setAccessibleName(QStringLiteral("Выбор дня"));
     m_calendar->setGridVisible(true);
     // Clicking the day already selected changes no selection, yet it is a choice all the same.
     const auto chosen = [this] { m_dayChosen = true; };

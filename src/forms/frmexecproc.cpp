@@ -123,6 +123,9 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
     cboProcedure = list(this, QStringLiteral("cboProcedure"));
     grdGraphics = new framework::RecordGrid(this);
     grdGraphics->setObjectName(QStringLiteral("grdGraphics"));
+    grdGraphics->setAccessibleName(QStringLiteral("Расписание приема"));
+    cboExecutor->setAccessibleName(QStringLiteral("Исполнитель"));
+    cboProcedure->setAccessibleName(QStringLiteral("Процедура"));
     grdGraphics->setMinimumSize(330, 260);
     txtNewDate = new QLineEdit(this);
     txtNewDate->setObjectName(QStringLiteral("txtNewDate"));
@@ -130,6 +133,7 @@ frmexecproc::frmexecproc(QWidget *parent, const QDate &today)
     txtNewDate->setFixedWidth(110);
     framework::refuseNonDigits(txtNewDate, wrongDate);
     cmdCalendar = button(this, QStringLiteral("cmdCalendar"), QStringLiteral("Календарь..."));
+    cmdCalendar->setAccessibleName(QStringLiteral("Календарь новой даты"));
     cmdCopy = button(this, QStringLiteral("cmdCopy"), QStringLiteral("Копировать расписание с выбранной датой"));
     cmdPatients = button(this, QStringLiteral("cmdPatients"), QStringLiteral("Пациенты"));
     cmdTime = button(this, QStringLiteral("cmdTime"), kAllVersions);

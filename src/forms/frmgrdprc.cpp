@@ -107,6 +107,7 @@ frmgrdprc::frmgrdprc(qint64 patcode, QWidget *parent) : kurform(QStringLiteral("
 
     grdSchedule = new QTableView(this);
     grdSchedule->setObjectName(QStringLiteral("grdSchedule"));
+    grdSchedule->setAccessibleName(QStringLiteral("Назначенные процедуры"));
     grdSchedule->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdSchedule->setSelectionMode(QAbstractItemView::SingleSelection);
     // The paid flag is ticked with a click or the space bar; nothing else opens an editor.

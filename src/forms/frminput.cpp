@@ -60,6 +60,8 @@ frminput::frminput(Binding<QDate> start, Binding<QDate> end, QWidget *parent)
     txtDate1 = dateBox(this, QStringLiteral("txtDate1"));
     cmdCalendar0 = button(this, QStringLiteral("cmdCalendar0"), QStringLiteral("Календарь..."));
     cmdCalendar1 = button(this, QStringLiteral("cmdCalendar1"), QStringLiteral("Календарь..."));
+    cmdCalendar0->setAccessibleName(QStringLiteral("Календарь начальной даты"));
+    cmdCalendar1->setAccessibleName(QStringLiteral("Календарь конечной даты"));
     cmdOk = button(this, QStringLiteral("cmdOk"), QStringLiteral("OK"));
     m_start = {txtDate0, std::move(start)};
     m_end = {txtDate1, std::move(end)};

@@ -78,6 +78,8 @@ frmpatdoct::frmpatdoct(qint64 patcode, QWidget *parent)
     txtDate->installEventFilter(this);
     cmdCalendar = new QPushButton(QStringLiteral("Календарь..."), this);
     cmdCalendar->setObjectName(QStringLiteral("cmdCalendar"));
+    cmdCalendar->setAccessibleName(QStringLiteral("Календарь даты прикрепления"));
+    cboDoctor->setAccessibleName(QStringLiteral("Доктор"));
     lblDoctor = new QLabel(QStringLiteral("Доктор"), this);
     lblDoctor->setBuddy(cboDoctor);
     lblDate = new QLabel(QStringLiteral("С даты"), this);

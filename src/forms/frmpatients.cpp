@@ -93,12 +93,17 @@ frmpatients::frmpatients(QWidget *parent) : kurform(QStringLiteral("frmpatients"
         box->setFixedWidth(170);
     cmdBeginCalendar = button(this, "cmdBeginCalendar", QStringLiteral("Календарь..."));
     cmdEndCalendar = button(this, "cmdEndCalendar", QStringLiteral("Календарь..."));
+    // The two calendars are told apart by the box each fills.
+    cmdBeginCalendar->setAccessibleName(QStringLiteral("Календарь начала путевки"));
+    cmdEndCalendar->setAccessibleName(QStringLiteral("Календарь конца путевки"));
     cboPasstype = new QComboBox(this);
     cboPasstype->setObjectName(QStringLiteral("cboPasstype"));
+    cboPasstype->setAccessibleName(QStringLiteral("Тип путевки"));
     cboPasstype->setMinimumWidth(170);
 
     grdProcedures = new framework::RecordGrid(this);
     grdProcedures->setObjectName(QStringLiteral("grdProcedures"));
+    grdProcedures->setAccessibleName(QStringLiteral("Назначенные процедуры"));
     grdProcedures->horizontalHeader()->setStretchLastSection(true);
     grdProcedures->setMinimumHeight(180);
 

@@ -35,6 +35,7 @@ frmproc::frmproc(QWidget *parent)
     spnPeoples->setObjectName(QStringLiteral("spnPeoples"));
     cboFrequency = new QComboBox(this);
     cboFrequency->setObjectName(QStringLiteral("cboFrequency"));
+    cboFrequency->setAccessibleName(QStringLiteral("Частота приема"));
     spnNomoney = new QSpinBox(this);
     spnNomoney->setObjectName(QStringLiteral("spnNomoney"));
     for (QWidget *w : {static_cast<QWidget *>(spnPeoples), static_cast<QWidget *>(spnNomoney)})

@@ -24,6 +24,7 @@ frmselectdoctor::frmselectdoctor(store::Database &database, Binding<qint64> doct
 
     cboDoctor = new QComboBox(this);
     cboDoctor->setObjectName(QStringLiteral("cboDoctor"));
+    cboDoctor->setAccessibleName(QStringLiteral("Доктор"));
     cboDoctor->setEditable(false);
     cboDoctor->setMinimumWidth(320);
     cmdOk = new QPushButton(QStringLiteral("ОК"), this);

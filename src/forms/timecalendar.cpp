@@ -29,6 +29,9 @@ timecalendar::timecalendar(const DateSource &init, QWidget *parent) : CalendarDi
     spnHours = twoDigits(this, QStringLiteral("spnHours"), 23);
     spnMinutes = twoDigits(this, QStringLiteral("spnMinutes"), 59);
     spnSeconds = twoDigits(this, QStringLiteral("spnSeconds"), 59);
+    spnHours->setAccessibleName(QStringLiteral("Часы"));
+    spnMinutes->setAccessibleName(QStringLiteral("Минуты"));
+    spnSeconds->setAccessibleName(QStringLiteral("Секунды"));
 
     auto *times = new QFormLayout;
     times->addRow(new QLabel(QStringLiteral("Часы:"), this), spnHours);

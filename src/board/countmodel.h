@@ -20,6 +20,15 @@ public:
     // Green when empty, yellow below the capacity, red at or above it (every booked cell with capacity 0).
     static QColor cellColour(int count, int capacity);
 
+    // What assistive technology reads, for the colour and the codes it cannot see: a cell as its day, time,
+    // count and capacity ("2 февраля 2012, 09:00: записано 3 из 3, мест нет"), its description as what the
+    // colour says; a day column's head as its day and weekday, the time column's as "Время начала".
+    static QString spokenDay(const QDate &day); // "2 февраля 2012"
+    static QString spokenWeekday(const QDate &day); // "четверг"
+    static QString cellText(const QDate &day, const QString &slot, int count, int capacity);
+    static QString cellDescription(int count, int capacity);
+    static const QString TimeHeader;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

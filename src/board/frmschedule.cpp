@@ -302,6 +302,8 @@ void frmschedule::buildPage(int number)
 
     p.grid = new mysbcontmain(number, counts, curmain, this, p.widget);
     p.grid->setObjectName(QStringLiteral("setka%1").arg(number));
+    // Named after its page, so that the grids of two pages are told apart.
+    p.grid->grid()->setAccessibleName(QStringLiteral("Записи: ") + m_frame->pageCaption(number));
     connect(p.grid->shape(), &myshape::mousedown, this, [this](int button, int shift, int x, int y) {
         framework::runGuarded(QStringLiteral("frmschedule.mousedown"), [&] { mousedown(button, shift, x, y); });
     });

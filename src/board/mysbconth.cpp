@@ -2,6 +2,7 @@
 #include "board/mysbconth.h"
 
 #include "board/boardgeometry.h"
+#include "board/countmodel.h"
 #include "clinic/globals.h"
 #include "clinic/timerules.h"
 #include "store/cursor.h"
@@ -66,6 +67,8 @@ mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(
         auto *date = new QLabel(clientArea());
         date->setObjectName(code);
         date->setText(QStringLiteral("|%1 %2").arg(day.day()).arg(g.months.value(day.month() - 1)));
+        // Heard as a date, not as its drawing: "2 февраля 2012" for "|2 ФЕВ", "четверг" for "|ЧТ".
+        date->setAccessibleName(CountModel::spokenDay(day));
         date->setProperty("Tag", digits);
         date->setFont(font);
         date->setPalette(black);
@@ -77,6 +80,7 @@ mysbconth::mysbconth(store::Cursor &mydates, QWidget *parent) : ScrollContainer(
         auto *week = new QLabel(clientArea());
         week->setObjectName(QStringLiteral("d_") + digits);
         week->setText(QLatin1Char('|') + weekday);
+        week->setAccessibleName(CountModel::spokenWeekday(day));
         week->setProperty("Tag", digits);
         week->setFont(font);
         week->setPalette(weekday == QStringLiteral("ВС") ? red : black);

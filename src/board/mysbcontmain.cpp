@@ -56,6 +56,8 @@ mysbcontmain::mysbcontmain(int page, store::Cursor &counts, store::Cursor &curma
     m_shape->raise();
 
     setScrollBarsBoth(true);
+    horizontalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка по дням"));
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка по времени"));
     setAutoRange(true);
     fitClientArea();
     // The pane takes the focus for its grid, and keeps the grid's cursor in view.

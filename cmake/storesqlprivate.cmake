@@ -1,11 +1,10 @@
 # Only the engines know an engine, and SQL belongs to them and to the clinic's data layer.
 # - No file outside the store's engines' folders includes SQLite's header or an engine's private one, except the
-#   one place that makes the engine and the files listed in `waiting`, whose SQL has yet to move behind it.
+#   one place that makes the engine.
 # - No other file of src/ writes SQL text, and the clinic's data layer writes only SQL that every engine accepts.
 # Run by the build (the store_sql_private target) with -DSOURCE_DIR=<the repository>.
 cmake_policy(SET CMP0007 NEW)
 set(maker store/enginefactory.cpp)
-set(waiting store/database.cpp store/sqlvalues.cpp)
 set(engine_include "^[ \t]*#[ \t]*include[ \t]*[\"<](store/sqlite/[^\">]*|store/postgres/[^\">]*|sqlite3\\.h)[\">]")
 set(sql_text "(SELECT |INSERT INTO|UPDATE .* SET |DELETE FROM|CREATE |PRAGMA )")
 # What one engine accepts and another does not.
@@ -18,10 +17,6 @@ set(offenders "")
 foreach(source ${sources})
   file(RELATIVE_PATH relative ${SOURCE_DIR}/src ${source})
   if(relative MATCHES "^store/(sqlite|postgres)/")
-    continue()
-  endif()
-  list(FIND waiting ${relative} waits)
-  if(NOT waits EQUAL -1)
     continue()
   endif()
   if(relative MATCHES "^clinic/data/")

@@ -1,4 +1,5 @@
-// The database file, opened shared by several workstations, and its catalog of table definitions.
+// The opened database, shared by several workstations: its storage on one engine, the catalog of table
+// definitions and their tags.
 #pragma once
 
 #include "store/engine.h"
@@ -34,6 +35,7 @@ struct DatabaseOptions
     std::function<void(Database &)> prepareNew;
 };
 
+// The opened database: its storage on one engine, the catalog of table definitions and their tags.
 class Database
 {
 public:
@@ -44,6 +46,9 @@ public:
     // nothing has been written then: a file that is no database, or that cannot be made, keeps its bytes or
     // is not left behind.
     explicit Database(const QString &path, DatabaseOptions options = {});
+    // The database on a storage already opened (on any engine); `location` names it for the user, as path()
+    // gives it. options.prepareNew is not run: the storage has made what it had to.
+    Database(std::unique_ptr<Storage> storage, const QString &location, DatabaseOptions options = {});
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -51,10 +56,10 @@ public:
     const QString &path() const { return m_path; }
     const DatabaseOptions &options() const { return m_options; }
 
-    // Nothing is written into a read-only database: the file or its folder cannot be written, or the file is
-    // damaged. The reason is the message for the user; empty when the database is writable.
-    bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
-    const QString &readOnlyReason() const { return m_readOnlyReason; }
+    // Nothing is written into a read-only database: the file or its folder cannot be written, the file is
+    // damaged, or the login may not write. The reason is the message for the user; empty when writable.
+    bool isReadOnly() const { return !readOnlyReason().isEmpty(); }
+    QString readOnlyReason() const { return m_storage->readOnlyReason(); }
 
     // Creates the table when missing; adds fields that an older file lacks; creates missing indexes (a unique
     // one that the stored rows repeat a value of is made as a plain one until they no longer do).
@@ -67,36 +72,23 @@ public:
     void defineTag(const QString &table, Tag tag);
     QList<Tag> tags(const QString &table) const;
 
+    // The storage the database lives on: the connections of the sessions come from it.
+    Storage &storage() const { return *m_storage; }
+    // The engine over the storage's own connection, for queries outside any session.
+    Engine &engine() const { return m_storage->engine(); }
+
+    // Temporary, for what has not moved behind the engine yet; an invalid connection on any engine but SQLite.
     // A new connection on the file, configured like every other; each session has its own.
     QSqlDatabase openConnection(const QString &purpose) const;
-
     // A connection of the database's own, for catalog work and simple reads outside any session.
     QSqlDatabase connection() const;
-    // The engine over that connection, for queries outside any session.
-    Engine &engine() const;
 
 private:
-    // One try of the opening; throws store::Error, with RecordInUse while another program holds the file.
-    void open();
-    // Makes the missing file under a name of its own, prepared, and then puts it in its place.
-    void makeFile();
-    // The error of a failed opening as the user is told it.
-    Error told(const Error &error) const;
-    QSqlDatabase newConnection(const QString &purpose, int busyTimeoutMs) const;
-    // Sets the file's journal mode to DELETE; false when another program keeps it in WAL mode.
-    bool leaveWal(QSqlDatabase &db);
-    // The first problem the quick integrity check finds; empty when there is none.
-    static QString damage(QSqlDatabase &db);
-    static void createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index);
-
     QString m_path;
-    QString m_readOnlyReason;
-    bool m_heldInWal = false;
     DatabaseOptions m_options;
-    QString m_connectionName;
+    std::unique_ptr<Storage> m_storage;
     QHash<QString, TableDef> m_tables;
     QHash<QString, QList<Tag>> m_tags;
-    mutable std::unique_ptr<Engine> m_engine;
 };
 
 } // namespace store

@@ -18,6 +18,11 @@ QString levelName(int level)
 }
 } // namespace
 
+std::unique_ptr<Engine> openEngine(const Database &database, const QString &purpose)
+{
+    return database.storage().connect(purpose);
+}
+
 DataSession::DataSession(Database &database, const QString &name) : m_database(database)
 {
     const QString purpose = name.isEmpty() ? QStringLiteral("session") : name;
@@ -95,7 +100,8 @@ Cursor &DataSession::query(
     return adopt(std::move(cursor));
 }
 
-Cursor &DataSession::createWorkTable(const QString &alias, const QList<FieldDef> &fields)
+Cursor &DataSession::createWorkTable(
+    const QString &alias, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
 {
     checkWorkAlias(alias);
     if (isOpen(alias))
@@ -105,6 +111,29 @@ Cursor &DataSession::createWorkTable(const QString &alias, const QList<FieldDef>
     def.name = alias;
     def.fields = fields;
     std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, def, CursorKind::WorkTable));
+    if (!rows.isEmpty()) {
+        // Identities follow insertion, so the rows read back in their order. One savepoint for them all:
+        // a work table alone needs no transaction, and a failure leaves none of them.
+        const QString fill = QStringLiteral("work_fill");
+        if (Result r = m_engine->savepoint(fill); !r)
+            throw Error(r);
+        TableStore &store = cursor->m_reader.store();
+        QVariantList stored;
+        stored.reserve(fields.size());
+        for (const QVariantList &row : rows) {
+            stored.clear();
+            for (int i = 0; i < fields.size(); ++i)
+                stored << toStored(fields.at(i), row.value(i));
+            RowId id = 0;
+            if (Result r = store.insert(stored, &id); !r) {
+                m_engine->rollbackTo(fill);
+                m_engine->release(fill);
+                throw Error(r);
+            }
+        }
+        if (Result r = m_engine->release(fill); !r)
+            throw Error(r);
+    }
     return adopt(std::move(cursor));
 }
 

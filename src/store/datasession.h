@@ -64,8 +64,9 @@ public:
     // replacing one of that name. Column types come from `columns` by name, else from the values.
     Cursor &query(
         const QString &alias, const QString &sql, const QVariantList &params = {}, const QList<FieldDef> &columns = {});
-    // An empty work table with the given fields, replacing one of that name.
-    Cursor &createWorkTable(const QString &alias, const QList<FieldDef> &fields);
+    // A work table with the given fields, replacing one of that name, holding `rows` (values in the fields'
+    // types, one a field, in their order) in their order; empty without them.
+    Cursor &createWorkTable(const QString &alias, const QList<FieldDef> &fields, const QList<QVariantList> &rows = {});
     // Turns the input's visible rows into a work table with one column per distinct column value.
     // Field numbers count from 1. The output becomes the current table.
     Cursor &pivot(const QString &inputAlias, const QString &outputAlias, int rowField, int columnField, int dataField,
@@ -136,7 +137,7 @@ private:
     QHash<QString, qint64> m_transactionCodes; // per register table: the counter after codes given in a transaction
 };
 
-// Opens an engine connection on the database's file, configured like every other; the one maker of engines.
+// Opens an engine connection on the database's storage, configured like every other.
 std::unique_ptr<Engine> openEngine(const Database &database, const QString &purpose);
 
 // Guard that rolls a transaction back unless end() was called.

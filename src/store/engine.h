@@ -6,12 +6,20 @@
 //   engine.h            this interface: the opened database on one engine (its tables, read-only or not, new
 //                       connections), one engine connection (transactions, savepoints, the write lock,
 //                       change versions, codes) and one table on it (read, fetch, insert, update, delete)
-//   enginefactory.cpp   the one place that makes an engine (the SQLite one today)
-//   sqlite/             the SQLite engine: sqliteengine.* (connection, tables, kept statements, the decoder
-//                       of stored values, work tables), changelog.* (the change log's triggers and reads),
-//                       sql.* (quoting, running statements, error mapping, kept statements of queries)
-//   database.*          the opened file and the catalog of table definitions
-//   datasession.*       a session: cursors by alias, work tables, relations, transactions, codes
+//   enginefactory.cpp   the one place that names an engine: the SQLite file opened as a Database, and the
+//                       temporary ways to the SQLite connections (Database::connection() and the like)
+//   sqlite/             the SQLite engine: sqlitestorage.* (the file opened, made, waited for, read-only or
+//                       damaged; tables made and brought up to date; connections configured alike),
+//                       sqliteengine.* (connection, tables, kept statements, the decoder of stored values, work
+//                       tables), changelog.* (the change log's triggers and reads), sql.* (quoting, running
+//                       statements, error mapping, kept statements of queries)
+//   databasefile.*      what lies at the file's path before the engine opens it, and the messages of a failed
+//                       opening
+//   database.*          the opened database on its storage, whatever the engine, and the catalog of table
+//                       definitions and tags
+//   datasession.*       a session: cursors by alias, work tables (filled from rows too), relations,
+//                       transactions, codes
+//   sqlvalues.cpp       a work table from rows of values the program holds
 //   cursor.*            one open table: fields and values of its rows
 //   cursorlist.cpp      the row set: visible rows, the pointer, order, filters, tags, key ranges
 //   cursorbuffer.cpp    the row buffer: pending rows, append, delete, revert, and the staged commit with the

@@ -1,26 +1,32 @@
-// The one place that knows which engine the store runs on.
+// The one place that knows which engine the store runs on: the SQLite file opened as a database, and the
+// temporary ways to its Qt connections.
 #include "store/datasession.h"
 #include "store/sqlite/sqliteengine.h"
+#include "store/sqlite/sqlitestorage.h"
 
 namespace store {
 
-std::unique_ptr<Engine> openEngine(const Database &database, const QString &purpose)
+Database::Database(const QString &path, DatabaseOptions options)
+    : m_path(path), m_options(std::move(options)), m_storage(std::make_unique<sqlite::SqliteStorage>(path, m_options))
 {
-    return std::make_unique<sqlite::SqliteEngine>(database.openConnection(purpose).connectionName());
 }
 
-Engine &Database::engine() const
+QSqlDatabase Database::openConnection(const QString &purpose) const
 {
-    // The database's connection is made again when the opening tries again: the engine follows its name.
-    const auto *kept = static_cast<const sqlite::SqliteEngine *>(m_engine.get());
-    if (!kept || kept->connectionName() != m_connectionName)
-        m_engine = std::make_unique<sqlite::SqliteEngine>(m_connectionName, false);
-    return *m_engine;
+    const auto *file = dynamic_cast<const sqlite::SqliteStorage *>(m_storage.get());
+    return file ? file->openConnection(purpose) : QSqlDatabase();
+}
+
+QSqlDatabase Database::connection() const
+{
+    const auto *file = dynamic_cast<const sqlite::SqliteStorage *>(m_storage.get());
+    return file ? file->connection() : QSqlDatabase();
 }
 
 QSqlDatabase DataSession::connection() const
 {
-    return static_cast<const sqlite::SqliteEngine &>(*m_engine).connection();
+    const auto *own = dynamic_cast<const sqlite::SqliteEngine *>(m_engine.get());
+    return own ? own->connection() : QSqlDatabase();
 }
 
 } // namespace store

@@ -1,0 +1,376 @@
+// The SQLite file as the store's storage: the opening with its waits and its read-only reasons, the making of a
+// missing file, connections configured alike, and the tables made and brought up to date.
+#include "store/sqlite/sqlitestorage.h"
+
+#include "store/databasefile.h"
+#include "store/error.h"
+#include "store/sqlite/changelog.h"
+#include "store/sqlite/sql.h"
+#include "store/sqlite/sqliteengine.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QThread>
+
+namespace store::sqlite {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// The file, or the folder where its journal is made, that the program cannot write; empty when both can be.
+QString unwritable(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("Файл базы данных %1 только для чтения: программа не может записывать в него. "
+                              "Данные можно смотреть, но изменения не будут сохранены.")
+            .arg(QDir::toNativeSeparators(file.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("Папка базы данных %1 только для чтения: программа не может записывать в нее. "
+                              "Данные можно смотреть, но изменения не будут сохранены.")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return {};
+}
+
+// The technical side of an error: the engine's text and the statement, for the error log.
+QString technical(const Error &error)
+{
+    return (error.detail().isEmpty() ? error.message() : error.detail()) + QStringLiteral(" (") + error.statement()
+        + QLatin1Char(')');
+}
+
+} // namespace
+
+SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options)
+    : m_path(path), m_busyTimeoutMs(options.busyTimeoutMs), m_openTryMs(options.openTryMs)
+{
+    const bool madeFolder = databasefile::makeFolder(m_path);
+    databasefile::refuseUnusable(m_path);
+    if (!QFileInfo::exists(m_path)) {
+        try {
+            makeFile(options);
+        } catch (const Error &) {
+            if (madeFolder)
+                QDir().rmdir(QFileInfo(m_path).absolutePath());
+            throw;
+        }
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QElapsedTimer tried;
+        tried.start();
+        try {
+            open();
+            return;
+        } catch (const Error &error) {
+            closeOwn();
+            if (error.number() != RecordInUse)
+                throw told(error);
+            const int ms = int(waited.elapsed());
+            if (ms >= options.openWaitMs) {
+                const QString file = databasefile::nativePath(m_path);
+                const QString text = m_heldInWal
+                    ? QStringLiteral("Файл базы данных %1 открыт другой программой в режиме WAL, в котором с ним "
+                                     "нельзя работать с нескольких рабочих мест. Закройте ту программу и "
+                                     "запустите Вирандо снова.")
+                          .arg(file)
+                    : QStringLiteral("Файл базы данных %1 занят другой программой: она не отпустила его за %2 с. "
+                                     "Закройте ту программу или дождитесь конца ее работы и запустите Вирандо "
+                                     "снова.")
+                          .arg(file)
+                          .arg((options.openWaitMs + 999) / 1000);
+                throw Error(FileInUse, text, error.statement());
+            }
+            if (options.waiting)
+                options.waiting(ms, options.openWaitMs);
+            if (options.cancelled && options.cancelled())
+                throw Error(OpeningCancelled, {}, error.statement());
+            // A lock that fails at once, without the engine's wait, is not tried again in a busy loop.
+            const qint64 left = m_openTryMs - tried.elapsed();
+            if (left > 0)
+                QThread::msleep(quint64(left));
+        }
+    }
+}
+
+SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options, Made)
+    : m_path(path), m_busyTimeoutMs(options.busyTimeoutMs), m_openTryMs(options.openTryMs)
+{
+    try {
+        open();
+    } catch (const Error &) {
+        closeOwn(); // no destructor runs for a constructor that throws
+        throw;
+    }
+}
+
+SqliteStorage::~SqliteStorage()
+{
+    closeOwn();
+}
+
+void SqliteStorage::closeOwn()
+{
+    m_engine.reset();
+    if (!m_connectionName.isEmpty())
+        sql::closeConnection(m_connectionName);
+    m_connectionName.clear();
+}
+
+Error SqliteStorage::told(const Error &error) const
+{
+    if (error.number() == FileReadOnly)
+        return error; // said for the user already
+    const QString detail = technical(error);
+    switch (error.number()) {
+    case FileDamaged:
+        return Error(FileDamaged, databasefile::damagedPastOpening(m_path), error.statement()).withDetail(detail);
+    case DiskFull:
+        return Error(DiskFull, databasefile::noRoomToOpen(m_path), error.statement()).withDetail(detail);
+    default:
+        return Error(FileNotOpened, databasefile::notOpened(m_path), error.statement()).withDetail(detail);
+    }
+}
+
+void SqliteStorage::makeFile(const DatabaseOptions &options)
+{
+    static QAtomicInt madeCounter;
+    const QString made = QStringLiteral("%1.new-%2-%3")
+                             .arg(m_path)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(madeCounter.fetchAndAddRelaxed(1));
+    auto removeMade = [&made] {
+        QFile::remove(made);
+        QFile::remove(made + QStringLiteral("-journal"));
+    };
+    try {
+        // The made file's storage, and every connection on it, is closed before the file is removed or put in
+        // its place. Its catalog goes with it: whoever defines the tables on the file in its place fills that.
+        std::unique_ptr<SqliteStorage> storage(new SqliteStorage(made, options, Made {}));
+        if (!storage->m_readOnlyReason.isEmpty())
+            throw Error(FileReadOnly, storage->m_readOnlyReason, QStringLiteral("open ") + m_path);
+        if (options.prepareNew) {
+            Database prepared(std::move(storage), made, options);
+            options.prepareNew(prepared);
+        }
+    } catch (const Error &error) {
+        removeMade();
+        if (error.number() == FileReadOnly)
+            throw Error(FileReadOnly, unwritable(m_path), error.statement());
+        if (error.number() == DiskFull)
+            throw Error(DiskFull, databasefile::noRoomToMake(m_path), error.statement()).withDetail(technical(error));
+        throw told(error);
+    }
+    // Never over a file that another workstation has made meanwhile: that one is opened instead.
+    if (!QFile::rename(made, m_path)) {
+        removeMade();
+        if (!QFileInfo::exists(m_path))
+            throw Error(FileNotOpened, databasefile::notOpened(m_path), QStringLiteral("rename ") + made)
+                .withDetail(QStringLiteral("cannot rename %1 to %2").arg(made, m_path));
+    }
+}
+
+void SqliteStorage::open()
+{
+    m_heldInWal = false;
+    m_readOnlyReason = unwritable(m_path);
+    if (!m_readOnlyReason.isEmpty() && !QFileInfo::exists(m_path))
+        throw Error(FileReadOnly, m_readOnlyReason, QStringLiteral("open ") + m_path);
+    QSqlDatabase db = newConnection(QStringLiteral("db"), m_openTryMs);
+    m_connectionName = db.connectionName();
+
+    // Checked before anything is written, so that a damaged file keeps its bytes.
+    const QString problem = damage(db);
+    if (!problem.isEmpty()) {
+        db = QSqlDatabase();
+        sql::closeConnection(m_connectionName);
+        m_readOnlyReason = QStringLiteral("Файл базы данных %1 поврежден: проверка целостности нашла ошибки (%2). "
+                                          "Он открыт только для чтения: ничего не будет записано. "
+                                          "Восстановите файл из резервной копии.")
+                               .arg(databasefile::nativePath(m_path), problem);
+        db = newConnection(QStringLiteral("db"), m_openTryMs);
+        m_connectionName = db.connectionName();
+        sql::exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs));
+        return;
+    }
+    if (m_readOnlyReason.isEmpty()) {
+        // A rollback journal, not WAL: the file may lie on a share that several workstations open.
+        if (!leaveWal(db)) {
+            m_heldInWal = true;
+            throw Error(RecordInUse, {}, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        // The store's own bookkeeping: one counter per register table.
+        sql::exec(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS store_counters (tablename TEXT PRIMARY KEY, "
+                           "next INTEGER NOT NULL)"));
+    }
+    // Open: from now on a lock is waited for as long as any other user's.
+    sql::exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs));
+}
+
+bool SqliteStorage::leaveWal(QSqlDatabase &db)
+{
+    QSqlQuery mode = sql::exec(db, QStringLiteral("PRAGMA journal_mode"));
+    const QString was = mode.next() ? mode.value(0).toString().toLower() : QString();
+    mode.finish();
+    if (was == QLatin1String("delete"))
+        return true;
+    QSqlQuery change(db);
+    change.setForwardOnly(true);
+    const Result r = sql::run(change, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (!r) {
+        // Leaving WAL needs the file to itself: another connection keeps it open.
+        if (r.number == RecordInUse && was == QLatin1String("wal"))
+            return false;
+        throw Error(r);
+    }
+    const QString now = change.next() ? change.value(0).toString().toLower() : QString();
+    return now == QLatin1String("delete");
+}
+
+QString SqliteStorage::damage(QSqlDatabase &db)
+{
+    QSqlQuery check(db);
+    check.setForwardOnly(true);
+    const QString statement = QStringLiteral("PRAGMA quick_check(1)");
+    const Result r = sql::run(check, statement);
+    if (!r) {
+        if (r.number == FileDamaged)
+            return check.lastError().databaseText();
+        throw Error(r);
+    }
+    const QString first = check.next() ? check.value(0).toString() : QStringLiteral("no result");
+    if (first == QLatin1String("ok"))
+        return {};
+    // The check heads its findings with the schema's name on a line of its own: only the findings are told.
+    QStringList findings = first.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    findings.removeIf([](const QString &line) { return line.startsWith(QLatin1String("*** in database")); });
+    return findings.isEmpty() ? first : findings.join(QLatin1Char(' '));
+}
+
+QSqlDatabase SqliteStorage::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlDatabase SqliteStorage::openConnection(const QString &purpose) const
+{
+    return newConnection(purpose, m_busyTimeoutMs);
+}
+
+Engine &SqliteStorage::engine()
+{
+    if (!m_engine)
+        m_engine = std::make_unique<SqliteEngine>(m_connectionName, false);
+    return *m_engine;
+}
+
+std::unique_ptr<Engine> SqliteStorage::connect(const QString &purpose)
+{
+    return std::make_unique<SqliteEngine>(openConnection(purpose).connectionName());
+}
+
+QSqlDatabase SqliteStorage::newConnection(const QString &purpose, int busyTimeoutMs) const
+{
+    const QString name = QStringLiteral("virando-%1-%2").arg(purpose).arg(connectionCounter.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_path);
+    QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    if (!m_readOnlyReason.isEmpty())
+        connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(connectOptions);
+    try {
+        if (!db.open())
+            throw Error(GeneralFailure, db.lastError().text(), QStringLiteral("open ") + m_path);
+        // Reads the schema, so a file that another program holds makes it fail like any read.
+        sql::configure(db);
+    } catch (const Error &) {
+        db = QSqlDatabase();
+        sql::closeConnection(name);
+        throw;
+    }
+    return db;
+}
+
+void SqliteStorage::defineTable(const TableDef &table)
+{
+    // Nothing is created or added in a file that is not written: the database's catalog alone learns the table.
+    if (!m_readOnlyReason.isEmpty())
+        return;
+    QSqlDatabase db = connection();
+    QSet<QString> existing;
+    {
+        QSqlQuery info = sql::exec(db, QStringLiteral("PRAGMA table_info(%1)").arg(sql::quoted(table.name)));
+        while (info.next())
+            existing.insert(info.value(1).toString().toLower());
+    }
+    auto columnSql = [](const FieldDef &f) {
+        QString s = sql::quoted(f.name) + QLatin1Char(' ') + sql::columnType(f.type);
+        if (f.notNull)
+            s += QStringLiteral(" NOT NULL");
+        if (!f.check.isEmpty())
+            s += QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(sql::quoted(QStringLiteral("fr_") + f.name), f.check);
+        return s;
+    };
+    if (existing.isEmpty()) {
+        QStringList columns;
+        for (const FieldDef &f : table.fields)
+            columns << columnSql(f);
+        for (int i = 0; i < table.recordChecks.size(); ++i)
+            columns << QStringLiteral("CONSTRAINT %1 CHECK (%2)")
+                           .arg(sql::quoted(QStringLiteral("rr_%1").arg(i + 1)), table.recordChecks.at(i));
+        sql::exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(sql::quoted(table.name), columns.join(", ")));
+    } else {
+        // A file made by an older build: keep its rows, add what it lacks.
+        for (const FieldDef &f : table.fields) {
+            if (existing.contains(f.name.toLower()))
+                continue;
+            FieldDef added = f;
+            added.notNull = false;
+            sql::exec(
+                db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sql::quoted(table.name), columnSql(added)));
+        }
+    }
+    for (const IndexDef &index : table.indexes)
+        createIndex(db, table.name, index);
+    changelog::install(db, table.name);
+}
+
+void SqliteStorage::createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index)
+{
+    QStringList cols;
+    for (const QString &c : index.fields)
+        cols << sql::quoted(c);
+    const QString statement = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)");
+    const QString columns = cols.join(QStringLiteral(", "));
+    // Stands in for a unique index that an older file's repeated values keep from being made.
+    const QString plain = index.name + QStringLiteral("_repeated");
+    QSqlQuery query(db);
+    const Result made = sql::run(query,
+        statement.arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), sql::quoted(index.name), sql::quoted(table),
+            columns));
+    query.finish();
+    if (made) {
+        if (index.unique)
+            sql::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(sql::quoted(plain)));
+        return;
+    }
+    if (!index.unique || (made.number != PrimaryKeyNotUnique && made.number != UniqueIndexViolated))
+        throw Error(made);
+    // Rows stored before the index was defined repeat a value: the file keeps working, its look-ups indexed,
+    // and the unique index is tried again at every start until the repeats are gone.
+    sql::exec(db, statement.arg(QString(), sql::quoted(plain), sql::quoted(table), columns));
+}
+
+} // namespace store::sqlite

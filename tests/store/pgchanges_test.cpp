@@ -5,6 +5,7 @@
 #include "store/changelimits.h"
 #include "store/postgres/pgschema.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QThread>
@@ -27,12 +28,19 @@ protected:
         return insert(*t, {code, name});
     }
 
-    // Waits until the engine's connection has something to read (a notification, or the server gone).
-    static bool waitForTheSocket(store::pg::PgEngine &e)
+    // Waits until the engine's foreign changes move from `from`, reading its socket whenever it has something
+    // (a notification, or the server gone); `from` when nothing came for five seconds.
+    static qint64 waitForAMove(store::pg::PgEngine &e, qint64 from)
     {
-        QSocketNotifier readable(e.connection().socket(), QSocketNotifier::Read);
-        QSignalSpy spy(&readable, &QSocketNotifier::activated);
-        return spy.wait(5000);
+        QDeadlineTimer deadline(5000);
+        for (;;) {
+            const qint64 now = e.foreignChanges();
+            if (now != from || deadline.hasExpired())
+                return now;
+            QSocketNotifier readable(e.connection().socket(), QSocketNotifier::Read);
+            QSignalSpy spy(&readable, &QSocketNotifier::activated);
+            spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+        }
     }
 };
 
@@ -44,7 +52,7 @@ TEST_F(PgChanges, EveryWriterIsLoggedAnotherProgramToo)
     const qint64 afterMine = e.tableVersion("items");
     EXPECT_GT(afterMine, 0);
     command("INSERT INTO items (code, name) VALUES (2, 'b')");
-    const RowId theirs = scalar("SELECT store_row FROM items WHERE code = 2").toLongLong();
+    const RowId theirs = scalar("SELECT rowid FROM items WHERE code = 2").toLongLong();
     command("UPDATE items SET qty = 3 WHERE code = 1");
     command("DELETE FROM items WHERE code = 2");
     const store::ChangesSince since = e.changesSince("items", afterMine);
@@ -72,7 +80,7 @@ TEST_F(PgChanges, VersionsAreReadInCommitOrderWhenTheFirstToDrawCommitsLast)
         if (since.complete) {
             seen += since.rows;
         } else {
-            const store::pg::Rows all = sql("SELECT store_row FROM items");
+            const store::pg::Rows all = sql("SELECT rowid FROM items");
             for (int i = 0; i < all.count(); ++i)
                 seen << all.value(i, 0).toLongLong();
         }
@@ -101,7 +109,7 @@ TEST_F(PgChanges, VersionsAreReadInCommitOrderWhenTheFirstToDrawCommitsLast)
     writer.join();
     ASSERT_TRUE(lateWrote) << lateWrote.message.toStdString();
     follow();
-    const RowId lateRow = scalar("SELECT store_row FROM items WHERE code = 3").toLongLong();
+    const RowId lateRow = scalar("SELECT rowid FROM items WHERE code = 3").toLongLong();
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     seen.removeAll(old);
@@ -159,8 +167,7 @@ TEST_F(PgChanges, ForeignChangesMoveWithAnotherSessionsCommitNotWithOnesOwn)
     EXPECT_EQ(mine->foreignChanges(), afterTheirs);
     // Another program: known once its notification has come.
     command("UPDATE items SET qty = 4 WHERE code = 1");
-    ASSERT_TRUE(waitForTheSocket(own));
-    const qint64 afterProgram = mine->foreignChanges();
+    const qint64 afterProgram = waitForAMove(own, afterTheirs);
     EXPECT_NE(afterProgram, afterTheirs);
     EXPECT_EQ(mine->foreignChanges(), afterProgram);
     // A work table of one's own is nobody's change.
@@ -174,8 +181,7 @@ TEST_F(PgChanges, ALostConnectionCountsAsAChangeAtEveryAskAndItsReadsFail)
     auto &own = static_cast<store::pg::PgEngine &>(*mine);
     const qint64 start = mine->foreignChanges();
     command(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(own.connection().backendPid()));
-    ASSERT_TRUE(waitForTheSocket(own));
-    const qint64 lost = mine->foreignChanges();
+    const qint64 lost = waitForAMove(own, start);
     EXPECT_NE(lost, start);
     EXPECT_NE(mine->foreignChanges(), lost);
     try {

@@ -50,8 +50,8 @@ TEST_F(PgTables, IdentitiesAreHandedOutAtInsertAndGrowWithoutReuse)
     EXPECT_EQ(rows.at(1).second.at(1).toString(), QStringLiteral("c         "));
     // The row's identity is the table's own column, first in it, apart from every field.
     EXPECT_EQ(scalar("SELECT attname FROM pg_attribute WHERE attrelid = 'items'::regclass AND attnum = 1"),
-        QVariant(QStringLiteral("store_row")));
-    EXPECT_EQ(scalar("SELECT store_row FROM items WHERE code = 3").toLongLong(), c);
+        QVariant(QStringLiteral("rowid")));
+    EXPECT_EQ(scalar("SELECT rowid FROM items WHERE code = 3").toLongLong(), c);
 }
 
 TEST_F(PgTables, FetchUpdateAndRemoveNameTheRowByItsIdentity)
@@ -272,7 +272,7 @@ TEST_F(PgTables, ASavepointKeepsWhatCameBeforeItInsideAWrite)
     insert(*t, {4, "d"});
     ASSERT_TRUE(e.release("level1").ok());
     ASSERT_TRUE(e.commit().ok());
-    EXPECT_EQ(scalar("SELECT string_agg(name, ',' ORDER BY store_row) FROM items"), QVariant(QStringLiteral("a,d")));
+    EXPECT_EQ(scalar("SELECT string_agg(name, ',' ORDER BY rowid) FROM items"), QVariant(QStringLiteral("a,d")));
 }
 
 TEST_F(PgTables, ASavepointOnAWorkTableStandsWithoutATransactionAndItsReleaseStoresIt)
@@ -326,6 +326,21 @@ TEST_F(PgTables, AQueryIntoAWorkTableKeepsItsOrderAndTypesItsColumnsAsTheFileDoe
         read << rows->value(0, nullptr).toString() + "/" + rows->value(2, nullptr).toString() + "/"
                 + rows->value(5, nullptr).toDate().toString(Qt::ISODate);
     EXPECT_EQ(read, (QStringList {"c/5/2027-01-02", "b/5/2027-01-02", "a/7/2027-01-03"}));
+
+    // Every field of a stored table, and not its identity: the work table's rows are numbered anew.
+    const store::TableDef all = e.queryIntoWork("curall", "SELECT * FROM items ORDER BY code DESC", {}, {});
+    ASSERT_EQ(all.fields.size(), items.fields.size());
+    EXPECT_EQ(all.fields.at(0).name, QStringLiteral("code"));
+    auto copy = e.table(all, store::TableScope::Work);
+    auto copied = copy->read(nullptr);
+    QList<RowId> ids;
+    QStringList codes;
+    while (copied->next()) {
+        ids << copied->identity();
+        codes << copied->value(0, nullptr).toString();
+    }
+    EXPECT_EQ(ids, (QList<RowId> {1, 2, 3}));
+    EXPECT_EQ(codes, (QStringList {"3", "2", "1"}));
 }
 
 TEST_F(PgTables, AKeptStatementOverATableThatGainedAColumnIsPreparedAgain)

@@ -11,7 +11,7 @@ class PgStorageTest : public PgStoreTest
 TEST_F(PgStorageTest, AnOlderTableGainsTheNewFieldsAndKeepsItsRowsAndIdentities)
 {
     command("INSERT INTO items (code, name) VALUES (1, 'a'), (2, 'b')");
-    const QVariant identities = scalar("SELECT string_agg(store_row::text, ',' ORDER BY store_row) FROM items");
+    const QVariant identities = scalar("SELECT string_agg(rowid::text, ',' ORDER BY rowid) FROM items");
     store::TableDef wider = items;
     store::FieldDef note = store::FieldDef::text("note", 20);
     note.notNull = true; // cannot hold for the stored rows: added without it
@@ -20,7 +20,7 @@ TEST_F(PgStorageTest, AnOlderTableGainsTheNewFieldsAndKeepsItsRowsAndIdentities)
     auto again = openStorage();
     ASSERT_TRUE(again);
     again->defineTable(wider);
-    EXPECT_EQ(scalar("SELECT string_agg(store_row::text, ',' ORDER BY store_row) FROM items"), identities);
+    EXPECT_EQ(scalar("SELECT string_agg(rowid::text, ',' ORDER BY rowid) FROM items"), identities);
     EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE note IS NULL").toLongLong(), 2);
     EXPECT_FALSE(scalar("SELECT to_regclass('items_note')::text").isNull());
     // Defined once more, nothing is made twice; writes are still logged once each.

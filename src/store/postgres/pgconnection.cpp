@@ -115,7 +115,8 @@ Status Connection::open(
     }
     // The server's notices and a goodbye read while idle are for no one's terminal: a lost connection shows in
     // the status, what a statement met in its result.
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         m_needsPassword = PQconnectionNeedsPassword(m_conn) != 0;
         Status s = connectionFailure({});
@@ -348,6 +349,14 @@ std::vector<Notification> Connection::takeNotifications()
         PQfreemem(n);
     }
     return taken;
+}
+
+QString Connection::serverKey() const
+{
+    if (!m_conn)
+        return {};
+    return QString::fromUtf8(PQhost(m_conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(m_conn)) + QLatin1Char('/')
+        + QString::fromUtf8(PQdb(m_conn));
 }
 
 int Connection::backendPid() const

@@ -131,6 +131,9 @@ public:
 
     // The server process serving this connection.
     int backendPid() const;
+    // The server and database this connection reached, as "host:port/database": two connections with the same
+    // key are on one server, where a process number names one session.
+    QString serverKey() const;
     // A name quoted for SQL text, inner quotes doubled.
     QString quotedIdentifier(const QString &name) const;
 

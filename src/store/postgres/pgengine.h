@@ -59,6 +59,8 @@ private:
 
     std::unique_ptr<Connection> m_db;
     int m_pid = 0;
+    QString m_serverKey;
+    QString m_session; // this engine's server session among the process's
     bool m_implicit = false; // the open transaction was begun by a savepoint
     QStringList m_savepoints; // open savepoints, innermost last
     qint64 m_notified = 0; // notifications of other sessions

@@ -5,7 +5,7 @@ namespace store::pg {
 
 QString identityColumn()
 {
-    return QStringLiteral("store_row");
+    return QStringLiteral("rowid");
 }
 
 QString changesChannel()

@@ -10,7 +10,9 @@
 namespace store::pg {
 
 // The identity column of every table, stored or work: a bigint from the table's own sequence, given at insert
-// and never again, growing with insertion. A name no field of the clinic can have, first in the table.
+// and never again, growing with insertion. It is named `rowid`, first in the table: no field can have the name
+// (SQLite keeps it for the identity of its rows), and the same SQL orders by storage on both engines; a copy
+// between the file and the server keeps the identities as they are.
 QString identityColumn();
 
 // The key of the writers' lock (a transaction-scoped advisory lock): every writer of the database takes it

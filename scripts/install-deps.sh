@@ -16,8 +16,9 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
   # running under a virtual display, screenshots
   xvfb xauth imagemagick xdotool
-  # checking the menu entry of the package
-  desktop-file-utils
+  # making and checking the package: its dependencies, its binaries, manual page and software centre entry,
+  # and Debian's own checks of it
+  dpkg-dev binutils man-db desktop-file-utils appstream lintian
   # reading printed sheets back in the tests
   poppler-utils
   # spreadsheet application and its automation SDK

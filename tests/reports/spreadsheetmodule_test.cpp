@@ -37,15 +37,16 @@ QStringList loadedObjects()
 
 TEST(SpreadsheetModule, IsLookedForBesideTheProgramOnly)
 {
-    EXPECT_EQ(
-        SpreadsheetModule::searchDirs(SpreadsheetSettings()), QStringList {QCoreApplication::applicationDirPath()});
+    EXPECT_EQ(SpreadsheetModule::searchDirs(SpreadsheetSettings()).join(QLatin1Char('|')).toStdString(),
+        QCoreApplication::applicationDirPath().toStdString());
 }
 
 TEST(SpreadsheetModule, GivenDirectoriesReplaceTheProgramsOwn)
 {
     SpreadsheetSettings settings;
     settings.moduleDirs = {QStringLiteral("/nonexistent/a"), QStringLiteral("/nonexistent/b")};
-    EXPECT_EQ(SpreadsheetModule::searchDirs(settings), settings.moduleDirs);
+    EXPECT_EQ(SpreadsheetModule::searchDirs(settings).join(QLatin1Char('|')).toStdString(),
+        settings.moduleDirs.join(QLatin1Char('|')).toStdString());
 }
 
 TEST(SpreadsheetModule, LoadsWithTheOfficeRuntimeFromTheOfficesProgramDirectory)

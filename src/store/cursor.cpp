@@ -1,5 +1,7 @@
-// One open table: its fields and the values of its rows. The row set and pointer (cursorlist.cpp), the buffer
-// and its commit (cursorbuffer.cpp) and the reading (cursorread.cpp) have files of their own.
+// One open table: its fields and the values of its rows. The cursor is the face of three rooms: the row
+// buffer (rowbuffer.*), the row set with the pointer (rowset.*) and the reading of the table (tablereader.*);
+// its moves (cursorlist.cpp), its buffer's face (cursorbuffer.cpp, cursordeletion.cpp) and its reading
+// (cursorread.cpp) have files of their own.
 #include "store/cursor.h"
 
 #include "store/datasession.h"
@@ -35,11 +37,6 @@ int compareValues(const QVariant &a, const QVariant &b)
     return x < y ? -1 : (y < x ? 1 : 0);
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    return compareValues(a, b) == 0;
-}
-
 } // namespace
 
 int compareKeys(const QVariant &a, const QVariant &b)
@@ -49,7 +46,7 @@ int compareKeys(const QVariant &a, const QVariant &b)
 
 QVariant RowView::value(int field) const
 {
-    return m_cursor.m_rows.at(m_row).values.at(field);
+    return m_cursor.m_buffer.row(m_row).values.at(field);
 }
 
 QVariant RowView::value(const QString &field) const
@@ -66,7 +63,8 @@ Cursor::Cursor(DataSession &session, QString alias, TableDef def, CursorKind kin
       m_def(std::move(def)),
       m_kind(kind),
       m_reader(session, m_def, kind),
-      m_set(*this, m_rows)
+      m_buffer(m_def),
+      m_set(*this, m_buffer.rows())
 {
 }
 
@@ -90,7 +88,7 @@ QVariant Cursor::value(int field) const
         throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
     const int row = currentRow();
     // At the end of the table every field reads blank.
-    return row < 0 ? blankValue(m_def.fields.at(field)) : m_rows.at(row).values.at(field);
+    return row < 0 ? blankValue(m_def.fields.at(field)) : m_buffer.row(row).values.at(field);
 }
 
 QVariant Cursor::value(const QString &field) const
@@ -101,20 +99,19 @@ QVariant Cursor::value(const QString &field) const
     return value(i);
 }
 
-Cursor::Row &Cursor::currentForWrite()
+int Cursor::currentForWrite() const
 {
     const int row = currentRow();
     if (row < 0)
         throw Error(NoCurrentRecord, QStringLiteral("Нет текущей записи в таблице %1.").arg(m_alias), m_alias);
-    return m_rows[row];
+    return row;
 }
 
 void Cursor::setValue(int field, const QVariant &value)
 {
     if (field < 0 || field >= fieldCount())
         throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
-    currentForWrite();
-    writeField(currentRow(), field, value);
+    writeField(currentForWrite(), field, value);
 }
 
 void Cursor::setValue(const QString &field, const QVariant &value)
@@ -127,7 +124,7 @@ void Cursor::setValue(const QString &field, const QVariant &value)
 
 QVariant Cursor::valueAt(int ordinal, int field) const
 {
-    return m_rows.at(m_set.rowAt(ordinal)).values.at(field);
+    return m_buffer.row(m_set.rowAt(ordinal)).values.at(field);
 }
 
 void Cursor::setValueAt(int ordinal, int field, const QVariant &value)
@@ -142,18 +139,9 @@ int Cursor::recNoAt(int ordinal) const
 
 void Cursor::writeField(int row, int field, const QVariant &value, int ordinal)
 {
-    const QVariant normalized = normalizeValue(m_def.fields.at(field), value);
-    Row &r = m_rows[row];
-    if (sameValue(r.values.at(field), normalized) && r.values.at(field).isNull() == normalized.isNull())
+    if (!m_buffer.write(row, field, value))
         return;
-    r.values[field] = normalized;
-    if (r.changed.size() != fieldCount())
-        r.changed = QVector<bool>(fieldCount(), false);
-    r.changed[field] = true;
-    if (r.state == RowState::Unchanged)
-        r.state = RowState::Changed;
-    m_pending.insert(row);
-    if (row == m_set.ghost() && r.state == RowState::Appended && m_set.passes(row)) {
+    if (row == m_set.ghost() && m_buffer.row(row).state == RowState::Appended && m_set.passes(row)) {
         // A hidden appended row joins the visible rows as soon as it passes.
         reset();
     } else {
@@ -165,45 +153,30 @@ void Cursor::writeField(int row, int field, const QVariant &value, int ordinal)
     writeThroughIfUnbuffered(row);
 }
 
-void Cursor::writeThroughIfUnbuffered(int row)
-{
-    if (m_buffering != Buffering::None)
-        return;
-    // Written at once, never over another workstation's change.
-    const Result r = commitRows({row}, Overwrite::No);
-    if (!r)
-        throw Error(r);
-}
-
 QVariant Cursor::oldValue(const QString &field) const
 {
     const int i = fieldIndex(field);
     const int row = currentRow();
     if (i < 0 || row < 0)
         return {};
-    return m_rows.at(row).read.at(i);
+    return m_buffer.row(row).read.at(i);
 }
 
 QVariant Cursor::storedValue(const QString &field) const
 {
     const int i = fieldIndex(field);
     const int row = currentRow();
-    if (i < 0 || row < 0 || m_rows.at(row).id == 0)
+    if (i < 0 || row < 0 || m_buffer.row(row).id == 0)
         return {};
     bool found = false;
-    const QVector<QVariant> stored = m_reader.fetch(m_rows.at(row).id, &found);
+    const QVector<QVariant> stored = m_reader.fetch(m_buffer.row(row).id, &found);
     return found ? stored.at(i) : QVariant();
 }
 
 QString Cursor::unreadableStored(int field) const
 {
     const int row = currentRow();
-    if (m_unreadable.isEmpty() || row < 0 || m_rows.at(row).id == 0)
-        return {};
-    const Row &r = m_rows.at(row);
-    if (field < r.changed.size() && r.changed.at(field))
-        return {};
-    return m_unreadable.value({r.id, field});
+    return row < 0 ? QString() : m_buffer.unreadable(row, field);
 }
 
 } // namespace store

@@ -170,46 +170,29 @@ private:
     // The row set and the pointer: the moves check the table for changes first, and announce themselves.
     void reset(); // relist keeping the pointer, then announce rowsReset
     void afterMove();
-    int currentRow() const { return m_set.currentRow(); } // index into m_rows; -1 at BOF of an empty table or EOF
-    Row &currentForWrite();
+    int currentRow() const { return m_set.currentRow(); } // a buffered row; -1 at BOF of an empty table or EOF
+    int currentForWrite() const; // the current row; throws when there is none
     int pendingDeletion(const Bookmark &bookmark) const; // the row deleted here, not committed yet; -1 none
     const Tag *findTag(const QString &name) const { return m_set.findTag(name); }
 
-    // Buffer and storage.
+    // Reading and writing: the reader says what to read, the buffer merges it with what is pending.
     void loadAll();
     void loadChanged(const QVector<RowId> &ids); // ascending
     void checkStored(bool throttled);
-    int rowOfId(RowId id) const; // -1 when not buffered
     // `ordinal`: the row's place among the visible rows when the caller knows it, else -1.
     void writeField(int row, int field, const QVariant &value, int ordinal = -1);
     void writeThroughIfUnbuffered(int row);
     Result commitRows(const QVector<int> &rows, Overwrite overwrite);
-    // `unreadableLeft` receives the stored texts that read as no date, as TableReader::fetch() gives them.
-    Result writeRow(Row &row, Overwrite overwrite, QHash<int, QString> *unreadableLeft);
-    void forgetUnreadable(RowId id);
-    static bool isPending(const Row &r); // a row whose commit has something to write
     void restoreRows(const QVector<Row> &saved);
-    void relistPending(); // after the rows were read again: their indexes changed
-    int rowOfRecNo(int recNo) const;
 
     DataSession &m_session;
     QString m_alias;
     TableDef m_def;
     CursorKind m_kind;
-    TableReader m_reader; // the table on the session's engine, its range and the versions seen
     Buffering m_buffering = Buffering::None;
-
-    QVector<Row> m_rows;
-    quint64 m_nextUid = 1;
-    int m_sorted = 0; // the leading rows, in storage order
-    // Stored texts that read as no value of their field's type, by id and field: few or none, so an empty hash costs
-    // nothing.
-    QHash<QPair<RowId, int>, QString> m_unreadable;
-    // Rows that may hold pending changes, by index, so that a commit, a revert or a look for the next
-    // modified row walks them alone rather than every buffered row.
-    std::set<int> m_pending;
-
-    RowSet m_set; // the visible rows over m_rows, their order and the pointer
+    TableReader m_reader; // the table on the session's engine, its range and the versions seen
+    RowBuffer m_buffer; // the rows with their stored and pending values, and their commit
+    RowSet m_set; // the visible rows over the buffer's rows, their order and the pointer
 };
 
 } // namespace store

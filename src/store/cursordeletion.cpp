@@ -17,8 +17,8 @@ Result noSuchRow(const Bookmark &bookmark, const QString &statement)
 
 int Cursor::pendingDeletion(const Bookmark &bookmark) const
 {
-    const int row = rowOfUid(m_rows, bookmark.m_id);
-    if (row < 0 || m_rows.at(row).purged || m_rows.at(row).state != RowState::Deleted)
+    const int row = m_buffer.rowOfUid(bookmark.m_id);
+    if (row < 0 || m_buffer.row(row).purged || m_buffer.row(row).state != RowState::Deleted)
         return -1;
     return row;
 }
@@ -46,12 +46,8 @@ Result Cursor::undelete(const Bookmark &bookmark)
     const int row = pendingDeletion(bookmark);
     if (row < 0)
         return noSuchRow(bookmark, QStringLiteral("RECALL %1").arg(m_alias));
-    Row &r = m_rows[row];
-    const bool edited = std::find(r.changed.cbegin(), r.changed.cend(), true) != r.changed.cend();
-    r.state = r.id == 0 ? RowState::Appended : edited ? RowState::Changed : RowState::Unchanged;
-    m_pending.insert(row);
     RowSet::Anchor a;
-    a.current = r.uid;
+    a.current = m_buffer.undelete(row);
     m_set.relist(a, true);
     m_set.undeleted();
     emit rowsReset();
@@ -61,12 +57,12 @@ Result Cursor::undelete(const Bookmark &bookmark)
 
 QVariant Cursor::valueOf(const Bookmark &bookmark, int field) const
 {
-    const int row = rowOfUid(m_rows, bookmark.m_id);
+    const int row = m_buffer.rowOfUid(bookmark.m_id);
     if (field < 0 || field >= fieldCount())
         throw Error(FieldNotFound, QStringLiteral("Поле номер %1 не найдено.").arg(field + 1));
-    if (row < 0 || m_rows.at(row).purged)
+    if (row < 0 || m_buffer.row(row).purged)
         return blankValue(m_def.fields.at(field));
-    return m_rows.at(row).values.at(field);
+    return m_buffer.row(row).values.at(field);
 }
 
 } // namespace store

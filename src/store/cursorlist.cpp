@@ -46,7 +46,7 @@ void Cursor::goToRecord(int recNo)
 {
     checkStored(false);
     m_set.settle();
-    const int row = rowOfRecNo(recNo);
+    const int row = m_buffer.rowOfRecNo(recNo);
     const int at = row < 0 ? -1 : m_set.ordinalOf(row);
     if (at < 0)
         throw Error(
@@ -66,14 +66,6 @@ bool Cursor::goToVisible(int ordinal)
     return found;
 }
 
-int Cursor::rowOfRecNo(int recNo) const
-{
-    const int row = recNo - 1;
-    if (row < 0 || row >= m_rows.size() || m_rows.at(row).purged)
-        return -1;
-    return row;
-}
-
 bool Cursor::bof() const
 {
     return m_set.bof();
@@ -87,7 +79,7 @@ bool Cursor::eof() const
 int Cursor::recNo() const
 {
     const int row = currentRow();
-    return row >= 0 ? row + 1 : int(m_rows.size()) + 1;
+    return row >= 0 ? row + 1 : m_buffer.size() + 1;
 }
 
 int Cursor::recordCount() const
@@ -103,7 +95,7 @@ int Cursor::visibleOrdinal() const
 Bookmark Cursor::bookmark() const
 {
     const int row = currentRow();
-    return row >= 0 ? Bookmark(m_rows.at(row).uid) : Bookmark();
+    return row >= 0 ? Bookmark(m_buffer.row(row).uid) : Bookmark();
 }
 
 Bookmark Cursor::bookmarkAt(int ordinal) const
@@ -116,8 +108,8 @@ Result Cursor::goTo(const Bookmark &bookmark)
 {
     checkStored(false);
     m_set.settle();
-    const int row = rowOfUid(m_rows, bookmark.m_id);
-    if (row < 0 || m_rows.at(row).purged || m_rows.at(row).state == RowState::Deleted) {
+    const int row = m_buffer.rowOfUid(bookmark.m_id);
+    if (row < 0 || m_buffer.row(row).purged || m_buffer.row(row).state == RowState::Deleted) {
         Result r = Result::failure(ChangedByOther, QStringLiteral("Запись удалена другим пользователем."),
             QStringLiteral("GO BOOKMARK %1").arg(m_alias));
         r.row = bookmark;
@@ -189,7 +181,7 @@ QList<QVariantList> Cursor::visibleRows() const
     const QVector<int> &v = m_set.visible();
     out.reserve(v.size());
     for (int i : v)
-        out.append(QVariantList(m_rows.at(i).values.cbegin(), m_rows.at(i).values.cend()));
+        out.append(QVariantList(m_buffer.row(i).values.cbegin(), m_buffer.row(i).values.cend()));
     return out;
 }
 

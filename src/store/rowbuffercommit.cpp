@@ -1,0 +1,183 @@
+// The commit of the row buffer in its named stages: deletions, then updates, then insertions, inside one
+// transaction (or a savepoint of the one open), each stored row compared first with what it was read as.
+#include "store/rowbuffer.h"
+#include "store/tablereader.h"
+
+namespace store {
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return compareKeys(a, b) == 0;
+}
+
+CommitStage stageOf(const BufferedRow &row)
+{
+    if (row.state == RowState::Deleted)
+        return CommitStage::Deletion;
+    return row.id == 0 ? CommitStage::Insertion : CommitStage::Update;
+}
+
+} // namespace
+
+Result RowBuffer::writeRow(
+    BufferedRow &row, Overwrite overwrite, TableReader &reader, QHash<int, QString> *unreadableLeft)
+{
+    TableStore &s = reader.store();
+    auto insert = [&]() -> Result {
+        QVariantList stored;
+        stored.reserve(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i)
+            stored << toStored(m_def.fields.at(i), row.values.at(i));
+        return s.insert(stored, &row.id);
+    };
+
+    if (row.id == 0)
+        return row.state == RowState::Deleted ? Result::success() : insert();
+
+    bool found = false;
+    const QVector<QVariant> stored = reader.fetch(row.id, &found, unreadableLeft);
+    if (overwrite == Overwrite::No) {
+        // A row removed elsewhere is a conflict too; NULL equals only NULL.
+        // A value that reads as empty compares by its stored text: another tool's '8 шт' over the '7 шт'
+        // read here is a change too.
+        bool same = found;
+        for (int i = 0; same && i < fieldCount(); ++i)
+            same = sameValue(stored.at(i), row.read.at(i))
+                && m_unreadable.value({row.id, i}) == unreadableLeft->value(i);
+        if (!same)
+            return Result::failure(ChangedByOther, {}, QStringLiteral("%1 row %2").arg(m_def.name).arg(row.id));
+    }
+    if (row.state == RowState::Deleted)
+        return found ? s.remove(row.id) : Result::success();
+    if (!found)
+        return insert(); // overwriting a row that another user removed stores it again
+
+    // Only the fields changed here are written. When overwriting, what another user stored in the other
+    // fields stays, and the buffer takes it.
+    QByteArray written(fieldCount(), '0');
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i < row.changed.size() && row.changed.at(i)) {
+            written[i] = '1';
+            values << toStored(m_def.fields.at(i), row.values.at(i));
+        } else if (overwrite == Overwrite::Yes) {
+            row.values[i] = stored.at(i);
+        }
+    }
+    if (values.isEmpty())
+        return Result::success();
+    return s.update(row.id, written, values);
+}
+
+Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine,
+    bool tracked, bool ownTransaction, Committed *done)
+{
+    // Deletions first, then updates, then insertions: a name freed by a deletion or a rename can be taken
+    // by another row of the same commit.
+    QVector<int> pending;
+    for (CommitStage stage : {CommitStage::Deletion, CommitStage::Update, CommitStage::Insertion}) {
+        for (int i : rows) {
+            if (i >= 0 && i < m_rows.size() && isPending(m_rows.at(i)) && stageOf(m_rows.at(i)) == stage)
+                pending.append(i);
+        }
+    }
+    if (pending.isEmpty()) {
+        dropDeletedAppends(rows);
+        return Result::success();
+    }
+
+    const QString savepoint = QStringLiteral("cursor_commit");
+    if (Result r = ownTransaction ? engine.beginWrite() : engine.savepoint(savepoint); !r)
+        return r;
+
+    QVector<BufferedRow> saved;
+    saved.reserve(pending.size());
+    for (int i : std::as_const(pending))
+        saved.append(m_rows.at(i));
+
+    auto undo = [&] {
+        if (ownTransaction) {
+            engine.rollback();
+        } else {
+            engine.rollbackTo(savepoint);
+            engine.release(savepoint);
+        }
+        for (int k = 0; k < pending.size(); ++k)
+            m_rows[pending.at(k)] = saved.at(k);
+    };
+
+    qint64 versionBefore = 0, versionAfter = 0;
+    QHash<int, QHash<int, QString>> unreadableLeft; // by row: stored texts that read as no value of their type
+    try {
+        if (tracked)
+            versionBefore = engine.tableVersion(m_def.name);
+        for (int i : std::as_const(pending)) {
+            const CommitStage stage = stageOf(m_rows.at(i));
+            Result r = writeRow(m_rows[i], overwrite, reader, &unreadableLeft[i]);
+            if (!r) {
+                r.stage = stage;
+                done->failed = i;
+                undo();
+                return r;
+            }
+        }
+        if (tracked) {
+            versionAfter = engine.tableVersion(m_def.name);
+            engine.pruneChanges();
+        }
+    } catch (...) {
+        // An unexpected failure goes to the error handler, but the lock and the half-written rows go first.
+        undo();
+        throw;
+    }
+    if (Result r = ownTransaction ? engine.commit() : engine.release(savepoint); !r) {
+        undo();
+        return r;
+    }
+
+    QVector<int> retaken;
+    for (int k = 0; k < pending.size(); ++k) {
+        const int i = pending.at(k);
+        BufferedRow &r = m_rows[i];
+        if (r.state == RowState::Deleted) {
+            r.purged = true;
+            forgetUnreadable(r.id);
+        } else if (saved.at(k).id != 0) {
+            // What this session wrote reads as written; the other fields hold what was stored before.
+            forgetUnreadable(r.id);
+            const QHash<int, QString> &left = unreadableLeft[i];
+            for (auto it = left.cbegin(); it != left.cend(); ++it) {
+                if (!(it.key() < r.changed.size() && r.changed.at(it.key())))
+                    m_unreadable.insert({r.id, it.key()}, *it);
+            }
+            // When overwriting, the fields left alone took what another user stored: it is shown.
+            if (r.values != saved.at(k).values)
+                retaken.append(i);
+        }
+        r.state = RowState::Unchanged;
+        r.read = r.values;
+        r.changed.clear();
+        m_pending.erase(i);
+    }
+    done->wrote = true;
+    done->saved = std::move(saved);
+    done->versionBefore = versionBefore;
+    done->versionAfter = versionAfter;
+    done->retaken = std::move(retaken);
+    return Result::success();
+}
+
+void RowBuffer::dropDeletedAppends(const QVector<int> &rows)
+{
+    for (int i : rows) {
+        if (i >= 0 && i < m_rows.size() && !m_rows.at(i).purged && m_rows.at(i).state == RowState::Deleted
+            && m_rows.at(i).id == 0) {
+            m_rows[i].purged = true;
+            m_pending.erase(i);
+        }
+    }
+}
+
+} // namespace store

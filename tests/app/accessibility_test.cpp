@@ -14,6 +14,7 @@
 #include "shellfixture.h"
 #include "store/database.h"
 #include "store/sqlite/sql.h"
+#include "support/rawsql.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,11 @@ TEST_F(Accessibility, EveryFormOfTheMenuHasNamesOnEveryButtonAndField)
     start();
     ASSERT_NE(window(), nullptr);
     // A pair with a timetable, so that the board has a page and its tab.
-    QSqlDatabase db = framework::app().database->connection();
-    store::sql::exec(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
-    store::sql::exec(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
-    store::sql::exec(db, "INSERT INTO executors_procedures VALUES (1, 1)");
-    store::sql::exec(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
+    const store::Database &db = *framework::app().database;
+    support::run(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
+    support::run(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
+    support::run(db, "INSERT INTO executors_procedures VALUES (1, 1)");
+    support::run(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
     // Dialogs that a form opens by itself are closed at once.
     framework::DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
 
@@ -127,16 +128,16 @@ TEST_F(Accessibility, EveryFormOfTheMenuHasNamesOnEveryButtonAndField)
 TEST_F(Accessibility, EveryViewOfAPatientHasNamesOnEveryButtonAndField)
 {
     start();
-    QSqlDatabase db = framework::app().database->connection();
-    store::sql::exec(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
-    store::sql::exec(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
-    store::sql::exec(db, "INSERT INTO executors_procedures VALUES (1, 1)");
-    store::sql::exec(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
-    store::sql::exec(db,
+    const store::Database &db = *framework::app().database;
+    support::run(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
+    support::run(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
+    support::run(db, "INSERT INTO executors_procedures VALUES (1, 1)");
+    support::run(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
+    support::run(db,
         "INSERT INTO patients VALUES (1, 'Иванов Иван Иванович', '2012-02-01 00:00:00', '2012-02-20 23:59:00', "
         "'коммерческая')");
-    store::sql::exec(db, "INSERT INTO patients_procedures VALUES (1, 1, 5, 'каждый день')");
-    store::sql::exec(db, "INSERT INTO schedule VALUES ('2012-02-03 09:00:00', 1, 1, 1, 30, 0)");
+    support::run(db, "INSERT INTO patients_procedures VALUES (1, 1, 5, 'каждый день')");
+    support::run(db, "INSERT INTO schedule VALUES ('2012-02-03 09:00:00', 1, 1, 1, 30, 0)");
     framework::DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
 
     struct View
@@ -167,11 +168,11 @@ TEST_F(Accessibility, EveryViewOfAPatientHasNamesOnEveryButtonAndField)
 TEST_F(Accessibility, TheBoardsPageTabsArePageTabsNamedByTheirCaptionsAndSelectedWhenShown)
 {
     start();
-    QSqlDatabase db = framework::app().database->connection();
-    store::sql::exec(db, "INSERT INTO executors VALUES (1, 'Петрова Анна'), (2, 'Иванов Пётр')");
-    store::sql::exec(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
-    store::sql::exec(db, "INSERT INTO executors_procedures VALUES (1, 1), (2, 1)");
-    store::sql::exec(
+    const store::Database &db = *framework::app().database;
+    support::run(db, "INSERT INTO executors VALUES (1, 'Петрова Анна'), (2, 'Иванов Пётр')");
+    support::run(db, "INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', 3, -1)");
+    support::run(db, "INSERT INTO executors_procedures VALUES (1, 1), (2, 1)");
+    support::run(
         db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01'), (2, 1, '10:00', 30, '2012-01-01')");
     framework::kurform *board = framework::app().forms.open(QStringLiteral("frmschedule"));
     ASSERT_NE(board, nullptr);

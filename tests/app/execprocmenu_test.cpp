@@ -6,6 +6,7 @@
 #include "framework/addoptionform.h"
 #include "framework/dialogrunner.h"
 #include "shellfixture.h"
+#include "support/rawsql.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -25,10 +26,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    void exec(const QString &sql)
-    {
-        ASSERT_TRUE(QSqlQuery(startup.database()->connection()).exec(sql)) << sql.toStdString();
-    }
+    void exec(const QString &sql) { ASSERT_TRUE(support::run(*startup.database(), sql)) << sql.toStdString(); }
 
     // Adds through the toolbar, answering the add dialog with the option: 1 a pair, 2 a timetable row.
     static void add(forms::frmexecproc *form, int option)

@@ -7,11 +7,12 @@
 #include "framework/recordsaver.h"
 #include "shellfixture.h"
 #include "support/bufferedrows.h"
+#include "support/rawsql.h"
 
 #include <QLineEdit>
-#include <QToolButton>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 
 namespace shelltest {
 namespace {
@@ -98,8 +99,8 @@ protected:
 
     QString stored(const QString &table)
     {
-        QSqlQuery q(startup.database()->connection());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT name FROM %1").arg(table)));
+        support::SqlRows q = support::tryRun(*startup.database(), QStringLiteral("SELECT name FROM %1").arg(table));
+        EXPECT_TRUE(q.ok());
         return q.next() ? q.value(0).toString().trimmed() : QString();
     }
 
@@ -188,8 +189,7 @@ TEST_F(ExitTest, ASaveThatFailsKeepsTheRunGoing)
 {
     editBoth();
     // Another workstation renames the doctor meanwhile; this one refuses to overwrite it.
-    ASSERT_TRUE(
-        QSqlQuery(startup.database()->connection()).exec(QStringLiteral("UPDATE doctors SET name = 'Кузнецов К.К.'")));
+    ASSERT_TRUE(support::run(*startup.database(), QStringLiteral("UPDATE doctors SET name = 'Кузнецов К.К.'")));
     prompts.script({Answer::Save, Answer::No});
 
     EXPECT_FALSE(exitPadEndsTheRun());

@@ -6,6 +6,7 @@
 #include "shellfixture.h"
 #include "store/database.h"
 #include "store/datasession.h"
+#include "support/rawsql.h"
 
 #include <QSqlQuery>
 
@@ -161,8 +162,8 @@ TEST_F(ShellTest, PadOfAFormNotYetRegisteredOpensNothing)
 TEST_F(ShellTest, BoardPadUnavailableFromTheStartWhenAPairHasNoTimetable)
 {
     start();
-    QSqlQuery(startup.database()->connection())
-        .exec(QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
+    support::run(
+        *startup.database(), QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
     startup.shutdown();
     start();
     EXPECT_FALSE(clinic::globals().isgraph);
@@ -177,8 +178,8 @@ TEST_F(ShellTest, BoardPadUnavailableFromTheStartWhenAPairHasNoTimetable)
 TEST_F(ShellTest, BoardPadBecomesAvailableWhenTheTimetablesFormClosesWithEveryPairGiven)
 {
     start();
-    QSqlQuery(startup.database()->connection())
-        .exec(QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
+    support::run(
+        *startup.database(), QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
     startup.shutdown();
     start();
     ASSERT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
@@ -191,8 +192,8 @@ TEST_F(ShellTest, BoardPadBecomesAvailableWhenTheTimetablesFormClosesWithEveryPa
     });
     clickPad(QStringLiteral("execproc"));
     ASSERT_EQ(openWindows(QStringLiteral("frmexecproc")), 1);
-    QSqlQuery(db->connection())
-        .exec(QStringLiteral(
+    support::run(*db,
+        QStringLiteral(
             "INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) VALUES (5, 12, '09:00', 30, "
             "'2012-02-01')"));
     EXPECT_FALSE(pad(QStringLiteral("schedule"))->isEnabled());
@@ -223,7 +224,7 @@ TEST(MenuBuilder, TimetablesThatCannotBeReadAreReportedAndTheBoardPadStaysUnavai
     ASSERT_TRUE(dir.isValid());
     store::Database db(dir.filePath(QStringLiteral("virando.db")));
     clinic::defineTables(db);
-    ASSERT_TRUE(QSqlQuery(db.connection()).exec(QStringLiteral("DROP TABLE graphics")));
+    ASSERT_TRUE(support::run(db, QStringLiteral("DROP TABLE graphics")));
     clinic::globals().isgraph = true;
 
     support::ScriptedPrompter prompts;

@@ -2,7 +2,10 @@
 // what the user is told, and whether the run goes on.
 #include "framework/picbtns.h"
 #include "shellfixture.h"
+#include "store/error.h"
+#include "store/query.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,8 +176,8 @@ TEST_P(GivingUpTheWait, EndsTheStartWithNothingWrittenAndTheHolderGoesOn)
     ASSERT_TRUE(backup.run("INSERT INTO doctors (code, name) VALUES (1, 'Иванова Анна'); COMMIT;"));
     EXPECT_TRUE(backup.finish());
     store::Database after(databaseFile());
-    QSqlQuery kept(after.connection());
-    ASSERT_TRUE(kept.exec("SELECT name FROM doctors") && kept.next());
+    support::SqlRows kept = support::run(after, "SELECT name FROM doctors");
+    ASSERT_TRUE(kept.ok() && kept.next());
     EXPECT_EQ(kept.value(0).toString(), QStringLiteral("Иванова Анна")) << "the holder's work is whole";
     EXPECT_FALSE(kept.next());
 }
@@ -219,9 +222,9 @@ TEST_F(OpeningShellTest, ADamagedFileStartsReadOnlyWithTheMessageAndKeepsItsByte
     {
         // Enough rows for the doctors to take pages of their own.
         store::Database filling(databaseFile());
-        QSqlQuery q(filling.connection());
-        ASSERT_TRUE(q.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-                           "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n"));
+        ASSERT_TRUE(support::run(filling,
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+            "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n"));
     }
     const QString problem = support::damageMiddlePage(databaseFile());
     ASSERT_FALSE(problem.isEmpty());
@@ -255,8 +258,8 @@ TEST_F(OpeningShellTest, ADamagedFileStartsReadOnlyWithTheMessageAndKeepsItsByte
     EXPECT_TRUE(bar->cmdExit->isEnabled());
 
     // A write refused in Russian, and the file as it was.
-    QSqlQuery write(startup.database()->connection());
-    EXPECT_FALSE(write.exec("INSERT INTO executors (code, name) VALUES (1, 'x')"));
+    // The program's own connection to the database refuses it.
+    EXPECT_THROW(store::Query(*startup.database(), "INSERT INTO executors (code, name) VALUES (1, 'x')"), store::Error);
     startup.shutdown();
     EXPECT_EQ(support::fileDigest(databaseFile()), before);
 }
@@ -277,8 +280,11 @@ TEST_F(OpeningShellTest, AReadOnlyFolderIsSaidInRussianAndTheRunStartsForReading
         QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.last(), expected);
-    QSqlQuery read(startup.database()->connection());
-    EXPECT_TRUE(read.exec("SELECT count(*) FROM doctors") && read.next());
+    // The program's own connection to the database reads.
+    EXPECT_NO_THROW({
+        store::Query read(*startup.database(), "SELECT count(*) FROM doctors");
+        EXPECT_TRUE(read.next());
+    });
     startup.shutdown();
     ASSERT_TRUE(
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -289,7 +295,6 @@ TEST_F(OpeningShellTest, ADamagedFilesPatientsAndBoardOpenForReading)
     firstRun();
     {
         store::Database filling(databaseFile());
-        QSqlQuery q(filling.connection());
         for (const char *sql :
             {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
              "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n",
@@ -304,7 +309,7 @@ TEST_F(OpeningShellTest, ADamagedFilesPatientsAndBoardOpenForReading)
                 "INSERT INTO patients_procedures (patcode, proccode, proccount, frequency) VALUES (1, 1, 0, 'неважно')",
                 "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) "
                 "VALUES ('2012-02-03 09:00:00', 1, 1, 1, 30, 0)"})
-            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+            ASSERT_TRUE(support::run(filling, QString::fromUtf8(sql)));
     }
     ASSERT_FALSE(support::damageMiddlePage(databaseFile()).isEmpty());
     const QByteArray before = support::fileDigest(databaseFile());

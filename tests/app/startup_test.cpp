@@ -3,6 +3,7 @@
 #include "framework/errlog.h"
 #include "shellfixture.h"
 #include "store/database.h"
+#include "support/rawsql.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,8 +33,9 @@ TEST_F(ShellTest, FirstStartMakesTheDatabaseWithItsNineTables)
     ASSERT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
     start();
     ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("data/virando.db"))));
-    QSqlQuery q(startup.database()->connection());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+    support::SqlRows q = support::tryRun(
+        *startup.database(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    ASSERT_TRUE(q.ok());
     QStringList tables;
     while (q.next())
         tables << q.value(0).toString();
@@ -149,12 +151,13 @@ TEST_F(ShellTest, DatabaseThatCannotBeOpenedIsReportedAndTheRunDoesNotStart)
 TEST_F(ShellTest, StartingAgainKeepsTheDataOfTheFirstRun)
 {
     start();
-    QSqlQuery(startup.database()->connection())
-        .exec(QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
+    support::run(
+        *startup.database(), QStringLiteral("INSERT INTO executors_procedures (execcode, proccode) VALUES (5, 12)"));
     startup.shutdown();
     start();
-    QSqlQuery q(startup.database()->connection());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM executors_procedures")));
+    support::SqlRows q
+        = support::tryRun(*startup.database(), QStringLiteral("SELECT count(*) FROM executors_procedures"));
+    ASSERT_TRUE(q.ok());
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
 }

@@ -3,6 +3,7 @@
 #include "shellfixture.h"
 #include "support/fulldisk.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,9 +50,9 @@ qint64 madeByAFirstRun(const QString &workDir)
     {
         app::Startup first;
         EXPECT_TRUE(first.start(Today, workDir));
-        QSqlQuery q(first.database()->connection());
-        EXPECT_TRUE(q.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
-                           "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n"));
+        EXPECT_TRUE(support::run(*first.database(),
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
+            "INSERT INTO doctors (code, name) SELECT x, 'Доктор номер ' || x FROM n"));
         first.shutdown();
     }
     return QFileInfo(app::Startup::databasePath(workDir)).size();

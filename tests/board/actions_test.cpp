@@ -2,6 +2,7 @@
 // their effect on `schedule` and on the grid, and failed commits.
 #include "boardfixture.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -367,7 +368,7 @@ TEST_F(Actions, AnotherWorkstationsBookingOnItsOwnConnectionCountsAtTheNextClick
     const int other = patient("Орлов Игорь");
     board::frmschedule *b = forPatient(0, "неважно");
     auto workstation = otherWorkstation();
-    store::sql::exec(workstation->connection(),
+    support::run(*workstation,
         "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)",
         {at(5, "09:30"), proc, exec, other});
     ASSERT_EQ(count(b, 1, 5, 2), 0) << "until the next click the board shows what it read";
@@ -395,9 +396,8 @@ TEST_F(Actions, ClickAfterClickTheWholeGridShowsTheStoredCounts)
     book(day(8), "10:00", proc, exec, other);
     board::frmschedule *b = forPatient(0, "неважно");
     auto workstation = otherWorkstation();
-    const auto elsewhere = [&](const QString &statement, const QVariantList &params) {
-        store::sql::exec(workstation->connection(), statement, params);
-    };
+    const auto elsewhere
+        = [&](const QString &statement, const QVariantList &params) { support::run(*workstation, statement, params); };
     const QString insert = QStringLiteral(
         "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)");
     const QStringList times {QStringLiteral("09:00"), QStringLiteral("09:30"), QStringLiteral("10:00")};
@@ -504,13 +504,12 @@ TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailure
     book(day(6), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "неважно");
     auto other = otherWorkstation();
-    QSqlDatabase theirs = other->openConnection(QStringLiteral("other"));
     auto blocked = [&](auto action) {
         prompts.clear();
-        ASSERT_TRUE(QSqlQuery(theirs).exec("BEGIN IMMEDIATE"));
-        QSqlQuery(theirs).exec("UPDATE schedule SET money = 1");
+        ASSERT_TRUE(support::run(*other, "BEGIN IMMEDIATE"));
+        support::tryRun(*other, "UPDATE schedule SET money = 1");
         action();
-        QSqlQuery(theirs).exec("ROLLBACK");
+        support::tryRun(*other, "ROLLBACK");
         EXPECT_EQ(shown(), (std::vector<Shown> {{"Неудача", "", Buttons::Ok}}));
     };
     blocked([&] { click(b, 5, 1); });
@@ -533,8 +532,6 @@ TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailure
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings(), 2);
     EXPECT_EQ(count(b, 1, 5, 1), 1);
-    theirs = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)

@@ -18,6 +18,7 @@
 #include "store/sqlite/sql.h"
 #include "support/modeltesters.h"
 #include "support/ninetables.h"
+#include "support/rawsql.h"
 #include "support/scriptedprompter.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "boardfixture.h"
 #include "support/childprogram.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <cstdlib>
 

@@ -4,6 +4,7 @@
 #include "boardfixture.h"
 #include "framework/dialogrunner.h"
 #include "framework/printsheet.h"
+#include "support/rawsql.h"
 #include "support/sheettext.h"
 
 #include <QTextDocument>
@@ -185,8 +186,8 @@ TEST_F(DayListTest, BookingsOfAnotherWorkstationAreListedAndItsDeletionsGone)
 
     store::Database other(db->path());
     clinic::defineTables(other);
-    store::sql::exec(other.connection(), "DELETE FROM schedule WHERE patcode = ?", {ivanov});
-    store::sql::exec(other.connection(), "INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)",
+    support::run(other, "DELETE FROM schedule WHERE patcode = ?", {ivanov});
+    support::run(other, "INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)",
         {store::codec::slotText(day(5), "09:00"), massage, e, patient("Петров П. П."), 30, 0});
     const framework::Sheet after = board::executorDaySheet(session, e, day(5), day(2));
     ASSERT_EQ(after.groups.size(), 1);

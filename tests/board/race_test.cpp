@@ -7,6 +7,7 @@
 #include "boardfixture.h"
 #include "store/sqlite/sql.h"
 #include "support/childprogram.h"
+#include "support/rawsql.h"
 
 #include <QMap>
 

@@ -4,6 +4,7 @@
 #include "beforewriting.h"
 #include "boardfixture.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 using namespace boardtest;
 using framework::Answer;

@@ -2,8 +2,10 @@
 // bookings of bystanders are never touched, nothing clicked stays booked, nothing is doubled, and a stale
 // write is a failure said as such.
 #include "boardfixture.h"
+#include "support/rawsql.h"
 
 #include <QProcess>
+#include <QSqlQuery>
 
 using namespace boardtest;
 
@@ -35,8 +37,10 @@ protected:
         const int bystander = patient(QStringLiteral("Сторонний"), begin, end);
         // Years of other people's bookings, on both pairs and in the very cells that are clicked (never on a
         // Sunday, never beyond the cells' capacity).
-        run("BEGIN");
-        QSqlQuery insert(db->connection());
+        // So many rows are written by a tool of SQLite's own, in one transaction through one prepared statement.
+        support::SqliteConnection tool(path());
+        ASSERT_TRUE(QSqlQuery(tool.db()).exec("BEGIN"));
+        QSqlQuery insert(tool.db());
         insert.prepare(
             "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)");
         for (int i = 0; i < Bystanders; ++i) {
@@ -50,7 +54,8 @@ protected:
             insert.addBindValue(bystander);
             ASSERT_TRUE(insert.exec());
         }
-        run("COMMIT");
+        insert.finish();
+        ASSERT_TRUE(QSqlQuery(tool.db()).exec("COMMIT"));
         this->bystander = bystander;
     }
 

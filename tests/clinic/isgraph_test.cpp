@@ -1,6 +1,7 @@
 // The isgraph rule over a temporary database: every pair needs a timetable row with its pair key.
 #include "clinic/isgraph.h"
 #include "clinicfixture.h"
+#include "support/rawsql.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(ClinicTest, IsgraphSeesStoredRowsAndClosesWhatItOpened)
 
     // Another workstation removes the timetable: the next computation sees it.
     auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec(QStringLiteral("DELETE FROM graphics"));
+    support::run(*other, QStringLiteral("DELETE FROM graphics"));
     EXPECT_FALSE(clinic::computeIsgraph(session));
 }
 

@@ -3,6 +3,7 @@
 #include "clinic/tables.h"
 #include "clinicfixture.h"
 #include "store/error.h"
+#include "support/rawsql.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,6 +2,7 @@
 // date, OK deletes them and no one else, Cancel and a failing commit delete nothing.
 #include "forms/frmpatout.h"
 #include "formsfixture.h"
+#include "support/rawsql.h"
 #include "support/statementtrace.h"
 
 #include <QApplication>
@@ -73,8 +74,8 @@ protected:
     // The stored bookings as "start patient", in order of start.
     QStringList storedBookings() const
     {
-        QSqlQuery q(db->connection());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT dt, patcode FROM schedule ORDER BY dt")));
+        support::SqlRows q = support::tryRun(*db, QStringLiteral("SELECT dt, patcode FROM schedule ORDER BY dt"));
+        EXPECT_TRUE(q.ok());
         QStringList out;
         while (q.next())
             out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
@@ -194,15 +195,14 @@ TEST_F(ExpiryTest, ACommitThatFailsDeletesNothingAndSaysNothing)
     const auto impatient = otherWorkstation(50);
     framework::app().database = impatient.get();
     const auto otherFile = otherWorkstation();
-    QSqlDatabase holder = otherFile->openConnection(QStringLiteral("holder"));
     {
         MeanwhilePrompter meanwhile(
-            prompts, [&] { ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE"))); });
+            prompts, [&] { ASSERT_TRUE(support::run(*otherFile, QStringLiteral("BEGIN IMMEDIATE"))); });
         prompts.script({Answer::Ok});
         forms::frmpatout::run();
     }
-    EXPECT_TRUE(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
-    holder.close();
+    EXPECT_TRUE(support::run(*otherFile, QStringLiteral("ROLLBACK")));
+    support::forgetConnection(*otherFile);
     framework::app().database = db.get();
     EXPECT_EQ(askedText(),
         heading() + line(QStringLiteral("Абрамов Борис"), codes.at(1))

@@ -18,6 +18,7 @@
 #include "reports/calcfixture.h"
 #include "reports/spreadsheet.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -129,12 +130,11 @@ protected:
     // The stored timetable rows of a pair, in the order of storage, as the grid writes them.
     QStringList stored(qint64 execcode, qint64 proccode) const
     {
-        QSqlQuery q(db->connection());
-        q.prepare(QStringLiteral("SELECT begintime, length, fromdate FROM graphics WHERE execcode = ? AND proccode = ? "
-                                 "ORDER BY rowid"));
-        q.addBindValue(execcode);
-        q.addBindValue(proccode);
-        EXPECT_TRUE(q.exec());
+        support::SqlRows q = support::tryRun(*db,
+            QStringLiteral("SELECT begintime, length, fromdate FROM graphics WHERE execcode = ? AND proccode = ? "
+                           "ORDER BY rowid"),
+            {execcode, proccode});
+        EXPECT_TRUE(q.ok());
         QStringList out;
         while (q.next())
             out << QStringLiteral("%1 %2 %3")
@@ -146,8 +146,8 @@ protected:
 
     int count(const QString &sql) const
     {
-        QSqlQuery q(db->connection());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        support::SqlRows q = support::tryRun(*db, sql);
+        EXPECT_TRUE(q.ok()) << sql.toStdString();
         return q.next() ? q.value(0).toInt() : -1;
     }
 
@@ -551,7 +551,7 @@ TEST_F(ExecProcTest, RowEditedHereAndDeletedByAnotherWorkstationAsksBeforeOverwr
     click(bar(*form).cmdEdit);
     typeInto(*form, 0, 1, QStringLiteral("30"));
     const auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '09:00'")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("DELETE FROM graphics WHERE begintime = '09:00'")));
     prompts.script({Answer::No});
     click(bar(*form).cmdAdd);
     EXPECT_EQ(
@@ -802,11 +802,10 @@ TEST_F(ExecProcTest, CopyWhoseCommitFailsIsRolledBackSilentlyAndShowsTheSavedDat
     auto form = openWithRows({{"09:00", 30, QDate(2012, 2, 1)}});
     // Another workstation holds the database for writing while the copy commits.
     const auto other = otherWorkstation();
-    QSqlQuery lock(other->connection());
-    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("BEGIN IMMEDIATE")));
     prompts.script({Answer::Ok});
     click(form->cmdCopy);
-    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("ROLLBACK")));
 
     EXPECT_EQ(prompts.texts(), QStringList {"Вы уверены?"}) << "no message of the failure";
     EXPECT_FALSE(form->graphics().hasPendingChanges());
@@ -824,8 +823,7 @@ TEST_F(ExecProcTest, SaveWithACurrentRowMarkedDeletedCommitsEveryChangeOfTheTabl
     typeInto(*form, 0, 1, QStringLiteral("25"));
     // Another workstation changes that row meanwhile.
     const auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection())
-                    .exec(QStringLiteral("UPDATE graphics SET length = 99 WHERE begintime = '09:00'")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("UPDATE graphics SET length = 99 WHERE begintime = '09:00'")));
     // The last row marked deleted in the grid stays current.
     framework::RecordGrid *grid = form->grdGraphics;
     const QModelIndex mark = grid->model()->index(2, framework::CursorTableModel::DeleteMarkColumn);
@@ -849,10 +847,9 @@ TEST_F(ExecProcTest, SaveWithADeletedCurrentRowThatFailsSaysSoAndRevertsTheTable
     ASSERT_TRUE(form->graphics().isCurrentDeleted());
     // Another workstation holds the database for writing while the form saves.
     const auto other = otherWorkstation();
-    QSqlQuery lock(other->connection());
-    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("BEGIN IMMEDIATE")));
     click(bar(*form).cmdAdd);
-    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("ROLLBACK")));
 
     // Said for the timetable first; the framework then says it of every table it cannot save under the lock.
     ASSERT_FALSE(prompts.messages().empty());
@@ -878,9 +875,8 @@ TEST_F(ExecProcTest, RowsChangedAndDeletedByAnotherWorkstationShowAfterAMoveWith
     EXPECT_EQ(shown(*form), QStringList {"10:00 30 01.03.2012"});
 
     const auto other = otherWorkstation();
-    QSqlQuery q(other->connection());
-    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '10:00'")));
-    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '11:00'")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("DELETE FROM graphics WHERE begintime = '10:00'")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '11:00'")));
     click(bar(*form).cmdNext);
     EXPECT_EQ(shown(*form), QStringList {"11:00 50 01.03.2012"});
     click(bar(*form).cmdPrev);
@@ -951,14 +947,16 @@ TEST_F(ExecProcTest, AnotherWorkstationChangingAndDeletingPairsRegistersAndVersi
     // The other workstation renames Сидоров, registers an executor, takes Иванов's pair away with its timetable,
     // and changes the version of 01.03.2012 of the pair shown here, giving it Сидоров's row besides.
     const auto other = otherWorkstation();
-    QSqlQuery o(other->connection());
-    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE executors SET name = 'Абрамов А.А.' WHERE code = %1").arg(r.sidorov)));
-    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO executors (code, name) VALUES (99, 'Жуков Ж.Ж.')")));
-    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM executors_procedures WHERE execcode = %1").arg(r.ivanov)));
-    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM graphics WHERE execcode = %1").arg(r.ivanov)));
-    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM graphics WHERE begintime = '10:30'")));
-    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '10:00'")));
-    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE graphics SET execcode = %1 WHERE begintime = '11:00'").arg(r.petrov)));
+    ASSERT_TRUE(support::run(
+        *other, QStringLiteral("UPDATE executors SET name = 'Абрамов А.А.' WHERE code = %1").arg(r.sidorov)));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("INSERT INTO executors (code, name) VALUES (99, 'Жуков Ж.Ж.')")));
+    ASSERT_TRUE(
+        support::run(*other, QStringLiteral("DELETE FROM executors_procedures WHERE execcode = %1").arg(r.ivanov)));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("DELETE FROM graphics WHERE execcode = %1").arg(r.ivanov)));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("DELETE FROM graphics WHERE begintime = '10:30'")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("UPDATE graphics SET length = 50 WHERE begintime = '10:00'")));
+    ASSERT_TRUE(support::run(
+        *other, QStringLiteral("UPDATE graphics SET execcode = %1 WHERE begintime = '11:00'").arg(r.petrov)));
 
     // A copy of that version takes the rows as they are stored now.
     form->graphics().goToVisible(1);
@@ -982,10 +980,11 @@ TEST_F(ExecProcTest, AnotherWorkstationChangingAndDeletingPairsRegistersAndVersi
     EXPECT_EQ(form->pairs().recordCount(), 2);
 
     // A version the other workstation adds meanwhile is the latest on the way back.
-    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) "
-                                      "VALUES (%1, %2, '08:00', 20, '2012-04-01')")
-                           .arg(r.petrov)
-                           .arg(r.massage)));
+    ASSERT_TRUE(support::run(*other,
+        QStringLiteral("INSERT INTO graphics (execcode, proccode, begintime, length, fromdate) "
+                       "VALUES (%1, %2, '08:00', 20, '2012-04-01')")
+            .arg(r.petrov)
+            .arg(r.massage)));
     click(form->cmdTime);
     click(bar(*form).cmdTop);
     EXPECT_EQ(form->tagfromdate, QStringLiteral("01.04.2012"));

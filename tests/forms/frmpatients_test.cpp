@@ -22,6 +22,7 @@
 #include "framework/searchform.h"
 #include "store/sqlite/sql.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -549,9 +550,9 @@ TEST_F(PatientsTest, AnotherWorkstationChangingAndDeletingRowsUnderTheForm)
 
     // The other workstation takes the bath away and adds a procedure to the register.
     const auto other = otherWorkstation();
-    QSqlQuery o(other->connection());
-    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM patients_procedures WHERE proccode = %1").arg(bath)));
-    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO procedures VALUES (99, 'Грязи', 'каждый день', 1, -1)")));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("DELETE FROM patients_procedures WHERE proccode = %1").arg(bath)));
+    ASSERT_TRUE(
+        support::run(*other, QStringLiteral("INSERT INTO procedures VALUES (99, 'Грязи', 'каждый день', 1, -1)")));
     click(f.Picbtns1->cmdNext);
     click(f.Picbtns1->cmdPrev);
     ASSERT_EQ(grid()->model()->rowCount(), 1);
@@ -562,7 +563,8 @@ TEST_F(PatientsTest, AnotherWorkstationChangingAndDeletingRowsUnderTheForm)
     pick(0, 0, QStringLiteral("Грязи"));
     EXPECT_EQ(prescriptions().value(QStringLiteral("frequency")).toString().trimmed(), kEveryDay);
     // Meanwhile the other workstation renames the patient the form is editing.
-    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE patients SET name = 'Иванов И.' WHERE code = %1").arg(pat)));
+    ASSERT_TRUE(
+        support::run(*other, QStringLiteral("UPDATE patients SET name = 'Иванов И.' WHERE code = %1").arg(pat)));
     f.txtName->setFocus();
     f.txtName->selectAll();
     typeText(f.txtName, QStringLiteral("Иванов Илья"));
@@ -581,9 +583,8 @@ TEST_F(PatientsTest, AVoucherDateAnotherProgramStoredAsNoDateIsToldOnceAndKeptTh
     const qint64 ivanov = patient(QStringLiteral("Иванов Иван"));
     const qint64 petrov = patient(QStringLiteral("Петров Петр"));
     const auto other = otherWorkstation();
-    QSqlQuery o(other->connection());
-    ASSERT_TRUE(
-        o.exec(QStringLiteral("UPDATE patients SET endtime = '2012-03-31 2x:59:00' WHERE code = %1").arg(ivanov)));
+    ASSERT_TRUE(support::run(
+        *other, QStringLiteral("UPDATE patients SET endtime = '2012-03-31 2x:59:00' WHERE code = %1").arg(ivanov)));
     const auto told = [](const QString &caption, const QString &stored) {
         return support::Message {QStringLiteral("В поле «%1» таблицы patients записано «%2» — это не дата и время. "
                                                 "Поле показано пустым; записанное останется, если поле не менять.")
@@ -597,8 +598,8 @@ TEST_F(PatientsTest, AVoucherDateAnotherProgramStoredAsNoDateIsToldOnceAndKeptTh
     EXPECT_EQ(f.txtBegintime->text(), QStringLiteral("01.03.2012 00:00:00"));
 
     // The other program writes the next patient's voucher start while the form is open.
-    ASSERT_TRUE(
-        o.exec(QStringLiteral("UPDATE patients SET begintime = '20x2-03-01 00:00:00' WHERE code = %1").arg(petrov)));
+    ASSERT_TRUE(support::run(
+        *other, QStringLiteral("UPDATE patients SET begintime = '20x2-03-01 00:00:00' WHERE code = %1").arg(petrov)));
     prompts.clear();
     click(f.Picbtns1->cmdNext);
     QCoreApplication::processEvents();
@@ -643,7 +644,7 @@ TEST_F(PatientsTest, ADeletedPatientsBookingsAfterTheWorkingDateGoToo)
     EXPECT_EQ(prompts.texts(), QStringList {QStringLiteral("Вы хотите удалить эту запись?")});
     EXPECT_EQ(f.txtName->text(), QStringLiteral("Петров Петр"));
     EXPECT_EQ(scalar("SELECT count(*) FROM patients WHERE code = ?", {gone}).toInt(), 0);
-    QSqlQuery q = store::sql::exec(db->connection(), QStringLiteral("SELECT dt, patcode FROM schedule ORDER BY dt"));
+    support::SqlRows q = support::run(*db, QStringLiteral("SELECT dt, patcode FROM schedule ORDER BY dt"));
     QStringList bookings;
     while (q.next())
         bookings << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
@@ -770,15 +771,16 @@ TEST_F(PatientsWithBoardTest, DoctorsAndBookingsOpenForTheFoundPatientAsStoredNo
 
     // The other workstation renames her, gives her another doctor instead of hers and a second booking.
     const auto other = otherWorkstation();
-    QSqlQuery o(other->connection());
-    ASSERT_TRUE(o.exec(QStringLiteral("UPDATE patients SET name = 'Сидорова М.' WHERE code = %1").arg(pat)));
-    ASSERT_TRUE(o.exec(QStringLiteral("DELETE FROM patients_doctors WHERE patcode = %1").arg(pat)));
-    ASSERT_TRUE(o.exec(
+    ASSERT_TRUE(
+        support::run(*other, QStringLiteral("UPDATE patients SET name = 'Сидорова М.' WHERE code = %1").arg(pat)));
+    ASSERT_TRUE(support::run(*other, QStringLiteral("DELETE FROM patients_doctors WHERE patcode = %1").arg(pat)));
+    ASSERT_TRUE(support::run(*other,
         QStringLiteral("INSERT INTO patients_doctors VALUES (%1, %2, '2012-03-05')").arg(pat).arg(doctors.at(0))));
-    ASSERT_TRUE(o.exec(QStringLiteral("INSERT INTO schedule VALUES ('2012-03-07 09:00:00', %1, %2, %3, 30, 0)")
-                           .arg(massage)
-                           .arg(exec)
-                           .arg(pat)));
+    ASSERT_TRUE(support::run(*other,
+        QStringLiteral("INSERT INTO schedule VALUES ('2012-03-07 09:00:00', %1, %2, %3, 30, 0)")
+            .arg(massage)
+            .arg(exec)
+            .arg(pat)));
 
     click(f.cmdDoctors);
     ASSERT_EQ(windows<forms::frmpatdoct>().size(), 1);

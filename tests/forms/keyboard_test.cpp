@@ -9,6 +9,7 @@
 #include "formsfixture.h"
 #include "framework/addoptionform.h"
 #include "framework/recordgrid.h"
+#include "support/rawsql.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,15 +107,12 @@ protected:
     QStringList storedRows(const QString &sql, const QVariantList &params = {})
     {
         std::unique_ptr<store::Database> other = otherWorkstation();
-        QSqlQuery q(other->connection());
-        q.prepare(sql);
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        support::SqlRows q = support::tryRun(*other, sql, params);
+        EXPECT_TRUE(q.ok()) << sql.toStdString();
         QStringList out;
         while (q.next()) {
             QStringList fields;
-            for (int i = 0; i < q.record().count(); ++i)
+            for (int i = 0; i < q.columns(); ++i)
                 fields << q.value(i).toString().trimmed();
             out << fields.join(QLatin1Char('|'));
         }

@@ -6,6 +6,7 @@
 #include "formsfixture.h"
 #include "reports/monthreport.h"
 #include "reports/spreadsheet.h"
+#include "support/rawsql.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -39,7 +40,7 @@ enum Doctor : qint64
 class Resort
 {
 public:
-    explicit Resort(store::Database &db) : m_db(db.connection()) { }
+    explicit Resort(store::Database &db) : m_db(db) { }
 
     qint64 patient(const QString &name, const QString &begin, const QString &end,
         const QString &passtype = QStringLiteral("коммерческая"))
@@ -66,11 +67,7 @@ public:
 
     void run(const QString &sql, const QVariantList &params)
     {
-        QSqlQuery q(m_db);
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
+        ASSERT_TRUE(support::run(m_db, sql, params)) << sql.toStdString();
     }
 
 private:
@@ -79,7 +76,7 @@ private:
         return QDate::fromString(day, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate) + QLatin1Char(' ') + time;
     }
 
-    QSqlDatabase m_db;
+    const store::Database &m_db;
     qint64 m_lastPatient = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "forms/patientbtns.h"
 #include "formsfixture.h"
 #include "store/sqlite/sql.h"
+#include "support/rawsql.h"
 #include "support/statementtrace.h"
 
 #include <QSqlQuery>
@@ -25,23 +26,23 @@ QDateTime at(int day, int hour = 0)
 }
 
 // What another workstation does to the patient's booking of 25 March at 09:00.
-using Change = void (*)(const QSqlDatabase &db, qint64 patcode);
+using Change = void (*)(const store::Database &db, qint64 patcode);
 
 const QString kBooking = QStringLiteral("patcode = ? AND dt = '2012-03-25 09:00:00'");
 
-void moveToAnotherDay(const QSqlDatabase &db, qint64 patcode)
+void moveToAnotherDay(const store::Database &db, qint64 patcode)
 {
-    store::sql::exec(db, QStringLiteral("UPDATE schedule SET dt = '2012-03-26 09:00:00' WHERE ") + kBooking, {patcode});
+    support::run(db, QStringLiteral("UPDATE schedule SET dt = '2012-03-26 09:00:00' WHERE ") + kBooking, {patcode});
 }
 
-void removeIt(const QSqlDatabase &db, qint64 patcode)
+void removeIt(const store::Database &db, qint64 patcode)
 {
-    store::sql::exec(db, QStringLiteral("DELETE FROM schedule WHERE ") + kBooking, {patcode});
+    support::run(db, QStringLiteral("DELETE FROM schedule WHERE ") + kBooking, {patcode});
 }
 
-void bookOneMore(const QSqlDatabase &db, qint64 patcode)
+void bookOneMore(const store::Database &db, qint64 patcode)
 {
-    store::sql::exec(db,
+    support::run(db,
         QStringLiteral("INSERT INTO schedule SELECT '2012-03-27 09:00:00', proccode, execcode, patcode, length, money "
                        "FROM schedule WHERE ")
             + kBooking,
@@ -112,7 +113,7 @@ TEST_P(LaterBookingsTest, ThatCannotGoKeepThePatientAndTheUserIsTold)
     support::StatementTrace trace(support::sessionSqlite(form->session()), [&](const char *statement) {
         if (c.elsewhere && !wrote && std::strncmp(statement, "BEGIN IMMEDIATE", 15) == 0) {
             wrote = true;
-            c.elsewhere(elsewhere->connection(), pat);
+            c.elsewhere(*elsewhere, pat);
         }
     });
     prompts.script({framework::Answer::Yes});

@@ -5,6 +5,7 @@
 #include "framework/cursortablemodel.h"
 #include "framework/picbtns.h"
 #include "framework/recordgrid.h"
+#include "support/rawsql.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -134,12 +135,12 @@ TEST_P(StoredCount, IsShownEmptyToldOnceAndKeptThroughASave)
     const CountCase &c = GetParam();
     patients();
     const auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection())
-                    .exec(QStringLiteral("UPDATE patients_procedures SET proccount = %1 WHERE patcode = %2 AND "
-                                         "proccode = %3")
-                              .arg(c.literal)
-                              .arg(ivanov)
-                              .arg(massage)));
+    ASSERT_TRUE(support::run(*other,
+        QStringLiteral("UPDATE patients_procedures SET proccount = %1 WHERE patcode = %2 AND "
+                       "proccode = %3")
+            .arg(c.literal)
+            .arg(ivanov)
+            .arg(massage)));
     const QString before = storedCount();
 
     frmpatients &f = open();

@@ -7,6 +7,7 @@
 #include "formsfixture.h"
 #include "framework/cursortablemodel.h"
 #include "framework/recordgrid.h"
+#include "support/rawsql.h"
 
 #include <QBrush>
 #include <QFont>
@@ -127,11 +128,11 @@ protected:
     QStringList stored(qint64 patcode) const
     {
         const auto other = otherWorkstation();
-        QSqlQuery q(other->connection());
-        q.prepare(QStringLiteral("SELECT p.name, pp.proccount FROM patients_procedures pp JOIN procedures p "
-                                 "ON p.code = pp.proccode WHERE pp.patcode = ? ORDER BY pp.rowid"));
-        q.addBindValue(patcode);
-        EXPECT_TRUE(q.exec());
+        support::SqlRows q = support::tryRun(*other,
+            QStringLiteral("SELECT p.name, pp.proccount FROM patients_procedures pp JOIN procedures p "
+                           "ON p.code = pp.proccode WHERE pp.patcode = ? ORDER BY pp.rowid"),
+            {patcode});
+        EXPECT_TRUE(q.ok());
         QStringList out;
         while (q.next())
             out << q.value(0).toString().trimmed() + " " + q.value(1).toString();
@@ -284,7 +285,7 @@ TEST_P(BetweenTheTicks, AnotherWorkstationsChangeNeverTurnsOneRowIntoAnother)
         {"{bath}", bath}, {"{massage}", massage}, {"{mud}", mud}, {"{ivanov}", ivanov}};
     for (const auto &[name, code] : codes)
         sql.replace(QLatin1String(name), QString::number(code));
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec(sql)) << sql.toStdString();
+    ASSERT_TRUE(support::run(*other, sql)) << sql.toStdString();
     clickMark(second);
     EXPECT_EQ(rows(), c.shown);
     EXPECT_EQ(ticks(), c.ticks);

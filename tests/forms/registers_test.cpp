@@ -10,6 +10,7 @@
 #include "framework/recordgrid.h"
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
+#include "support/rawsql.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -400,7 +401,7 @@ TEST_F(RegistersTest, TheLastRecordButtonAfterAnotherWorkstationDeletedTheLastDo
         {{QStringLiteral("Иванов И.И.")}, {QStringLiteral("Петров П.П.")}, {QStringLiteral("Сидоров С.С.")}});
     auto form = open(QStringLiteral("frmdoct"));
     const auto other = otherWorkstation();
-    QSqlQuery(other->connection()).exec(QStringLiteral("DELETE FROM doctors WHERE name = 'Сидоров С.С.'"));
+    support::run(*other, QStringLiteral("DELETE FROM doctors WHERE name = 'Сидоров С.С.'"));
     click(form->Picbtns1->cmdEnd);
     EXPECT_EQ(shownName(*form), QStringLiteral("Петров П.П."));
     EXPECT_EQ(form->session().cursor(clinic::table::doctors).recordCount(), 2);
@@ -428,8 +429,7 @@ TEST_F(RegistersTest, ANameTypedOutOfTheFilterIsKeptWholeAndSavedAsTyped)
     click(form->Picbtns1->cmdAdd); // save
     EXPECT_FALSE(form->Picbtns1->EditMode);
     EXPECT_TRUE(prompts.messages().empty()) << prompts.messages().size();
-    QSqlQuery stored(db->connection());
-    stored.exec(QStringLiteral("SELECT name FROM doctors WHERE code = ") + code);
+    support::SqlRows stored = db.run(QStringLiteral("SELECT name FROM doctors WHERE code = ") + code);
     ASSERT_TRUE(stored.next());
     EXPECT_EQ(stored.value(0).toString(), QStringLiteral("Яковлев Яков"));
 }

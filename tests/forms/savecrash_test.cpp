@@ -11,6 +11,7 @@
 #include "formsfixture.h"
 #include "store/sqlite/sql.h"
 #include "support/childprogram.h"
+#include "support/rawsql.h"
 #include "support/statementtrace.h"
 
 #include <QPushButton>

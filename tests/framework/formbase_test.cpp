@@ -3,6 +3,7 @@
 #include "formfixture.h"
 #include "framework/cursortablemodel.h"
 #include "framework/listwindow.h"
+#include "support/rawsql.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -126,7 +127,7 @@ TEST_F(FormBaseTest, DateBoxIsWrittenWhenLeft)
         SCOPED_TRACE(c.name);
         reset();
         storeOwners({"Аа"});
-        QSqlQuery(db->connection()).exec("UPDATE owners SET born = '2001-05-06'");
+        support::run(*db, "UPDATE owners SET born = '2001-05-06'");
         ScriptedPrompter prompts;
         TestForm &f = open();
         auto *born = new QLineEdit(&f);
@@ -160,7 +161,7 @@ TEST_F(FormBaseTest, DateBoxRefusesLettersAndKeepsItsDate)
         SCOPED_TRACE(*typed ? typed : "pasted");
         reset();
         storeOwners({"Аа"});
-        QSqlQuery(db->connection()).exec("UPDATE owners SET born = '2001-05-06'");
+        support::run(*db, "UPDATE owners SET born = '2001-05-06'");
         ScriptedPrompter prompts;
         TestForm &f = open();
         auto *born = new QLineEdit(&f);

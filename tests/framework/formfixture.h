@@ -12,6 +12,7 @@
 #include "store/datasession.h"
 #include "support/bufferedrows.h"
 #include "support/modeltesters.h"
+#include "support/rawsql.h"
 #include "support/scriptedprompter.h"
 #include "support/testdatabase.h"
 
@@ -164,9 +165,8 @@ protected:
     {
         framework::DialogRunner::setHandler({});
         delete form.data();
-        QSqlQuery q(db->connection());
-        q.exec("DELETE FROM pets");
-        q.exec("DELETE FROM owners");
+        support::run(*db, "DELETE FROM pets");
+        support::run(*db, "DELETE FROM owners");
     }
 
     // Another workstation: its own Database on the same file.
@@ -194,8 +194,7 @@ protected:
     QStringList storedNames()
     {
         QStringList out;
-        QSqlQuery q(db->connection());
-        q.exec("SELECT name FROM owners ORDER BY rowid");
+        support::SqlRows q = db.run("SELECT name FROM owners ORDER BY rowid");
         while (q.next())
             out << q.value(0).toString().trimmed();
         return out;

@@ -3,6 +3,7 @@
 #include "framework/recordsaver.h"
 #include "store/datasession.h"
 #include "support/bufferedrows.h"
+#include "support/rawsql.h"
 #include "support/scriptedprompter.h"
 #include "support/testdatabase.h"
 

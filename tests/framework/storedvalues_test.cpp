@@ -3,6 +3,7 @@
 // and a save of another field leaves the stored form as it was.
 #include "formfixture.h"
 #include "framework/cursortablemodel.h"
+#include "support/rawsql.h"
 
 using fixture::TestForm;
 using fixture::typeText;
@@ -39,7 +40,7 @@ TEST_P(StoredValues, AreShownEmptyToldOnceAndKeptThroughASaveOfAnotherField)
     storeOwners({"Аа", "Бб"});
     storePets({{1, "Барсик", 4}});
     const auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec(c.update));
+    ASSERT_TRUE(support::run(*other, c.update));
     const QString before = scalar(c.storedQuery).toString();
 
     ScriptedPrompter prompts;

@@ -8,6 +8,7 @@
 #include "framework/reportdefinition.h"
 #include "framework/reportdesigner.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -219,7 +220,7 @@ TEST_F(ToolbarTest, RevertAfterAnotherWorkstationDeletedAnEarlierRecordReturnsTo
     f.txtName->selectAll();
     typeText(f.txtName, "Жж");
     auto other = otherWorkstation();
-    ASSERT_TRUE(QSqlQuery(other->connection()).exec("DELETE FROM owners WHERE name = 'Аа'"));
+    ASSERT_TRUE(support::run(*other, "DELETE FROM owners WHERE name = 'Аа'"));
     click(bar().cmdEdit); // revert
     EXPECT_EQ(currentName(), "Вв");
     EXPECT_EQ(f.txtName->text(), "Вв");
@@ -248,8 +249,7 @@ TEST_F(ToolbarTest, TheGridsDeleteMarkAfterAnotherWorkstationDeletedAnEarlierRow
     EXPECT_EQ(pets.value("pname").toString().trimmed(), "Доктор 4");
     click(bar().cmdAdd); // save
     QStringList left;
-    QSqlQuery q(db->connection());
-    q.exec("SELECT pname FROM pets ORDER BY rowid");
+    support::SqlRows q = db.run("SELECT pname FROM pets ORDER BY rowid");
     while (q.next())
         left << q.value(0).toString().trimmed();
     EXPECT_EQ(left, QStringList({"Доктор 1", "Доктор 3", "Доктор 5"}));
@@ -313,8 +313,8 @@ TEST_F(ToolbarTest, DeleteOfAMiddleRecordMakesTheNextCurrent)
 TEST_F(ToolbarTest, DeleteWhoseSaveFailsLeavesTheRecord)
 {
     storeOwners({"Аа", "Бб"});
-    QSqlQuery q(db->connection());
-    ASSERT_TRUE(q.exec("CREATE TRIGGER keep_owners BEFORE DELETE ON owners BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ASSERT_TRUE(
+        support::run(*db, "CREATE TRIGGER keep_owners BEFORE DELETE ON owners BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     ScriptedPrompter prompts {Answer::Yes};
     open();
     click(bar().cmdDelete);
@@ -347,12 +347,12 @@ TEST_F(ToolbarTest, ConflictAnsweredYesOverwritesAndNoReverts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        QSqlQuery(db->connection()).exec("DROP TRIGGER IF EXISTS refuse_ours");
+        support::run(*db, "DROP TRIGGER IF EXISTS refuse_ours");
         storeOwners({"Аа", "Бб"});
         if (c.overwriteRefused) {
-            QSqlQuery q(db->connection());
-            ASSERT_TRUE(q.exec("CREATE TRIGGER refuse_ours BEFORE UPDATE ON owners WHEN NEW.name = 'Наше' "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            ASSERT_TRUE(support::run(*db,
+                "CREATE TRIGGER refuse_ours BEFORE UPDATE ON owners WHEN NEW.name = 'Наше' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
         ScriptedPrompter prompts {c.answer};
         TestForm &f = open();
@@ -459,9 +459,9 @@ TEST_F(ToolbarTest, UnbufferedWorkTableIsSkipped)
 TEST_F(ToolbarTest, ParentIsCommittedFirstOnceTheGridAddHasNamedIt)
 {
     storeOwners({"Аа"});
-    QSqlQuery q(db->connection());
-    ASSERT_TRUE(q.exec("CREATE TRIGGER pet_needs_owner BEFORE INSERT ON pets WHEN NOT EXISTS "
-                       "(SELECT 1 FROM owners WHERE code = NEW.ownercode) BEGIN SELECT RAISE(ABORT, 'orphan'); END"));
+    ASSERT_TRUE(support::run(*db,
+        "CREATE TRIGGER pet_needs_owner BEFORE INSERT ON pets WHEN NOT EXISTS "
+        "(SELECT 1 FROM owners WHERE code = NEW.ownercode) BEGIN SELECT RAISE(ABORT, 'orphan'); END"));
     for (const bool throughGrid : {false, true}) {
         SCOPED_TRACE(throughGrid ? "after a grid add" : "without a grid add");
         delete form.data();

@@ -2,6 +2,7 @@
 // the staged commit.
 #include "store/sqlite/changelog.h"
 #include "storefixture.h"
+#include "support/rawsql.h"
 
 #include <QSignalSpy>
 

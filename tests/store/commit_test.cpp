@@ -1,5 +1,6 @@
 // Commit: conflicts with another workstation, locks, unique indexes, transactions and codes.
 #include "storefixture.h"
+#include "support/rawsql.h"
 
 #include <QDateTime>
 #include <QProcess>

@@ -1,6 +1,7 @@
 // One table of conflict cases: what another workstation did to a row after this session read it, times
 // what this session does with the row, in both buffering modes, on every engine.
 #include "storefixture.h"
+#include "support/rawsql.h"
 
 #include <QDateTime>
 

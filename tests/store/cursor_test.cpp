@@ -1,5 +1,6 @@
 // Record pointer, buffer states, filters, tags and relations of a cursor.
 #include "storefixture.h"
+#include "support/rawsql.h"
 
 #include <QDate>
 

@@ -2,6 +2,7 @@
 // its folder cannot be written: all of it SQLite's own, a file shared by workstations and other SQLite tools.
 #include "storefixture.h"
 #include "support/otherprogram.h"
+#include "support/rawsql.h"
 
 #include <QDir>
 #include <QFile>

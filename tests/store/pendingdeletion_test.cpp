@@ -1,6 +1,7 @@
 // Rows deleted in the buffer and not committed yet, reached by bookmark: going to one, taking the deletion back,
 // and what is left of them after a commit or a revert.
 #include "storefixture.h"
+#include "support/rawsql.h"
 
 namespace {
 

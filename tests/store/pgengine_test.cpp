@@ -3,6 +3,7 @@
 #include "pgfixture.h"
 #include "store/database.h"
 #include "store/postgres/pgtext.h"
+#include "support/rawsql.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -128,12 +129,12 @@ TEST_P(StoredForms, AreWhatTheSqliteEngineStoresAndReads)
     file.defineTable(items);
     auto onFile = file.engine().table(items, store::TableScope::Stored);
     insert(*onFile, row);
-    QSqlQuery q(file.connection());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1 IS NULL, CAST(%1 AS TEXT), typeof(%1) FROM items").arg(column)));
+    support::SqlRows q = support::tryRun(
+        file, QStringLiteral("SELECT %1 IS NULL, CAST(%1 AS TEXT), typeof(%1) FROM items").arg(column));
+    ASSERT_TRUE(q.ok());
     ASSERT_TRUE(q.next());
     const bool fileNull = q.value(0).toBool();
     const QString fileText = q.value(1).toString();
-    q.finish();
 
     auto onServer = table();
     insert(*onServer, row);
@@ -201,8 +202,7 @@ TEST_P(OddForms, ReadAsEmptyWithTheirStoredTextLikeOnTheFile)
     ASSERT_TRUE(dir.isValid());
     store::Database file(dir.filePath("odd.db"));
     file.defineTable(items);
-    QSqlQuery q(file.connection());
-    ASSERT_TRUE(q.exec(statement));
+    ASSERT_TRUE(support::run(file, statement));
     command(statement);
 
     auto onFile = file.engine().table(items, store::TableScope::Stored);

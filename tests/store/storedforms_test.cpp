@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "support/bufferedrows.h"
+#include "support/rawsql.h"
 #include "support/testdatabase.h"
 
 #include <gtest/gtest.h>

@@ -126,6 +126,12 @@ public:
         return rows;
     }
 
+    bool inTransaction() const override
+    {
+        ::sqlite3 *h = handleOf(QSqlDatabase::database(m_name, false));
+        return h && !sqlite3_get_autocommit(h);
+    }
+
 private:
     QString m_name;
 };
@@ -165,6 +171,8 @@ public:
         return rows;
     }
 
+    bool inTransaction() const override { return m_connection.inTransaction(); }
+
 private:
     store::pg::Connection m_connection;
 };
@@ -182,8 +190,8 @@ std::unique_ptr<RawConnection> rawConnection(
 
 namespace {
 
-// The other program's connection of each Database, by the object and its file: an object made anew at the
-// address of one gone, on another file, gets a connection of its own.
+// The other program's connection of each Database that holds a transaction open, by the object and its file:
+// an object made anew at the address of one gone, on another file, gets a connection of its own.
 struct Kept
 {
     QString path;
@@ -223,7 +231,12 @@ RawConnection &connectionOf(const store::Database &db)
 
 SqlRows tryRun(const store::Database &db, const QString &sql, const QVariantList &params)
 {
-    return connectionOf(db).run(sql, params);
+    RawConnection &connection = connectionOf(db);
+    SqlRows rows = connection.run(sql, params);
+    // Nothing of another program stays open between its statements but a transaction it holds.
+    if (!connection.inTransaction())
+        forgetConnection(db);
+    return rows;
 }
 
 SqlRows run(const store::Database &db, const QString &sql, const QVariantList &params)

@@ -27,14 +27,16 @@ class SqlRows
 public:
     // Whether the statement ran; when it did not, error() says why.
     bool ok() const { return m_error.isEmpty(); }
+    explicit operator bool() const { return ok(); }
     const QString &error() const { return m_error; }
 
     bool next() { return ++m_at < m_rows.size(); }
     // A value of the current row: by column number, or by the column's name (any case).
     QVariant value(int column) const;
     QVariant value(const QString &column) const;
-    // How many rows the statement returned.
+    // How many rows the statement returned, and how many columns each has.
     int size() const { return int(m_rows.size()); }
+    int columns() const { return int(m_columns.size()); }
     // How many rows an INSERT, UPDATE or DELETE touched.
     qint64 affected() const { return m_affected; }
 
@@ -56,6 +58,8 @@ class RawConnection
 public:
     virtual ~RawConnection() = default;
     virtual SqlRows run(const QString &sql, const QVariantList &params) = 0;
+    // Whether a transaction begun by a statement is still open.
+    virtual bool inTransaction() const = 0;
 };
 
 // Another program's connection on an engine: on SQLite `where` is the file, opened with the busy timeout
@@ -65,8 +69,9 @@ std::unique_ptr<RawConnection> rawConnection(
     const Engine &engine, const QString &where, int busyTimeoutMs, bool readOnly = false);
 
 // Runs SQL with bound parameters as another program would, on a connection of its own to the database of `db`
-// (kept for the next statement until the Database is forgotten below or the test ends, and waiting for a lock
-// as long as `db` does); a statement that fails fails the test.
+// that waits for a lock as long as `db` does. The connection closes after each statement, unless a transaction
+// is open on it: then it is kept for the next statement until the transaction ends, the Database is forgotten
+// below, or the test ends. A statement that fails fails the test.
 SqlRows run(const store::Database &db, const QString &sql, const QVariantList &params = {});
 // As run(), but a statement that fails leaves the test alone: the rows say why.
 SqlRows tryRun(const store::Database &db, const QString &sql, const QVariantList &params = {});
@@ -93,8 +98,8 @@ private:
     QString m_name;
 };
 
-// The SQLite connection of a session itself, for the tests that watch the engine's statements at work (its
-// trace, its kept statements, its handle) or write inside the session's own transaction.
+// The SQLite connection of a session itself, for the tests that watch the engine's statements at work on it
+// (its trace, its kept statements, its handle).
 QSqlDatabase sessionSqlite(const store::DataSession &session);
 
 } // namespace support

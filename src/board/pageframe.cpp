@@ -8,6 +8,8 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -65,8 +67,19 @@ QAccessibleInterface *pageTabFactory(const QString &, QObject *object)
 
 } // namespace
 
-PageFrame::PageFrame(QWidget *parent) : QWidget(parent), m_area(new QWidget(this))
+PageFrame::PageFrame(QWidget *parent)
+    : QWidget(parent), m_tabArea(new QScrollArea(this)), m_tabStrip(new QWidget), m_area(new QWidget(this))
 {
+    // The tab rows' area draws nothing of its own: the frame's border and line show through it.
+    m_tabArea->setObjectName(QStringLiteral("pgfexecproc_tabs"));
+    m_tabArea->setFrameShape(QFrame::NoFrame);
+    m_tabArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tabArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tabArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка закладок"));
+    m_tabArea->setWidgetResizable(false);
+    m_tabArea->viewport()->setAutoFillBackground(false);
+    m_tabStrip->setAutoFillBackground(false);
+    m_tabArea->setWidget(m_tabStrip);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(pageTabFactory);
         return true;
@@ -89,7 +102,7 @@ PageFrame::PageFrame(QWidget *parent) : QWidget(parent), m_area(new QWidget(this
 QWidget *PageFrame::addPage(const QString &caption)
 {
     const int number = pageCount() + 1;
-    auto *tab = new QToolButton(this);
+    auto *tab = new QToolButton(m_tabStrip);
     tab->setProperty("pageTab", true);
     tab->setStyleSheet(QString::fromLatin1(TabStyle));
     tab->setText(caption);
@@ -140,6 +153,7 @@ void PageFrame::setActivePage(int number)
         m_pages[i - 1].tab->setChecked(i == number);
         m_pages[i - 1].widget->setVisible(i == number);
     }
+    m_tabArea->ensureWidgetVisible(m_pages[number - 1].tab, 0, 0);
     if (m_active == number)
         return;
     const int previous = m_active;
@@ -176,19 +190,32 @@ void PageFrame::resizeEvent(QResizeEvent *event)
 void PageFrame::layoutTabs()
 {
     // Tabs flow left to right and start a new row when the next one would not fit whole.
-    const int available = qMax(1, width() - PageLeft);
-    int x = PageLeft;
-    int row = 0;
-    for (const Page &page : m_pages) {
-        const int w = qMin(page.tab->sizeHint().width() + 4, available);
-        if (x > PageLeft && x + w > PageLeft + available) {
-            ++row;
-            x = PageLeft;
+    const auto flow = [this](int width) {
+        const int available = qMax(1, width - PageLeft);
+        int x = PageLeft;
+        int row = 0;
+        for (const Page &page : m_pages) {
+            const int w = qMin(page.tab->sizeHint().width() + 4, available);
+            if (x > PageLeft && x + w > PageLeft + available) {
+                ++row;
+                x = PageLeft;
+            }
+            page.tab->setGeometry(x, row * TabRowHeight, w, TabRowHeight - TabGap);
+            x += w + TabGap;
         }
-        page.tab->setGeometry(x, row * TabRowHeight, w, TabRowHeight - TabGap);
-        x += w + TabGap;
-    }
-    m_tabsHeight = m_pages.empty() ? TabRowHeight : (row + 1) * TabRowHeight;
+        return row + 1;
+    };
+    int rows = flow(width());
+    const int shownRows = qMax(1, height() / 2 / TabRowHeight);
+    const bool scrolls = !m_pages.empty() && rows > shownRows;
+    const int barWidth = scrolls ? m_tabArea->verticalScrollBar()->sizeHint().width() : 0;
+    if (scrolls)
+        rows = flow(width() - barWidth);
+    m_tabStrip->resize(qMax(0, width() - barWidth), rows * TabRowHeight);
+    m_tabsHeight = m_pages.empty() ? TabRowHeight : qMin(rows, shownRows) * TabRowHeight;
+    m_tabArea->setGeometry(0, 0, width(), m_tabsHeight);
+    if (m_active > 0)
+        m_tabArea->ensureWidgetVisible(m_pages[m_active - 1].tab, 0, 0);
     // The page's inner area starts right below the tab rows and reaches the frame's bottom edge.
     m_area->setGeometry(PageLeft, m_tabsHeight, qMax(0, width() - PageLeft), qMax(0, height() - m_tabsHeight));
     for (const Page &page : m_pages)

@@ -1,11 +1,13 @@
 // The page frame of the board: tab buttons that wrap onto as many rows as they need, over a stack of pages.
-// Ctrl+PgUp and Ctrl+PgDown step between pages, as in tab widgets.
+// Ctrl+PgUp and Ctrl+PgDown step between pages, as in tab widgets. The rows take at most half the frame's
+// height; more rows than that scroll, so that on a small or scaled screen the grid keeps its room.
 #pragma once
 
 #include <QWidget>
 
 #include <vector>
 
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
@@ -56,6 +58,8 @@ private:
         QWidget *widget;
     };
     std::vector<Page> m_pages;
+    QScrollArea *m_tabArea; // the tab rows as far as they are shown
+    QWidget *m_tabStrip; // every row of tabs
     QWidget *m_area; // holds the pages; one is visible at a time
     int m_active = 0;
     int m_tabsHeight = 0;

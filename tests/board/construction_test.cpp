@@ -476,3 +476,43 @@ TEST_F(Construction, TwoBoardsKeepTheirOwnCountTables)
 }
 
 } // namespace
+
+TEST_F(Construction, RowsOfTabsBeyondHalfTheBoardScrollAndLeaveTheGridItsRoom)
+{
+    // Forty pages on a small board (a small screen, or a large scale): their rows would fill it.
+    for (int i = 0; i < 39; ++i) {
+        const int e = executor(QStringLiteral("Исполнитель с длинной фамилией %1").arg(i));
+        pair(e, massage);
+        slot(e, massage, "09:00", 30, day(1, 1));
+    }
+    book(day(3), "10:00", massage, petrova, patient("Орлов Игорь"), 25);
+    board::frmschedule *b = open(std::nullopt, {500, 300});
+    board::PageFrame *f = b->pgfexecproc();
+    ASSERT_GE(f->pageCount(), 40);
+    EXPECT_LE(f->tabRowsHeight(), f->Height() / 2);
+    EXPECT_GE(f->tabRowsHeight(), board::PageFrame::TabRowHeight);
+    EXPECT_EQ(f->tabRowsHeight() % board::PageFrame::TabRowHeight, 0);
+    // The last page's tab, out of sight at first, comes into sight when its page is chosen from the keys.
+    const int last = f->pageCount();
+    EXPECT_TRUE(f->tabButton(last)->visibleRegion().isEmpty());
+    f->setActivePage(last - 1);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+    b->setka(last - 1)->setFocus();
+    QTest::keyClick(b->setka(last - 1), Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(f->activePage(), last);
+    EXPECT_FALSE(f->tabButton(last)->visibleRegion().isEmpty());
+    EXPECT_TRUE(f->tabButton(1)->visibleRegion().isEmpty());
+    // Petrova's page: below the shown rows the grid stands where the hit-test looks, and a click finds its cell.
+    int petrovaPage = 0;
+    for (int i = 1; i <= last; ++i)
+        if (f->pageCaption(i) == QStringLiteral("Петрова Анна Массаж (3)"))
+            petrovaPage = i;
+    ASSERT_GT(petrovaPage, 0);
+    f->setActivePage(petrovaPage);
+    EXPECT_FALSE(f->tabButton(petrovaPage)->visibleRegion().isEmpty());
+    EXPECT_EQ(b->setka(petrovaPage)->shape()->mapTo(b, QPoint(0, 0)), QPoint(128, 30 + f->tabRowsHeight()));
+    click(b, 3, 2, Qt::MiddleButton);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].text.startsWith(QStringLiteral("Орлов Игорь Путевка до: ")));
+}

@@ -10,7 +10,56 @@
 #include <QEvent>
 #include <QSqlQuery>
 
+#include <cstring>
+#include <sqlite3.h>
+
 namespace benchsupport {
+
+StatementCount::StatementCount(const QSqlDatabase &db) : m_handle(store::sql::handleOf(db))
+{
+    if (m_handle)
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCount::traced, this);
+}
+
+StatementCount::~StatementCount()
+{
+    if (m_handle)
+        sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+}
+
+int StatementCount::traced(unsigned, void *self, void *, void *text)
+{
+    auto *me = static_cast<StatementCount *>(self);
+    const char *statement = static_cast<const char *>(text);
+    if (statement[0] == '-' && statement[1] == '-')
+        return 0;
+    const auto startsWith
+        = [statement](const char *word) { return strncasecmp(statement, word, std::strlen(word)) == 0; };
+    const bool opens = startsWith("BEGIN") || startsWith("SAVEPOINT");
+    const bool closes = startsWith("COMMIT") || startsWith("END") || startsWith("RELEASE")
+        || (startsWith("ROLLBACK") && !strcasestr(statement, " TO "));
+    ++me->total;
+
+    if (me->m_depth > 0 || opens)
+        ++me->inTransaction;
+    // A work table is a temporary table: its statements name it, or the temp schema.
+    const QByteArray sql(statement);
+    if (startsWith("CREATE TEMP TABLE ")) {
+        const int from = int(std::strlen("CREATE TEMP TABLE "));
+        const int space = sql.indexOf(' ', from);
+        me->m_work.insert(sql.mid(from, space < 0 ? -1 : space - from));
+    }
+    bool work = sql.contains("temp.");
+    for (auto it = me->m_work.cbegin(); !work && it != me->m_work.cend(); ++it)
+        work = sql.contains(*it);
+    if (work)
+        ++me->onWorkTables;
+    if (opens)
+        ++me->m_depth;
+    else if (closes && me->m_depth > 0)
+        --me->m_depth;
+    return 0;
+}
 
 PaintWatch::PaintWatch(QWidget *widget) : m_widget(widget)
 {

@@ -5,13 +5,18 @@
 #include "framework/prompter.h"
 #include "store/database.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <QWidget>
 
 #include <memory>
+
+struct sqlite3;
+class QSqlDatabase;
 
 namespace benchsupport {
 
@@ -53,6 +58,28 @@ struct SampleFile
     SampleFile();
     // The first column of the query's first row as a number; 0 when there is none.
     int scalar(const QString &sql, const QVariantList &params = {}) const;
+};
+
+// Counts the statements one connection runs (the engine's own trace; a trigger's statements are not the
+// program's and do not count), those inside a write transaction apart, and those on the session's work
+// tables (temporary tables) apart.
+class StatementCount
+{
+public:
+    explicit StatementCount(const QSqlDatabase &db);
+    ~StatementCount();
+    StatementCount(const StatementCount &) = delete;
+    StatementCount &operator=(const StatementCount &) = delete;
+
+    int total = 0;
+    int inTransaction = 0;
+    int onWorkTables = 0;
+
+private:
+    static int traced(unsigned kind, void *self, void *statement, void *text);
+    ::sqlite3 *m_handle = nullptr;
+    int m_depth = 0;
+    QSet<QByteArray> m_work; // the quoted names of the temporary tables made so far
 };
 
 // Runs the benchmarks named on the command line under a QApplication on the offscreen platform.

@@ -417,6 +417,51 @@ void Series30Days(benchmark::State &state)
     clickBenchmark(state, 1, Qt::LeftButton, Qt::ControlModifier, false);
 }
 
+// The statements the board's own connection sends, counted by the engine's trace: the board opened for the guest
+// and a first booking click as soon as the first page is on screen; then, the board idle, one booking click
+// and one 30-day series (each put back untimed). Counted once: the figures do not vary from run to run.
+void Statements(benchmark::State &state)
+{
+    World &w = *World::current;
+    for (auto _ : state) {
+        auto owned = std::make_unique<board::frmschedule>(w.patient);
+        owned->setAttribute(Qt::WA_DeleteOnClose);
+        board::frmschedule *form = owned.get();
+        const QSqlDatabase connection = form->session().connection();
+        bool ok = false;
+        {
+            benchsupport::StatementCount opening(connection);
+            FirstGridPaint painted;
+            form->load();
+            framework::showForm(owned.release());
+            ok = painted.wait() && clickCell(*form, 3, 1, Qt::LeftButton);
+            state.counters["opening_and_booking"] = opening.total;
+            state.counters["opening_and_booking_work"] = opening.onWorkTables;
+        }
+        untilIdle(*form);
+        ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
+        {
+            benchsupport::StatementCount click(connection);
+            ok = ok && clickCell(*form, 3, 1, Qt::LeftButton);
+            state.counters["click"] = click.total;
+            state.counters["click_in_transaction"] = click.inTransaction;
+        }
+        ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
+        {
+            benchsupport::StatementCount series(connection);
+            ok = ok && clickCell(*form, 1, 1, Qt::LeftButton, Qt::ControlModifier);
+            state.counters["series30"] = series.total;
+            state.counters["series30_in_transaction"] = series.inTransaction;
+        }
+        ok = ok && clickCell(*form, 1, 1, Qt::RightButton, Qt::ControlModifier);
+        w.closeBoards();
+        if (!ok) {
+            state.SkipWithError("the grid never painted");
+            break;
+        }
+    }
+}
+
 // ---- floors: what the database itself must do ----
 
 void FloorFirstPage(benchmark::State &state)
@@ -577,6 +622,7 @@ int main(int argc, char **argv)
     add("BookingClickAfterAnUnrelatedCommit", BookingClickAfterAnUnrelatedCommit, true);
     add("RemovalClick", RemovalClick, true);
     add("Series30Days", Series30Days, true);
+    benchmark::RegisterBenchmark(("Statements" + suffix).c_str(), Statements)->Iterations(1);
     benchmark::Initialize(&restc, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 #include "board/frmschedule.h"
 
 #include "board/boardgeometry.h"
+#include "board/bookingface.h"
 #include "board/countmodel.h"
 #include "board/daylist.h"
 #include "board/mysbconth.h"
@@ -10,7 +11,6 @@
 #include "board/mysbcontv.h"
 #include "board/myshape.h"
 #include "board/pageframe.h"
-#include "board/schedulecopy.h"
 #include "clinic/globals.h"
 #include "clinic/timerules.h"
 #include "framework/errlog.h"
@@ -141,7 +141,6 @@ void frmschedule::Load()
     const auto done = qScopeGuard([this] { m_progress = nullptr; });
     kurform::Load();
     m_data.emplace(session());
-    m_rules = std::make_unique<BookingRules>(*m_data);
     clinic::Globals &g = clinic::globals();
 
     readPairs();
@@ -434,20 +433,16 @@ std::optional<frmschedule::Cell> frmschedule::cellAt(int number, int row, int co
         return std::nullopt;
     cell.day = clinic::dayOfCode(model->headerData(cell.column - 1, Qt::Horizontal, Qt::DisplayRole).toString());
     cell.slot = p.counts->valueAt(cell.row - 1, 0).toString();
-    cell.length = m_rules->anyLength(cell.execcode, cell.proccode, cell.slot);
     return cell;
 }
 
 void frmschedule::mousedown(int button, int shift, int x, int y)
 {
-    // One read of the pair's timetable per click, however many checks the click makes.
-    m_rules->forgetTimetable();
     act(button, shift, locate(x, y));
 }
 
 void frmschedule::cellKey(int button, int shift, int row, int column)
 {
-    m_rules->forgetTimetable();
     act(button, shift, cellAt(m_frame->activePage(), row, column));
 }
 
@@ -506,13 +501,12 @@ QList<QPair<int, int>> frmschedule::syncCounts(const Page &page)
     return written;
 }
 
-std::optional<QList<QPair<int, int>>> frmschedule::syncCells(
-    const Page &page, const QString &slot, const QList<QDate> &days)
+std::optional<QList<QPair<int, int>>> frmschedule::syncCells(const Page &page, const Touched &touched)
 {
     Cursor &counts = *page.counts;
     int row = -1;
     for (int r = 0; r < counts.recordCount() && row < 0; ++r) {
-        if (counts.valueAt(r, 0).toString() == slot)
+        if (counts.valueAt(r, 0).toString() == touched.slot)
             row = r;
     }
     if (row < 0)
@@ -521,9 +515,10 @@ std::optional<QList<QPair<int, int>>> frmschedule::syncCells(
     QList<QPair<int, int>> written;
     for (int f = 1; f < counts.fieldCount(); ++f) {
         const QDate day = clinic::dayOfCode(counts.fieldName(f));
-        if (!days.contains(day))
+        if (!touched.days.contains(day))
             continue;
-        const int n = queries.pairAtSlot(page.execcode, page.proccode, day, slot);
+        const int n = touched.counts ? touched.counts->value(day)
+                                     : queries.pairAtSlot(page.execcode, page.proccode, day, touched.slot);
         if (counts.valueAt(row, f).toInt() != n) {
             counts.setValueAt(row, f, n);
             written.append({row, f});
@@ -532,12 +527,39 @@ std::optional<QList<QPair<int, int>>> frmschedule::syncCells(
     return written;
 }
 
-bool frmschedule::paidFor(int proccode, const QDate &day) const
+clinic::BookingContext frmschedule::readContext(const Cell &cell, const QDate &last) const
 {
-    const int quota = m_rules->nomoney(proccode);
-    if (quota == -1)
-        return false;
-    return m_rules->stored().procedureDay(proccode, day) >= quota;
+    return m_data->bookingContext(Tag.toInt(), cell.execcode, cell.proccode, cell.day, last, cell.slot);
+}
+
+CellAction frmschedule::actionOn(const Cell &cell, Action action, const clinic::BookingContext &context) const
+{
+    // The overlap rule's length: of the first row stored at that time, of any version.
+    return {action, Tag.toInt(), cell.execcode, cell.proccode, cell.day, cell.slot,
+        anyLength(context.timetable, cell.slot)};
+}
+
+QHash<QDate, int> frmschedule::writeRows(const QList<Booking> &rows, const clinic::BookingContext &read)
+{
+    store::Cursor &schedule = scheduleTable();
+    QHash<QDate, int> counts;
+    if (rows.isEmpty())
+        return counts;
+    const Booking &first = rows.first();
+    const QString slot = clinic::slotTimeOf(first.dt);
+    // The read holds the guest's bookings and the executor's other guests' at the slot time on the action's days:
+    // every booking of the pair at that time on those days.
+    const auto count = [&](const Booking &b) {
+        if (b.execcode == first.execcode && b.proccode == first.proccode && clinic::slotTimeOf(b.dt) == slot)
+            ++counts[b.dt.date()];
+    };
+    for (const Booking &b : read.bookings)
+        count(b);
+    for (const Booking &b : rows) {
+        schedule.appendRow({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
+        count(b);
+    }
+    return counts;
 }
 
 void frmschedule::failed()
@@ -560,140 +582,110 @@ void frmschedule::showCell(const Cell &cell)
 
 void frmschedule::bookCell(const Cell &cell)
 {
-    const int patcode = Tag.toInt();
-    if (!m_rules->checking(
-            QStringLiteral("add"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
+    const auto read = [&] { return readContext(cell, cell.day); };
+    clinic::BookingContext context = read();
+    const CellAction action = actionOn(cell, Action::Add, context);
+    const std::optional<Checked> checked = check(action, std::move(context), read);
+    if (!checked)
         return;
-    BookingRules::Agreed agreed = m_rules->agreed();
-    const int length = m_rules->lengthInForce(cell.execcode, cell.proccode, cell.day, cell.slot);
-    const bool paid = paidFor(cell.proccode, cell.day);
+    Agreed agreed = checked->agreed;
     store::Cursor &schedule = scheduleTable();
-    schedule.appendRow({clinic::dateTimeAt(cell.day, cell.slot), cell.proccode, cell.execcode, patcode, length, paid});
     // The rules read the stored rows before the commit; another workstation may have changed them since. They
-    // are decided again under the commit's lock; a question that raises is asked outside it, and the commit
-    // tried again on OK.
+    // are decided again under the commit's lock, on the rows read there; a question that raises is asked
+    // outside it, and the commit tried again on OK.
     for (;;) {
-        BookingRules::Recheck found;
-        bool stopped = false;
-        const auto stillAllowed = [&](bool unchanged) {
-            found = m_rules->recheckBooking(
-                patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length, agreed, unchanged);
-            return found.kind == BookingRules::Recheck::Pass;
+        Decision found;
+        const auto writeIfAllowed = [&](Touched &touched) {
+            const clinic::BookingContext now = read();
+            found = decide(action, now, agreed, Moment::Commit);
+            if (found.kind != Decision::Book)
+                return false;
+            touched.counts = writeRows(found.rows, now);
+            return true;
         };
-        if (commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}}, stillAllowed, &stopped) || !stopped)
+        bool stopped = false;
+        if (commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}, {}}, writeIfAllowed, &stopped)
+            || !stopped)
             return;
-        if (!m_rules->settle(found, &agreed)) {
-            schedule.revert();
+        if (found.kind == Decision::Refuse) {
+            showRefusal(found.text);
             return;
         }
+        if (!askQuestion(found))
+            return;
+        agreed = found.agreedWith(agreed);
     }
 }
 
 void frmschedule::bookSeries(const Cell &cell)
 {
-    const int patcode = Tag.toInt();
-    store::DataSession &s = session();
     Page &page = m_pages[cell.page - 1];
-    const CountModel *model = page.grid->model();
-    const int lastColumn = model->columnCount() - 1;
-    const QDate lastDay = m_days.isEmpty() ? cell.day : m_days.last();
-
-    const std::optional<clinic::PatientVoucher> voucher = m_data->patient(patcode);
-    if (!voucher) {
-        m_rules->settle({BookingRules::Recheck::Refusal, BookingRules::GuestGone});
-        return;
-    }
-    const QDateTime voucherBegin = voucher->begin;
-    const QDateTime voucherEnd = voucher->end;
-
-    ScheduleCopy copy(s, patcode, cell.execcode, cell.day, lastDay, cell.slot);
-    m_rules->setWorkingCopy(&copy);
-    const std::optional<BookingRules::Prescription> rx = m_rules->prescription(patcode, cell.proccode);
-    const int proccount = rx ? rx->proccount : 0;
-    const clinic::Frequency step = rx ? clinic::frequencyOf(rx->frequency) : clinic::Frequency::Other;
-
-    store::Cursor &schedule = scheduleTable();
-    const QDate periodEnd = clinic::globals().statdate1;
-    bool refused = false;
-    int booked = 0;
-    QList<QDate> bookedDays;
-    QDate day = cell.day;
-    int column = cell.column;
     // The series never steps past the board's last day column, whatever the period has become since.
-    while (day <= periodEnd && column <= lastColumn && day <= lastDay) {
-        const QDateTime at = clinic::dateTimeAt(day, cell.slot);
-        if (!(at >= voucherBegin && at < voucherEnd))
-            break;
-        if (proccount != 0 && copy.starts(patcode, cell.proccode).size() >= proccount)
-            break;
-        if (!m_rules->checking(
-                QStringLiteral("ctrl_add"), patcode, cell.execcode, cell.proccode, day, cell.slot, cell.length)) {
-            refused = true;
-            break;
-        }
-        Booking b;
-        b.dt = at;
-        b.proccode = cell.proccode;
-        b.execcode = cell.execcode;
-        b.patcode = patcode;
-        b.length = m_rules->lengthInForce(cell.execcode, cell.proccode, day, cell.slot);
-        b.money = paidFor(cell.proccode, day);
-        schedule.appendRow({b.dt, b.proccode, b.execcode, b.patcode, b.length, b.money});
-        copy.add(b);
-        ++booked;
-        bookedDays.append(day);
-        const QDate next = clinic::nextDayOfSeries(step, day);
-        column += int(day.daysTo(next));
-        day = next;
-    }
-    m_rules->setWorkingCopy(nullptr);
-    s.close(QStringLiteral("schedule1"));
-
-    // The grid shows nothing of the series before it is stored: its counts follow the commit.
-    if (refused) {
-        schedule.revert();
+    const int lastColumn = page.grid->model()->columnCount() - 1;
+    QDate until = std::min(cell.day.addDays(lastColumn - cell.column), clinic::globals().statdate1);
+    if (!m_days.isEmpty())
+        until = std::min(until, m_days.last());
+    // One read for every day the series may reach; its days are decided in memory.
+    const auto read = [&] { return readContext(cell, std::max(until, cell.day)); };
+    const clinic::BookingContext context = read();
+    const CellAction first = actionOn(cell, Action::SeriesDay, context);
+    const Decision decided = decideSeries(first, until, context);
+    if (decided.kind == Decision::Refuse) {
+        showRefusal(decided.text);
         return;
     }
-    if (booked == 0)
+    if (decided.rows.isEmpty())
         return;
+    QList<QDate> days;
+    for (const Booking &b : decided.rows)
+        days.append(b.dt.date());
     // Every day once more under the commit's lock, on the rows stored now: a day that another workstation
-    // took since it was checked refuses the series, as it would have when checked.
-    BookingRules::Recheck found;
-    const auto everyDayAllowed = [&](bool unchanged) {
-        found = m_rules->recheckSeries(
-            patcode, cell.execcode, cell.proccode, cell.slot, cell.length, bookedDays, unchanged);
-        return found.kind == BookingRules::Recheck::Pass;
+    // took since it was decided refuses the series, as it would have then. The grid shows nothing of the series
+    // before it is stored: its counts follow the commit.
+    Decision found;
+    const auto everyDayAllowed = [&](Touched &touched) {
+        const clinic::BookingContext now = read();
+        found = recheckSeries(first, days, now);
+        if (found.kind != Decision::Book)
+            return false;
+        touched.counts = writeRows(found.rows, now);
+        return true;
     };
     bool stopped = false;
-    if (!commitAll(schedule, page, {cell.slot, bookedDays}, everyDayAllowed, &stopped) && stopped) {
-        schedule.revert();
-        m_rules->settle(found);
-    }
+    if (!commitAll(scheduleTable(), page, {cell.slot, days, {}}, everyDayAllowed, &stopped) && stopped)
+        showRefusal(found.text);
+}
+
+bool frmschedule::removalAllowed(const Cell &cell, Action action)
+{
+    const clinic::BookingContext context = readContext(cell, cell.day);
+    const Decision d = decide(actionOn(cell, action, context), context);
+    if (d.kind == Decision::Refuse)
+        showRefusal(d.text);
+    return d.kind == Decision::Book;
 }
 
 void frmschedule::removeCell(const Cell &cell)
 {
     const int patcode = Tag.toInt();
-    if (!m_rules->checking(
-            QStringLiteral("del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
+    if (!removalAllowed(cell, Action::Remove))
         return;
     store::Cursor &schedule = scheduleTable();
     if (!deleteBookings(patientBookings(patcode, cell, true)))
         return;
-    commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}});
+    commitAll(schedule, m_pages[cell.page - 1], {cell.slot, {cell.day}, {}});
 }
 
 void frmschedule::removeSeries(const Cell &cell)
 {
     const int patcode = Tag.toInt();
-    if (!m_rules->checking(
-            QStringLiteral("ctrl_del"), patcode, cell.execcode, cell.proccode, cell.day, cell.slot, cell.length))
+    if (!removalAllowed(cell, Action::RemoveSeries))
         return;
     store::Cursor &schedule = scheduleTable();
     QList<QDate> days;
     if (!deleteBookings(patientBookings(patcode, cell, false, &days)))
         return;
-    commitAll(schedule, m_pages[cell.page - 1], {cell.slot, days});
+    commitAll(schedule, m_pages[cell.page - 1], {cell.slot, days, {}});
 }
 
 QVector<store::Bookmark> frmschedule::patientBookings(int patcode, const Cell &cell, bool onItsDay, QList<QDate> *days)
@@ -739,8 +731,8 @@ bool frmschedule::deleteBookings(const QVector<store::Bookmark> &rows)
     return true;
 }
 
-bool frmschedule::commitAll(store::Cursor &schedule, Page &page, const Touched &touched,
-    const std::function<bool(bool)> &allowed, bool *refused)
+bool frmschedule::commitAll(
+    store::Cursor &schedule, Page &page, Touched touched, const std::function<bool(Touched &)> &write, bool *refused)
 {
     // One transaction: the bookings and the page's counts are stored together or not at all. The counts are
     // read back from the stored bookings, so that those booked by other workstations in the page's range
@@ -757,10 +749,9 @@ bool frmschedule::commitAll(store::Cursor &schedule, Page &page, const Touched &
     store::Transaction transaction(session());
     store::Result result = transaction.result();
     // Under the write lock nobody else commits: the version read before the commit tells whether the
-    // counts still show every stored booking but the ones this commit writes, and whether `schedule` is
-    // still as the rules of this click read it (they read after the commit that set `seen`).
+    // counts still show every stored booking but the ones this commit writes.
     const bool unchanged = result && outermost && seen > 0 && queries.tableVersion(scheduleName) == seen;
-    if (result && allowed && !allowed(unchanged)) {
+    if (result && write && !write(touched)) {
         transaction.rollback();
         if (refused)
             *refused = true;
@@ -772,7 +763,7 @@ bool frmschedule::commitAll(store::Cursor &schedule, Page &page, const Touched &
     if (result) {
         std::optional<QList<QPair<int, int>>> cells;
         if (unchanged)
-            cells = syncCells(page, touched.slot, touched.days);
+            cells = syncCells(page, touched);
         written = cells ? *cells : syncCounts(page);
         if (outermost)
             synced = queries.tableVersion(scheduleName);

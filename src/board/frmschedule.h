@@ -2,7 +2,7 @@
 // and day, and the cell actions that book and remove a patient.
 #pragma once
 
-#include "board/bookingrules.h"
+#include "board/bookingdecision.h"
 #include "clinic/data/clinicdata.h"
 #include "clinic/timerules.h"
 #include "framework/kurform.h"
@@ -29,7 +29,6 @@ namespace board {
 
 class PageFrame;
 class mysbcontmain;
-class ScheduleCopy;
 
 class frmschedule : public framework::kurform
 {
@@ -53,7 +52,6 @@ public:
     void buildAllPages(); // the pages not yet built are otherwise built one by one while the board is idle
     mysbcontmain *setka(int page) const;
     const QVector<QDate> &days() const { return m_days; }
-    const BookingRules &rules() const { return *m_rules; }
     store::Cursor &scheduleTable(); // `schedule` under optimistic buffering, opened at the latest when needed
 
     // The handler of the grids' overlay: button 1 left, 2 right, 4 middle; shift 2 Ctrl; x and y in the
@@ -89,7 +87,6 @@ private:
         int proccode = 0;
         QDate day;
         QString slot;
-        int length = 0; // for the rules: any version's length at that time
     };
 
     void readPairs();
@@ -107,16 +104,29 @@ private:
     // Writes the stored counts into the page's count table where they differ from it; the cells written, by
     // row and field.
     QList<QPair<int, int>> syncCounts(const Page &page);
-    // As syncCounts(), for the cells at the slot time on the given days only; nullopt when the page has no
-    // row of that slot time.
-    std::optional<QList<QPair<int, int>>> syncCells(const Page &page, const QString &slot, const QList<QDate> &days);
+    // What a commit writes into `schedule`: the page's bookings at one slot time on some days, and, when the
+    // commit knows them, the pair's counts stored at that time on those days.
+    struct Touched
+    {
+        QString slot;
+        QList<QDate> days;
+        std::optional<QHash<QDate, int>> counts;
+    };
+    // As syncCounts(), for the touched cells only; nullopt when the page has no row of that slot time.
+    std::optional<QList<QPair<int, int>>> syncCells(const Page &page, const Touched &touched);
 
     void showCell(const Cell &cell);
     void bookCell(const Cell &cell);
     void bookSeries(const Cell &cell);
     void removeCell(const Cell &cell);
     void removeSeries(const Cell &cell);
-    bool paidFor(int proccode, const QDate &day) const;
+    bool removalAllowed(const Cell &cell, Action action); // "del" and "ctrl_del": false when refused, told
+    // What the rules read for an action on the cell, from its day to `last`, and the action they judge.
+    clinic::BookingContext readContext(const Cell &cell, const QDate &last) const;
+    CellAction actionOn(const Cell &cell, Action action, const clinic::BookingContext &context) const;
+    // Appends the decided rows to `schedule` and gives the pair's counts at the slot time on the days of the
+    // rows, those rows included, from what the rules read inside the commit.
+    QHash<QDate, int> writeRows(const QList<Booking> &rows, const clinic::BookingContext &read);
     void failed();
     // The patient's bookings of the cell's pair at its slot time (on the cell's day only, or on any day),
     // held by identity among the rows of `schedule`.
@@ -124,21 +134,15 @@ private:
     QVector<store::Bookmark> patientBookings(
         int patcode, const Cell &cell, bool onItsDay, QList<QDate> *days = nullptr);
     bool deleteBookings(const QVector<store::Bookmark> &rows); // false: reported, reverted
-    // What a commit writes into `schedule`: the page's bookings at one slot time on some days.
-    struct Touched
-    {
-        QString slot;
-        QList<QDate> days;
-    };
     // Commits the bookings and the page's counts in one transaction; on failure reverts both and says so.
     // Either way the grid repaints the cells whose counts changed.
     // When nobody has written `schedule` since the page's counts were last synced, only the touched cells are
     // counted again; otherwise the page's whole range is.
-    // `allowed`, when given, runs first under the transaction's write lock, on what is stored now, told
-    // whether `schedule` is known unchanged since the page's last commit: when it says no, nothing is
-    // committed, the bookings stay pending for the caller and `refused` is set.
-    bool commitAll(store::Cursor &schedule, Page &page, const Touched &touched,
-        const std::function<bool(bool)> &allowed = {}, bool *refused = nullptr);
+    // `write`, when given, runs first under the transaction's write lock: it decides on what is stored now and
+    // appends what it decided to `schedule`, with the counts it knows into `touched`; when it says no, nothing
+    // is committed and `refused` is set.
+    bool commitAll(store::Cursor &schedule, Page &page, Touched touched,
+        const std::function<bool(Touched &touched)> &write = {}, bool *refused = nullptr);
 
     std::optional<int> m_patcode;
     PageFrame *m_frame;
@@ -146,7 +150,6 @@ private:
     std::vector<Page> m_pages;
     QVector<QDate> m_days;
     std::optional<clinic::ClinicData> m_data; // from Load() on
-    std::unique_ptr<BookingRules> m_rules;
     // Timetable rows of the board's pairs by pair, in stored order.
     QHash<QPair<int, int>, QList<clinic::TimetableRow>> m_timetables;
     bool m_idleQueued = false;

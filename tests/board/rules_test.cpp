@@ -1,7 +1,9 @@
-// The booking rules: every check of "add" and "ctrl_add" in its order, with its message, title and buttons,
-// the overlap edges, the removals' check and unknown actions.
-#include "board/bookingrules.h"
-#include "board/schedulecopy.h"
+// The booking rules as one decision, without a database: every check of "add" and "ctrl_add" in its order,
+// with its message, title and buttons, the overlap edges, the removals' check and unknown actions, the stored
+// rows given as the board's one read gives them. Then the series' own days, and the read itself.
+#include "board/bookingdecision.h"
+#include "board/bookingface.h"
+#include "board/bookinglist.h"
 #include "boardfixture.h"
 
 using namespace boardtest;
@@ -30,7 +32,8 @@ Shown question(const QString &text)
 }
 
 // The world of every case: executor 1 gives procedure 1 ("the procedure") at 09:00 for 30 minutes and at
-// 09:30 for 30 minutes from 1 January 2012, and a second procedure 2 at the same times; patient 1 is booked.
+// 09:30 for 30 minutes from 1 January 2012, and a second procedure 2 at the same times; executor 2 gives both
+// too; patient 1 is booked, patients 2 and 3 are the others.
 struct World
 {
     int peoples = 2;
@@ -64,43 +67,87 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-class Checking : public BoardTest, public ::testing::WithParamInterface<Case>
+constexpr int Pat = 1, Exec = 1, Proc = 1;
+
+// What the board's one read gives for an action of patient 1 with executor 1 and procedure 1 on the days from
+// `first` to `last` at the slot time: the guest's bookings on any day, the executor's other guests' at that
+// time on those days, and the procedure's day counts when it has a free quota.
+clinic::BookingContext contextOf(const World &w, const QDate &first, const QDate &last, const QString &slot)
 {
+    clinic::BookingContext c;
+    c.voucher = clinic::PatientVoucher {
+        QStringLiteral("Пациент"), QDateTime(day(1, 1), QTime(0, 0)), w.voucherEnd, QStringLiteral("коммерческая")};
+    c.procedure = clinic::ProcedureTerms {QStringLiteral("неважно"), w.peoples, w.nomoney};
+    if (w.prescription)
+        c.prescription = clinic::PrescriptionTerms {w.prescription->second, w.prescription->first};
+    c.timetable = {{1, Exec, Proc, day(1, 1), QStringLiteral("09:00"), 30},
+        {2, Exec, Proc, day(1, 1), QStringLiteral("09:30"), 30}};
+    for (const World::Existing &e : w.bookings) {
+        const QDateTime dt = clinic::dateTimeAt(e.day, e.time);
+        const bool executorsAtTheSlot = e.exec == Exec && e.day >= first && e.day <= last && e.time == slot;
+        if (e.pat == Pat || executorsAtTheSlot)
+            c.bookings.append({dt, e.proc, e.exec, e.pat, e.length, false});
+        if (w.nomoney > -1 && e.proc == Proc && e.day >= first && e.day <= last)
+            ++c.procedureDays[e.day];
+    }
+    return c;
+}
+
+// The check as the board makes it, the user answering from the script.
+class Checking : public ::testing::TestWithParam<Case>
+{
+protected:
+    Checking() { prompts.acceptBeyondScript(); }
+    std::vector<Shown> shown() const
+    {
+        std::vector<Shown> out;
+        for (const support::Message &m : prompts.messages())
+            out.push_back({m.text, m.title, m.buttons});
+        return out;
+    }
+    support::ScriptedPrompter prompts;
 };
 
 TEST_P(Checking, AsksAndRefusesInOrder)
 {
     const Case &c = GetParam();
-    const World &w = c.world;
-    const int exec = executor("Исполнитель"), other = executor("Другой");
-    const int proc = procedure("Процедура", w.peoples, w.nomoney), proc2 = procedure("Вторая", 5);
-    ASSERT_EQ(exec, 1);
-    ASSERT_EQ(other, 2);
-    ASSERT_EQ(proc2, 2);
-    for (int e : {exec, other}) {
-        for (int p : {proc, proc2}) {
-            slot(e, p, "09:00", 30, day(1, 1));
-            slot(e, p, "09:30", 30, day(1, 1));
-        }
-    }
-    const int pat = patient("Пациент", QDateTime(day(1, 1), QTime(0, 0)), w.voucherEnd);
-    patient("Сосед");
-    patient("Соседка");
-    if (w.prescription)
-        prescribe(pat, proc, w.prescription->first, w.prescription->second);
-    for (const World::Existing &e : w.bookings)
-        book(e.day, e.time, e.proc, e.exec, e.pat, e.length);
-
-    store::DataSession session(*db);
-    std::unique_ptr<board::ScheduleCopy> copy;
-    if (c.action == QLatin1String("ctrl_add"))
-        copy = std::make_unique<board::ScheduleCopy>(session, pat, exec, c.day, day(31));
-    board::BookingRules rules(clinic::ClinicData(session), copy.get());
+    const board::Action action = board::actionNamed(c.action);
+    const QDate last = action == board::Action::SeriesDay ? day(31) : c.day;
+    const clinic::BookingContext context = contextOf(c.world, c.day, last, c.slot);
+    const board::CellAction cell {action, Pat, Exec, Proc, c.day, c.slot, c.length};
     prompts.script(c.answers);
-    const int before = bookings();
-    EXPECT_EQ(rules.checking(c.action, pat, exec, proc, c.day, c.slot, c.length), c.result);
+    int reads = 0;
+    const std::optional<board::Checked> checked = board::check(cell, context, [&] {
+        ++reads;
+        return context;
+    });
+    EXPECT_EQ(checked.has_value(), c.result);
     EXPECT_EQ(shown(), c.expected);
-    EXPECT_EQ(bookings(), before) << "the rules change nothing";
+    const int questions = int(std::count_if(
+        c.expected.begin(), c.expected.end(), [](const Shown &s) { return s.buttons == Buttons::OkCancel; }));
+    const bool cancelled = !c.result && !c.expected.empty() && c.expected.back().buttons == Buttons::OkCancel;
+    EXPECT_EQ(reads, questions - (cancelled ? 1 : 0)) << "the stored rows read again after every question agreed";
+    if (!checked)
+        return;
+    if (action == board::Action::Add) {
+        // The row the commit writes: at the slot time, the length of the version in force, paid when the day's
+        // free bookings are used up.
+        ASSERT_EQ(checked->decision.rows.size(), 1);
+        const board::Booking &row = checked->decision.rows.first();
+        EXPECT_EQ(row.dt, clinic::dateTimeAt(c.day, c.slot));
+        EXPECT_EQ(std::tuple(row.proccode, row.execcode, row.patcode, row.length), std::tuple(Proc, Exec, Pat, 30));
+        const bool freeNote
+            = std::count(c.expected.begin(), c.expected.end(), Shown {FreeNote, QString(), Buttons::Ok});
+        EXPECT_EQ(row.money, freeNote) << "paid exactly when the free quota's note was shown";
+        // Decided again as the commit does, on the same rows and with the answers given: it books the same.
+        const board::Decision again = board::decide(cell, context, checked->agreed, board::Moment::Commit);
+        EXPECT_EQ(again.kind, board::Decision::Book);
+        EXPECT_FALSE(again.freeQuotaNote) << "the commit shows nothing";
+        ASSERT_EQ(again.rows.size(), 1);
+        EXPECT_EQ(again.rows.first().money, row.money);
+    } else {
+        EXPECT_TRUE(checked->decision.rows.isEmpty());
+    }
 }
 
 // 1 March 2012 is a Thursday; 4 March a Sunday.
@@ -257,38 +304,40 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Rules, Checking, ::testing::ValuesIn(cases),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
-TEST_F(BoardTest, SeriesRulesSeeTheSeriesOwnDaysInTheWorkingCopy)
+class SeriesDays : public Checking
 {
-    const int exec = executor("Исполнитель");
-    const int proc = procedure("Процедура", 1);
-    slot(exec, proc, "09:00", 30, day(1, 1));
-    const int pat = patient("Пациент");
-    const int other = patient("Другой");
-    prescribe(pat, proc, 0, "каждый день");
-    store::DataSession session(*db);
-    board::ScheduleCopy copy(session, pat, exec, day(5), day(31));
-    board::BookingRules rules(clinic::ClinicData(session), &copy);
-    EXPECT_EQ(session.cursor("schedule1").fieldCount(), 6);
-    ASSERT_TRUE(rules.checking("ctrl_add", pat, exec, proc, day(5), "09:00", 30));
-    copy.add({QDateTime(day(5), QTime(9, 0)), proc, exec, pat, 30, false});
-    // The day already taken by the series, and a frequency broken against it.
-    EXPECT_FALSE(rules.checking("ctrl_add", pat, exec, proc, day(5), "09:00", 30));
-    EXPECT_FALSE(rules.checking("ctrl_add", pat, exec, proc, day(7), "09:00", 30));
-    EXPECT_TRUE(rules.checking("ctrl_add", pat, exec, proc, day(6), "09:00", 30));
-    // Another patient's check sees the series' booking against the capacity of 1.
-    board::ScheduleCopy theirs(session, other, exec, day(5), day(31));
-    theirs.add({QDateTime(day(5), QTime(9, 0)), proc, exec, pat, 30, false});
-    rules.setWorkingCopy(&theirs);
-    EXPECT_FALSE(rules.checking("ctrl_add", other, exec, proc, day(5), "09:00", 30));
+};
+
+// A series' own days join the stored rows as it goes: the day already taken by the series, a frequency broken
+// against it, and another patient's check against the capacity of 1.
+TEST_F(SeriesDays, AreJudgedWithTheSeriesOwnEarlierDays)
+{
+    World w;
+    w.peoples = 1;
+    w.prescription = std::pair<int, QString> {0, "каждый день"};
+    const clinic::BookingContext context = contextOf(w, day(5), day(31), "09:00");
+    board::BookingList copy(context.bookings);
+    const auto verdict = [&](int pat, int d) {
+        const board::Decision decided
+            = board::decide({board::Action::SeriesDay, pat, Exec, Proc, day(d), "09:00", 30}, context, copy);
+        if (decided.kind == board::Decision::Refuse)
+            board::showRefusal(decided.text);
+        return decided.kind == board::Decision::Book;
+    };
+    ASSERT_TRUE(verdict(Pat, 5));
+    copy.add({QDateTime(day(5), QTime(9, 0)), Proc, Exec, Pat, 30, false});
+    EXPECT_FALSE(verdict(Pat, 5));
+    EXPECT_FALSE(verdict(Pat, 7));
+    EXPECT_TRUE(verdict(Pat, 6));
+    EXPECT_FALSE(verdict(2, 5));
     const std::vector<Shown> expected {refusal(InCell), refusal(QStringLiteral("Нарушена частота процедур.")),
         refusal(QStringLiteral("Исчерпан лимит пациентов."))};
     EXPECT_EQ(shown(), expected);
-    EXPECT_EQ(bookings(), 0) << "the working copy is not the stored table";
 }
 
-// A series keeps to its slot time: its copy holds the executor's bookings at that time only, and judges
-// every day as the copy of all the executor's bookings does.
-TEST_F(BoardTest, ASeriesCopyOfOneSlotTimeJudgesAsTheWholeCopy)
+// A series keeps to its slot time: the board's read holds the executor's bookings at that time only, and judges
+// every day as a read of all the executor's bookings does.
+TEST_F(BoardTest, AReadOfOneSlotTimeJudgesASeriesAsTheWholeOfTheExecutorsBookings)
 {
     const int exec = executor("Исполнитель");
     const int proc = procedure("Процедура", 1);
@@ -302,15 +351,17 @@ TEST_F(BoardTest, ASeriesCopyOfOneSlotTimeJudgesAsTheWholeCopy)
     book(day(7), "09:30", later, exec, other); // another time: never read by a series at 09:00
     book(day(8), "09:30", later, exec, pat); // the patient's own: the overlap on the 8th
     store::DataSession session(*db);
-    board::ScheduleCopy whole(session, pat, exec, day(5), day(31));
-    board::ScheduleCopy atNine(session, pat, exec, day(5), day(31), QStringLiteral("09:00"));
-    EXPECT_EQ(whole.size(), 3);
-    EXPECT_EQ(atNine.size(), 2);
+    const clinic::ClinicData data(session);
+    const clinic::BookingContext atNine = data.bookingContext(pat, exec, proc, day(5), day(31), "09:00");
+    clinic::BookingContext whole = atNine;
+    whole.bookings = data.seriesBookings(pat, exec, day(5), day(31));
+    EXPECT_EQ(whole.bookings.size(), 3);
+    EXPECT_EQ(atNine.bookings.size(), 2);
     for (int d = 5; d <= 9; ++d) {
         std::vector<bool> verdicts;
-        for (board::ScheduleCopy *copy : {&whole, &atNine}) {
-            board::BookingRules rules(clinic::ClinicData(session), copy);
-            verdicts.push_back(rules.checking("ctrl_add", pat, exec, proc, day(d), "09:00", 60));
+        for (const clinic::BookingContext *context : {&std::as_const(whole), &atNine}) {
+            const board::CellAction a {board::Action::SeriesDay, pat, exec, proc, day(d), "09:00", 60};
+            verdicts.push_back(board::decide(a, *context).kind == board::Decision::Book);
         }
         EXPECT_EQ(verdicts.at(0), verdicts.at(1)) << "day " << d;
         EXPECT_EQ(verdicts.at(1), d == 5 || d == 7 || d == 9) << "day " << d;

@@ -86,4 +86,69 @@ TEST_F(ClinicTest, APrescriptionReadIsTheFirstStored)
     EXPECT_EQ(rx->proccount, 7);
 }
 
+// The booking rules' one read: the guest's bookings on any day, the executor's other guests at the slot time
+// on the action's days only, the procedure's day counts only when it has a free quota, the first prescription
+// stored, and the pair's timetable by version, then as stored.
+TEST_F(ClinicTest, ABookingsContextHoldsWhatTheRulesReadAndNothingElse)
+{
+    const int exec = executor("Петрова"), other = executor("Орлова");
+    const int proc = procedure("Массаж", 2, 1), bath = procedure("Ванна", 0);
+    slot(exec, proc, "10:00", 40, Day);
+    slot(exec, proc, "09:00", 30, Day);
+    slot(exec, proc, "09:00", 20, Day.addDays(-7));
+    slot(exec, bath, "09:00", 30, Day); // another pair
+    const int pat = patient("Иванов"), neighbour = patient("Сидоров");
+    prescribe(pat, proc, 7, "через день");
+    prescribe(pat, proc, 3, "каждый день");
+    book(Day.addDays(-20), "12:00", bath, other, pat, 15, true); // the guest's own: any day, any pair
+    book(Day, "09:00", proc, exec, pat);
+    book(Day, "09:00", bath, exec, neighbour); // the executor at the slot time, another procedure
+    book(Day.addDays(1), "09:00", proc, exec, neighbour); // the last day of the action
+    book(Day.addDays(2), "09:00", proc, exec, neighbour); // after it
+    book(Day, "10:00", proc, exec, neighbour); // another time
+    book(Day, "09:00", proc, other, neighbour); // another executor
+    store::DataSession session(*db);
+    const clinic::ClinicData data(session);
+    const clinic::BookingContext c = data.bookingContext(pat, exec, proc, Day, Day.addDays(1), "09:00");
+
+    ASSERT_TRUE(c.voucher.has_value());
+    EXPECT_EQ(c.voucher->name, "Иванов");
+    EXPECT_EQ(c.voucher->end, support::VoucherEnd);
+    ASSERT_TRUE(c.procedure.has_value());
+    EXPECT_EQ(c.procedure->peoples, 2);
+    EXPECT_EQ(c.procedure->nomoney, 1);
+    ASSERT_TRUE(c.prescription.has_value());
+    EXPECT_EQ(c.prescription->frequency.trimmed(), "через день");
+    EXPECT_EQ(c.prescription->proccount, 7);
+    QStringList timetable;
+    for (const clinic::TimetableEntry &e : c.timetable)
+        timetable << e.fromdate.toString("dd") + " " + e.begintime + " " + QString::number(e.length);
+    EXPECT_EQ(timetable, (QStringList {"27 09:00 20", "05 10:00 40", "05 09:00 30"}));
+    QStringList bookings;
+    for (const clinic::StoredBooking &b : c.bookings)
+        bookings << QStringLiteral("%1 %2/%3 %4 %5%6")
+                        .arg(b.dt.toString("dd HH:mm"))
+                        .arg(b.execcode)
+                        .arg(b.proccode)
+                        .arg(b.patcode)
+                        .arg(b.length)
+                        .arg(b.money ? " paid" : "");
+    bookings.sort();
+    EXPECT_EQ(bookings,
+        (QStringList {QStringLiteral("05 09:00 %1/%2 %3 30").arg(exec).arg(proc).arg(pat),
+            QStringLiteral("05 09:00 %1/%2 %3 30").arg(exec).arg(bath).arg(neighbour),
+            QStringLiteral("06 09:00 %1/%2 %3 30").arg(exec).arg(proc).arg(neighbour),
+            QStringLiteral("14 12:00 %1/%2 %3 15 paid").arg(other).arg(bath).arg(pat)}));
+    // Every booking of the procedure on the action's days, whoever gives it and at any time.
+    EXPECT_EQ(c.procedureDays, (QMap<QDate, int> {{Day, 3}, {Day.addDays(1), 1}}));
+
+    // Without a free quota the counts are not read; a guest no longer stored has no voucher.
+    run("UPDATE procedures SET nomoney = -1 WHERE code = ?", {proc});
+    EXPECT_TRUE(data.bookingContext(pat, exec, proc, Day, Day.addDays(1), "09:00").procedureDays.isEmpty());
+    run("DELETE FROM patients WHERE code = ?", {pat});
+    const clinic::BookingContext gone = data.bookingContext(pat, exec, proc, Day, Day, "09:00");
+    EXPECT_FALSE(gone.voucher.has_value());
+    EXPECT_EQ(gone.bookings.size(), 3) << "the guest's bookings stay until they are removed";
+}
+
 } // namespace

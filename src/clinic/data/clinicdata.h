@@ -44,6 +44,10 @@ public:
     // `last` (at the slot time "HH:mm" alone, when one is given): every row that the rules of a series read.
     QList<StoredBooking> seriesBookings(int patcode, int execcode, const QDate &first, const QDate &last,
         const std::optional<QString> &slot = std::nullopt) const;
+    // Everything the booking rules read for one action of the board on the pair at the slot time, on the days
+    // from `first` to `last` (one day for a cell, the days a series may reach), in one statement.
+    BookingContext bookingContext(
+        int patcode, int execcode, int proccode, const QDate &first, const QDate &last, const QString &slot) const;
     // The pair's bookings whose day lies from first to last, both included, with their patients' names; a
     // booking of a patient no longer stored is left out. In no particular order.
     QList<PatientStart> pairBookings(qint64 execcode, qint64 proccode, const QDate &first, const QDate &last) const;

@@ -3,6 +3,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -75,6 +77,22 @@ struct PrescriptionTerms
 {
     QString frequency;
     int proccount = 0;
+};
+
+// What the booking rules read of stored data for one action of the board, in one read: the guest's voucher, the
+// procedure's terms, the guest's prescription of it, the pair's timetable, and the bookings the rules look at.
+struct BookingContext
+{
+    std::optional<PatientVoucher> voucher; // empty when the guest is no longer stored
+    std::optional<ProcedureTerms> procedure;
+    std::optional<PrescriptionTerms> prescription; // the first one stored
+    QList<TimetableEntry> timetable; // the pair's rows, every version, by from date, then in stored order
+    // The guest's bookings on any day, and the executor's bookings of other guests at the slot time on the days
+    // of the action.
+    QList<StoredBooking> bookings;
+    // Bookings of the procedure on each day of the action, any executor and guest: read only when the
+    // procedure has a free quota (a day without bookings is not listed).
+    QMap<QDate, int> procedureDays;
 };
 
 // The executor load overview's rows of one patient.

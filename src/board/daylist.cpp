@@ -5,6 +5,7 @@
 
 #include "board/frmschedule.h"
 #include "clinic/data/clinicdata.h"
+#include "clinic/globals.h"
 #include "clinic/timerules.h"
 
 #include <QHash>
@@ -122,7 +123,7 @@ void printDayList(frmschedule &board)
     const int execcode = board.pageExecutor(board.activePage());
     if (execcode == 0)
         return;
-    const QDate today = QDate::currentDate();
+    const QDate today = clinic::globals().today;
     const QDate day = dayPicker() ? dayPicker()(&board, today) : today;
     if (!day.isValid())
         return;

@@ -5,6 +5,7 @@ namespace clinic {
 
 void Globals::reset(const QDate &today)
 {
+    this->today = today;
     statdate0 = today;
     fromdate = today;
     statdate1 = statdate0.addDays(30);

@@ -2,6 +2,7 @@
 // picked on month calendars; "ОК" writes the result into the opener's variable by the mode.
 #pragma once
 
+#include "clinic/globals.h"
 #include "forms/binding.h"
 
 #include <QDate>
@@ -18,7 +19,7 @@ class dates : public QDialog
     Q_OBJECT
 public:
     // Both calendars select `today` when they start.
-    explicit dates(const QString &mode, QWidget *parent = nullptr, const QDate &today = QDate::currentDate());
+    explicit dates(const QString &mode, QWidget *parent = nullptr, const QDate &today = clinic::globals().today);
 
     // The opener's result variables; the dialog only sets them, on "ОК".
     Binding<int> period; // year * 100 + month

@@ -4,6 +4,7 @@
 // spreadsheet, and on closing brings `isgraph` up to date.
 #pragma once
 
+#include "clinic/globals.h"
 #include "framework/kurform.h"
 
 #include <QDate>
@@ -36,7 +37,7 @@ class frmexecproc : public framework::kurform
     Q_OBJECT
 public:
     // The working date is set to today when the form opens.
-    explicit frmexecproc(QWidget *parent = nullptr, const QDate &today = QDate::currentDate());
+    explicit frmexecproc(QWidget *parent = nullptr, const QDate &today = clinic::globals().today);
     ~frmexecproc() override; // computes `isgraph` again
 
     execprocbtns *Picbtns1;

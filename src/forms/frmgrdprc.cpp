@@ -2,6 +2,7 @@
 // their procedures and executors, and the commit of the paid flags when the window closes.
 #include "forms/frmgrdprc.h"
 
+#include "clinic/globals.h"
 #include "clinic/tables.h"
 #include "forms/itinerary.h"
 #include "forms/patientform.h"
@@ -144,7 +145,7 @@ frmgrdprc *frmgrdprc::open(qint64 patcode)
 
 void frmgrdprc::printItinerary()
 {
-    framework::previewSheet(itinerarySheet(session(), int(m_patcode), QDate::currentDate()), this);
+    framework::previewSheet(itinerarySheet(session(), int(m_patcode), clinic::globals().today), this);
 }
 
 int frmgrdprc::viewColumn(int gridColumn)

@@ -256,7 +256,7 @@ QList<framework::GridColumn> frmpatients::listColumns() const
 void frmpatients::newPatient()
 {
     store::Cursor &p = patients();
-    const QDate today = QDate::currentDate();
+    const QDate today = clinic::globals().today;
     // Written into the row, from which the bound controls show them at once.
     p.setValue(QStringLiteral("begintime"), QDateTime(today, QTime(0, 0, 0)));
     p.setValue(QStringLiteral("endtime"), QDateTime(today, QTime(23, 59, 0)));
@@ -333,7 +333,7 @@ void frmpatients::openCalendar(const QString &field, const QTime &start)
     // Both calendars wait for the voucher's end.
     if (!p.value(QStringLiteral("endtime")).toDateTime().isValid())
         return;
-    timecalendar dialog(Binding<QDateTime>::value(QDateTime(QDate::currentDate(), start)), this);
+    timecalendar dialog(Binding<QDateTime>::value(QDateTime(clinic::globals().today, start)), this);
     dialog.mydt_column = Binding<QDateTime>::field(p, field);
     dialog.openFrom(this);
     update();

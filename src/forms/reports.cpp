@@ -1,6 +1,7 @@
 // The routine `reports`: its two dialogs, then the report written by the reports layer.
 #include "forms/reports.h"
 
+#include "clinic/globals.h"
 #include "forms/dates.h"
 #include "forms/frmselectdoctor.h"
 #include "framework/appcontext.h"
@@ -27,7 +28,7 @@ void reports()
     store::Database *database = framework::app().database;
     if (!database)
         throw store::Error(store::GeneralFailure, QStringLiteral("База данных не открыта."), QStringLiteral("reports"));
-    const ReportChoice choice = chooseReport(*database, QDate::currentDate());
+    const ReportChoice choice = chooseReport(*database, clinic::globals().today);
     reports::monthReport(*database, choice.doctorcode, choice.period);
 }
 

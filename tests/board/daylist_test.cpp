@@ -164,7 +164,9 @@ TEST_F(DayListTest, CtrlPAsksForTheDayFromTodayAndPreviewsTheActivePageExecutor)
     ASSERT_TRUE(QTest::qWaitForWindowActive(b));
     b->setka(2)->setFocus();
     QTest::keyClick(b->setka(2), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(asked, QList<QDate>({QDate::currentDate()}));
+    // The picker starts at the run's today, the day the fixture started it for, not the clock's.
+    ASSERT_NE(day(1), QDate::currentDate());
+    EXPECT_EQ(asked, QList<QDate>({day(1)}));
     EXPECT_EQ(title, QStringLiteral("Список пациентов на день"));
     EXPECT_TRUE(previewed.contains("Исполнитель: Сидоров К. К.")) << previewed.toStdString();
     EXPECT_TRUE(previewed.contains("День: Среда, 7 марта 2012")) << previewed.toStdString();

@@ -6,6 +6,7 @@
 #include "board/mysbcontmain.h"
 #include "board/myshape.h"
 #include "board/pageframe.h"
+#include "clinic/globals.h"
 #include "forms/frmgrdprc.h"
 #include "forms/frmpatdoct.h"
 #include "forms/frmpatients.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -244,6 +246,23 @@ TEST_F(PatientsTest, ANewPatientHasTodaysVoucherNoTypeAndTheCursorInTheName)
     EXPECT_EQ(scalar("SELECT endtime FROM patients WHERE name = ?", {QStringLiteral("Новикова Анна")}).toString(),
         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00"));
     EXPECT_TRUE(prompts.messages().empty());
+}
+
+// A run started for another day than the clock's (a run past midnight, or one started for a day) gives a new
+// guest's voucher that day: today is the run's.
+TEST_F(PatientsTest, ANewPatientsVoucherIsOfTheRunsToday)
+{
+    clinic::Globals &g = clinic::globals();
+    const QDate clock = g.today;
+    const auto restore = qScopeGuard([&] { g.today = clock; });
+    g.today = QDate(2012, 3, 20);
+    ASSERT_NE(g.today, QDate::currentDate());
+    frmpatients &f = open();
+    expectAddOption(1);
+    click(f.Picbtns1->cmdAdd);
+    ASSERT_TRUE(f.Picbtns1->AddMode);
+    EXPECT_EQ(f.txtBegintime->text(), QStringLiteral("20.03.2012 00:00:00"));
+    EXPECT_EQ(f.txtEndtime->text(), QStringLiteral("20.03.2012 23:59:00"));
 }
 
 TEST_F(PatientsTest, ANewPrescriptionBelongsToTheCurrentPatientWithTheCursorInTheGrid)

@@ -1,4 +1,6 @@
-// One open table of a session: record pointer, optimistic buffer of the whole table, commit and revert.
+// One open table of a session: record pointer, optimistic buffer of the whole table, commit and revert. The
+// cursor is the public face; behind it three rooms it owns: the row buffer (rowbuffer.h), the row set and the
+// pointer (rowset.h) and the reading of the table with its change detection (tablereader.h).
 #pragma once
 
 #include "store/cursortypes.h"

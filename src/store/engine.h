@@ -20,12 +20,17 @@
 //   datasession.*       a session: cursors by alias, work tables (filled from rows too), relations,
 //                       transactions, codes
 //   sqlvalues.cpp       a work table from rows of values the program holds
-//   cursor.*            one open table: fields and values of its rows
-//   cursorlist.cpp      the row set: visible rows, the pointer, order, filters, tags, key ranges
-//   cursorbuffer.cpp    the row buffer: pending rows, append, delete, revert, and the staged commit with the
-//                       conflict comparison
-//   cursorread.cpp      reading the table or a range of an index, fetching by identity, change detection
-//   cursordeletion.cpp  rows deleted here and not committed yet
+//   cursor.*            one open table, the public face of the three rooms below it, which it owns and
+//                       runs in turn: fields and values of the current row; its moves (cursorlist.cpp), its
+//                       buffer's face and the commit noted with the session (cursorbuffer.cpp), rows deleted
+//                       here and not committed yet (cursordeletion.cpp), its reading (cursorread.cpp);
+//                       cursortypes.h the plain types of the face that the rooms share
+//   tablereader.*       the reading: the table on the engine, read whole or as a range of an index, rows
+//                       fetched by identity, the versions seen and what changed since
+//   rowbuffer.*         the row buffer: rows with their stored and pending values, the pending rows, append,
+//                       delete, revert, re-read rows merged with pending ones; rowbuffercommit.cpp its staged
+//                       commit (deletions, updates, insertions) with the conflict comparison
+//   rowset.*            the row set: visible rows, the pointer, order, filters, tags, key ranges
 //   schema.*, error.*   table definitions and stored forms; result numbers and messages
 #pragma once
 

@@ -1,10 +1,14 @@
-// Table store: opening and walking a large table, and committing many changes in one transaction.
+// Table store: opening the file and a session, opening and walking a large table, committing many changes in
+// one transaction, and a work table from rows of values.
 #include "store/database.h"
 #include "store/datasession.h"
+#include "store/valuestable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -55,6 +59,48 @@ void OpenAndWalk10000(benchmark::State &state)
     }
 }
 BENCHMARK(OpenAndWalk10000)->Unit(benchmark::kMillisecond);
+
+// The start path: the file opened (its checks, journal mode and counters) and a table defined on it.
+void OpenTheFile(benchmark::State &state)
+{
+    Fixture f(0);
+    const QString path = f.db->path();
+    const store::TableDef schedule = *f.db->table("schedule");
+    f.db.reset();
+    for (auto _ : state) {
+        store::Database db(path);
+        db.defineTable(schedule);
+        benchmark::DoNotOptimize(db.isReadOnly());
+    }
+}
+BENCHMARK(OpenTheFile)->Unit(benchmark::kMicrosecond);
+
+// What every form pays before it reads: a session with its own connection, and its end.
+void SessionOnTheFile(benchmark::State &state)
+{
+    Fixture f(0);
+    for (auto _ : state) {
+        store::DataSession s(*f.db);
+        benchmark::DoNotOptimize(s.transactionLevel());
+    }
+}
+BENCHMARK(SessionOnTheFile)->Unit(benchmark::kMicrosecond);
+
+// A board's grid of 2000 rows from values the program holds.
+void ValuesTable2000(benchmark::State &state)
+{
+    Fixture f(0);
+    using store::FieldDef;
+    const QList<FieldDef> fields {FieldDef::dateTime("dt"), FieldDef::integer("proccode"), FieldDef::text("name", 20),
+        FieldDef::logical("money")};
+    QList<QVariantList> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QDateTime(QDate(2012, 3, 1 + i % 28), QTime(9, i % 60)), i % 30, QString("row %1").arg(i), i % 2});
+    store::DataSession s(*f.db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::valuesTable(s, "curvalues", fields, rows).recordCount());
+}
+BENCHMARK(ValuesTable2000)->Unit(benchmark::kMillisecond);
 
 void Change1000AndCommit(benchmark::State &state)
 {

@@ -10,6 +10,7 @@
 #include "clinic/tables.h"
 #include "forms/registration.h"
 #include "framework/appcontext.h"
+#include "framework/logindialog.h"
 #include "framework/openingprogress.h"
 #include "framework/prompter.h"
 #include "framework/unsavededits.h"
@@ -72,11 +73,6 @@ bool Startup::start(const QDate &today, const QString &workDir)
     m_previousHandler = framework::setErrorHandler(&framework::ErrLog);
 
     // A server named for the run, when this version cannot work on one: the run ends before data/ is touched.
-    if (!serverAllowsStart(workDir)) {
-        undoEnvironment();
-        return false;
-    }
-
     // The shared database, opened (and made, with its nine tables) before anything reads it. Without it
     // there is nothing to work on: the user is told why, and the run ends here.
     if (!openDatabase(workDir)) {
@@ -155,7 +151,7 @@ bool Startup::openDatabase(const QString &workDir)
     // A first start makes the file whole, with its tables, before the file takes its place.
     options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };
     try {
-        m_database = std::make_unique<store::Database>(databasePath(workDir), std::move(options));
+        m_database = openStore(workDir, std::move(options));
     } catch (const store::Error &error) {
         waitWindow.reset();
         // The user gave up the wait: he knows why the run does not start.
@@ -181,6 +177,14 @@ bool Startup::openDatabase(const QString &workDir)
                 framework::Buttons::Ok, framework::Icon::Warning);
             return false;
         }
+        // The server's tables are missing or older than the program, or the login may not read them: the
+        // administrator has something to do, and the user is told what.
+        if (error.number() == store::ServerSchemaOutdated || error.number() == store::ServerRefused) {
+            framework::logError(
+                error.number(), error.message(), error.statement(), error.line(), QStringLiteral("main"));
+            framework::prompter().ask(error.message(), attention, framework::Buttons::Ok, framework::Icon::Warning);
+            return false;
+        }
         framework::handleError(error.number(), error.message(), error.statement(), error.line(),
             error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
         return false;
@@ -198,21 +202,30 @@ bool Startup::sessionMayEnd(bool mayAsk)
     return mayAsk && readyToEnd();
 }
 
-bool Startup::serverAllowsStart(const QString &workDir)
+std::unique_ptr<store::Database> Startup::openStore(const QString &workDir, store::DatabaseOptions options)
 {
     const store::ServerSetting server = store::chooseServer(workDir, m_server);
     if (!server.named())
-        return true;
-    QString text = server.error;
-    if (server.usable())
-        text = QStringLiteral("Работа с базой данных на сервере в этой версии программы пока недоступна.\n")
-            + (server.source == store::ServerSetting::Source::File
-                    ? QStringLiteral("Сервер назван в файле data/server.conf: чтобы работать с файлом "
-                                     "data/virando.db, уберите этот файл.")
-                    : QStringLiteral("Сервер назван параметром --server: чтобы работать с файлом "
-                                     "data/virando.db, запустите программу без него."));
-    framework::prompter().ask(text, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning);
-    return false;
+        return std::make_unique<store::Database>(databasePath(workDir), std::move(options));
+    if (!server.usable())
+        throw store::Error(store::ServerRefused, server.error, QStringLiteral("server"));
+    store::ServerOpening opening;
+    opening.conninfo = server.conninfo;
+    opening.askLogin = m_askLogin;
+    return store::openServerDatabase(opening, std::move(options));
+}
+
+bool Startup::askLoginInDialog(const QString &server, const QString &refusal, QString &user, QString &password)
+{
+    if (!refusal.isEmpty())
+        framework::prompter().ask(
+            refusal, QStringLiteral("Вход на сервер базы данных"), framework::Buttons::Ok, framework::Icon::Warning);
+    framework::LoginDialog dialog(server, user);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    user = dialog.userName();
+    password = dialog.password();
+    return true;
 }
 
 int Startup::run()

@@ -4,6 +4,7 @@
 
 #include "framework/errlog.h"
 #include "store/database.h"
+#include "store/serverdatabase.h"
 
 #include <QDate>
 #include <QList>
@@ -46,6 +47,10 @@ public:
     // The database server of the next start(), named on the command line; without it, data/server.conf names
     // one or none.
     void setServer(std::optional<QString> conninfo) { m_server = std::move(conninfo); }
+    // Who asks for the server's user name and password: the login dialog unless replaced.
+    void setLoginAsk(store::ServerLoginAsk ask) { m_askLogin = std::move(ask); }
+    // The login dialog: true with the user name and the password typed, false when the user cancelled it.
+    static bool askLoginInDialog(const QString &server, const QString &refusal, QString &user, QString &password);
 
     // The event loop: returns when the exit pad has ended it.
     int run();
@@ -64,12 +69,14 @@ private:
 
     // The database: opened with the waiting said to the user; false when it cannot be (said already).
     bool openDatabase(const QString &workDir);
-    // False when a server is named for the run (said to the user): this version works on the file only.
-    bool serverAllowsStart(const QString &workDir);
+    // The database of the run: the server's when one is named, otherwise the file under the working directory.
+    // Throws store::Error as the opening does.
+    std::unique_ptr<store::Database> openStore(const QString &workDir, store::DatabaseOptions options);
 
     bool m_started = false;
     store::DatabaseOptions m_databaseOptions;
     std::optional<QString> m_server;
+    store::ServerLoginAsk m_askLogin = askLoginInDialog;
     std::unique_ptr<QTranslator> m_translator;
     bool m_quitOnLastWindowClosed = true;
     framework::ErrorHandler m_previousHandler;

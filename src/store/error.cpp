@@ -42,6 +42,12 @@ QString errorMessage(int number)
         return QStringLiteral("Нет связи с сервером базы данных.");
     case ServerLoginRefused:
         return QStringLiteral("Сервер базы данных не принял имя пользователя или пароль.");
+    case ServerRefused:
+        return QStringLiteral("Сервер базы данных отказал в подключении.");
+    case ServerSchemaOutdated:
+        return QStringLiteral("Таблицы программы на сервере базы данных не созданы или устарели.");
+    case ServerTooOld:
+        return QStringLiteral("Версия сервера базы данных старее, чем нужно программе.");
     case AliasNotFound:
         return QStringLiteral("Таблица с таким псевдонимом не открыта.");
     case NoCurrentRecord:

@@ -31,6 +31,9 @@ enum ErrorNumber : int
     // Working on a database server.
     ServerNotReached = 1466, // no connection to the server, or it was lost
     ServerLoginRefused = 1467, // the server refused the user name or the password
+    ServerRefused = 1468, // the server refused the connection: no such database, no right to it, no TLS
+    ServerSchemaOutdated = 1469, // the program's tables on the server are missing or older than the program
+    ServerTooOld = 1470, // the server's version is older than the program needs
     // Everything else the store can report.
     GeneralFailure = 1,
     AliasNotFound = 13,

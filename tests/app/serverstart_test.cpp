@@ -1,107 +1,257 @@
-// Start-up with a database server named: this version works on the file only, so the run says so and ends
-// before anything under data/ is made or changed; a setting that names no server starts as always.
+// Start-up on a database server: the schema made by the administrator, the login asked for, and each way the
+// start can fail told in Russian with what to do; nothing created on the server by a workstation's start.
+#include "clinic/tables.h"
 #include "shellfixture.h"
-#include "store/serverconfig.h"
+#include "store/engine.h"
+#include "store/postgres/pgconnection.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-
-#include <optional>
+#include <deque>
 
 namespace shelltest {
 namespace {
 
-const QString kNotYet = QStringLiteral("Работа с базой данных на сервере в этой версии программы пока недоступна.\n");
-const QString kPasswordRefused = QStringLiteral(
-    "Пароль в строке подключения к серверу не допускается: программа не хранит паролей. Пароль спрашивается "
-    "при входе на сервер или берется из файла ~/.pgpass.");
+using support::Message;
 
-// Every file and folder under the directory with its bytes.
-QMap<QString, QByteArray> treeOf(const QString &root)
+class ServerStartTest : public ShellTest
 {
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(
-        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        tree.insert(QDir(root).relativeFilePath(path),
-            it.fileInfo().isDir() ? QByteArray("<folder>") : (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        support::PgServer &server = support::PgServer::shared();
+        ASSERT_TRUE(server.running()) << server.failure().toStdString();
+        QString why;
+        database = server.freshDatabase(&why);
+        ASSERT_FALSE(database.isEmpty()) << why.toStdString();
+        conninfo = server.conninfo(database);
+        startup.setLoginAsk([this](const QString &server, const QString &refusal, QString &user, QString &password) {
+            asked.push_back({server, refusal, user});
+            if (logins.empty())
+                return false;
+            const auto [givenUser, givenPassword] = logins.front();
+            logins.pop_front();
+            user = givenUser;
+            password = givenPassword;
+            return true;
+        });
     }
-    return tree;
+
+    // The administrator's --create-schema.
+    QStringList makeSchema()
+    {
+        store::ServerOpening opening;
+        opening.conninfo = conninfo;
+        opening.makeSchema = true;
+        std::unique_ptr<store::Database> db = store::openServerDatabase(opening);
+        clinic::defineTables(*db);
+        return store::grantServerRoles(*db);
+    }
+
+    // SQL as the server's superuser, as the administrator would type it in psql.
+    void admin(const QString &sql)
+    {
+        store::pg::Connection db;
+        ASSERT_TRUE(db.open(conninfo, QStringLiteral("admin@test")).ok());
+        const store::pg::Status s = db.command(sql);
+        ASSERT_TRUE(s.ok()) << sql.toStdString() << ": " << s.message.toStdString();
+    }
+
+    bool stored(const QString &relation)
+    {
+        store::pg::Connection db;
+        EXPECT_TRUE(db.open(conninfo, QStringLiteral("admin@test")).ok());
+        store::pg::Rows rows;
+        EXPECT_TRUE(db.query(QStringLiteral("SELECT to_regclass(?)::text"), {relation}, &rows).ok());
+        return !rows.value(0, 0).isNull();
+    }
+
+    void startAs(const QString &user)
+    {
+        startup.setServer(conninfo + QStringLiteral(" user=") + user);
+        start();
+    }
+
+    // A login of a person, trusted by the test server (no password), in the given group.
+    void person(const QString &name, const QString &group = {})
+    {
+        admin(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
+        admin(QStringLiteral("CREATE ROLE %1 LOGIN%2")
+                  .arg(name, group.isEmpty() ? QString() : QStringLiteral(" IN ROLE ") + group));
+    }
+
+    Message warning(const QString &text) const
+    {
+        return Message {text, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning};
+    }
+
+    struct Ask
+    {
+        QString server, refusal, user;
+        bool operator==(const Ask &) const = default;
+    };
+
+    QString database, conninfo;
+    std::deque<std::pair<QString, QString>> logins;
+    std::vector<Ask> asked;
+    support::ScriptedPrompter prompts;
+};
+
+TEST_F(ServerStartTest, AnEmptyDatabaseIsRefusedAndNothingIsMadeOnTheServer)
+{
+    startup.setServer(conninfo);
+    start();
+
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<Message> {warning(QStringLiteral("В базе данных %1 на сервере этого компьютера нет таблиц "
+                                                     "программы. Попросите администратора создать их командой "
+                                                     "virando --create-schema.")
+                                          .arg(database))});
+    EXPECT_FALSE(stored(QStringLiteral("store_changes")));
+    EXPECT_FALSE(stored(QStringLiteral("patients")));
 }
 
-struct Named
+TEST_F(ServerStartTest, TheSchemaMadeByTheAdministratorStartsTheProgramAndIsMadeOnce)
+{
+    const QStringList first = makeSchema();
+    EXPECT_EQ(first.last(),
+        QStringLiteral("Таблицы программы (11) принадлежат группе virando_admin; группа virando_staff может читать и "
+                       "изменять их."));
+    // Made again over itself, it changes nothing and says the groups are there.
+    const QStringList again = makeSchema();
+    EXPECT_EQ(again.mid(0, 2),
+        (QStringList {
+            QStringLiteral("Группа virando_staff уже есть."), QStringLiteral("Группа virando_admin уже есть.")}));
+
+    startup.setServer(conninfo);
+    start();
+    ASSERT_TRUE(startup.isRunning());
+    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_FALSE(startup.database()->isReadOnly());
+    EXPECT_EQ(startup.database()->path(), QStringLiteral("%1 на сервере этого компьютера").arg(database));
+}
+
+TEST_F(ServerStartTest, ASchemaOlderThanTheProgramIsRefusedNamingWhatItLacks)
+{
+    makeSchema();
+    admin(QStringLiteral("ALTER TABLE procedures DROP COLUMN nomoney"));
+    startup.setServer(conninfo);
+    start();
+
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<Message> {warning(QStringLiteral("Таблицы программы в базе данных %1 на сервере этого компьютера "
+                                                     "созданы более старой версией программы (в таблице procedures "
+                                                     "нет поля nomoney). Попросите администратора обновить их "
+                                                     "командой virando --create-schema.")
+                                          .arg(database))});
+    EXPECT_FALSE(stored(QStringLiteral("procedures_nomoney_back"))) << "nothing was added";
+}
+
+TEST_F(ServerStartTest, AStaffLoginWritesAndALoginThatOnlyReadsIsToldSo)
+{
+    makeSchema();
+    person(QStringLiteral("nurse_a"), QStringLiteral("virando_staff"));
+    startAs(QStringLiteral("nurse_a"));
+    ASSERT_TRUE(startup.isRunning());
+    EXPECT_TRUE(prompts.messages().empty());
+    std::unique_ptr<store::Engine> engine = startup.database()->storage().connect(QStringLiteral("check"));
+    ASSERT_TRUE(engine->beginWrite().ok());
+    EXPECT_GT(engine->takeCode(QStringLiteral("doctors")), 0);
+    EXPECT_TRUE(engine->commit().ok());
+    engine.reset();
+    startup.shutdown();
+    settle();
+
+    person(QStringLiteral("viewer_a"));
+    admin(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO viewer_a"));
+    startAs(QStringLiteral("viewer_a"));
+    ASSERT_TRUE(startup.isRunning());
+    EXPECT_TRUE(startup.database()->isReadOnly());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<Message> {warning(QStringLiteral("У пользователя viewer_a нет права записи в базу данных %1 на "
+                                                     "сервере: данные можно смотреть, но изменения не будут "
+                                                     "сохранены.")
+                                          .arg(database))});
+}
+
+TEST_F(ServerStartTest, ALoginWithoutRightsToTheTablesIsToldWhomToAsk)
+{
+    makeSchema();
+    person(QStringLiteral("stranger_a"));
+    startAs(QStringLiteral("stranger_a"));
+
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<Message> {warning(QStringLiteral("У пользователя stranger_a нет прав на таблицы программы в базе "
+                                                     "данных %1 на сервере этого компьютера. Попросите администратора "
+                                                     "включить вас в группу virando_staff.")
+                                          .arg(database))});
+}
+
+struct LoginCase
 {
     const char *name;
-    const char *file; // data/server.conf, or nullptr for none
-    std::optional<QString> option; // --server
-    QString message;
+    std::vector<QString> typed; // the password the person types at each ask, in order
+    bool starts;
+    int asks;
 };
 
-void PrintTo(const Named &n, std::ostream *os)
-{
-    *os << n.name;
-}
-
-class ServerStart : public ShellTest, public ::testing::WithParamInterface<Named>
+class ServerLoginTest : public ServerStartTest, public ::testing::WithParamInterface<LoginCase>
 {
 };
 
-TEST_P(ServerStart, SaysWhyAndEndsWithoutTouchingData)
+TEST_P(ServerLoginTest, ThePasswordIsAskedAgainUntilTheServerTakesItOrTheUserGivesUp)
 {
-    if (GetParam().file) {
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
-        QFile file(store::serverConfigPath(dir.path()));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(GetParam().file);
-    }
-    const QMap<QString, QByteArray> before = treeOf(dir.path());
-    startup.setServer(GetParam().option);
-    EXPECT_FALSE(startup.start(Today, dir.path()));
-    EXPECT_FALSE(startup.isRunning());
-    EXPECT_EQ(startup.mainWindow(), nullptr);
-    EXPECT_EQ(startup.database(), nullptr);
-    EXPECT_EQ(prompts.messages(),
-        (std::vector<support::Message> {
-            {GetParam().message, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning}}));
-    EXPECT_EQ(treeOf(dir.path()), before);
-}
+    makeSchema();
+    const QString user = support::PgServer::passwordUser();
+    admin(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+    admin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'right-one' IN ROLE virando_staff").arg(user));
+    for (const QString &password : GetParam().typed)
+        logins.push_back({user, password});
+    startAs(user);
 
-INSTANTIATE_TEST_SUITE_P(Settings, ServerStart,
-    ::testing::Values(Named {"InTheFile", "# the department's server\nhost=db.clinic dbname=virando\n", std::nullopt,
-                          kNotYet
-                              + QStringLiteral("Сервер назван в файле data/server.conf: чтобы работать с файлом "
-                                               "data/virando.db, уберите этот файл.")},
-        Named {"OnTheCommandLine", nullptr, QStringLiteral("host=db.clinic dbname=virando"),
-            kNotYet
-                + QStringLiteral("Сервер назван параметром --server: чтобы работать с файлом data/virando.db, "
-                                 "запустите программу без него.")},
-        Named {"CommandLineOverAFileOfComments", "# nothing yet\n", QStringLiteral("host=db.clinic"),
-            kNotYet
-                + QStringLiteral("Сервер назван параметром --server: чтобы работать с файлом data/virando.db, "
-                                 "запустите программу без него.")},
-        Named {"PasswordInTheFile", "host=db.clinic password=secret\n", std::nullopt,
-            kPasswordRefused + QStringLiteral("\nСтрока подключения записана в файле data/server.conf.")},
-        Named {"UnknownKeyOnTheCommandLine", nullptr, QStringLiteral("host=db.clinic colour=red"),
-            QStringLiteral("В строке подключения к серверу неизвестный параметр «colour».\n"
-                           "Строка подключения задана параметром --server.")}),
-    [](const ::testing::TestParamInfo<Named> &info) { return std::string(info.param.name); });
-
-// A file of comments only names no server: the program makes and opens its file as it always has.
-TEST_F(ShellTest, AServerFileOfCommentsOnlyStartsOnTheFileAsAlways)
-{
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
-    QFile file(store::serverConfigPath(dir.path()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# host=db.clinic dbname=virando\n\n");
-    file.close();
-    ASSERT_TRUE(startup.start(Today, dir.path()));
-    EXPECT_TRUE(startup.isRunning());
-    EXPECT_TRUE(QFileInfo::exists(app::Startup::databasePath(dir.path())));
+    EXPECT_EQ(startup.isRunning(), GetParam().starts);
+    // Giving the login up ends the run without a word more; a refused login is said in the next ask.
     EXPECT_TRUE(prompts.messages().empty());
+    ASSERT_EQ(int(asked.size()), GetParam().asks);
+    const QString refused = QStringLiteral("Сервер базы данных не принял имя пользователя или пароль. Проверьте их и "
+                                           "введите снова.");
+    for (int i = 0; i < GetParam().asks; ++i) {
+        EXPECT_EQ(asked[size_t(i)].server, QStringLiteral("этот компьютер"));
+        EXPECT_EQ(asked[size_t(i)].refusal, i == 0 ? QString() : refused) << "ask " << i;
+        EXPECT_EQ(asked[size_t(i)].user, user) << "the user of the connection string is filled in";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, ServerLoginTest,
+    ::testing::Values(LoginCase {"RightAtOnce", {"right-one"}, true, 1},
+        LoginCase {"WrongThenRight", {"wrong", "right-one"}, true, 2}, LoginCase {"GivenUp", {}, false, 1},
+        LoginCase {"WrongThenGivenUp", {"wrong"}, false, 2}),
+    [](const ::testing::TestParamInfo<LoginCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ServerStartTest, AServerThatCannotBeReachedOrHasNoSuchDatabaseIsToldWithWhatToCheck)
+{
+    startup.setServer(QStringLiteral("host=/nonexistent-virando-socket port=5999 dbname=virando"));
+    start();
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<Message> {warning(QStringLiteral("Не удалось соединиться с сервером базы данных этого "
+                                                     "компьютера. Проверьте, что сервер работает и доступен с этого "
+                                                     "рабочего места (имя сервера и порт в строке подключения, сеть), "
+                                                     "и запустите программу снова."))});
+    prompts.clear();
+
+    startup.setServer(conninfo + QStringLiteral(" dbname=no_such_base"));
+    start();
+    EXPECT_FALSE(startup.isRunning());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<Message> {warning(QStringLiteral("На сервере этого компьютера нет базы данных no_such_base. "
+                                                     "Проверьте имя базы данных (dbname) в строке подключения или "
+                                                     "попросите администратора создать базу данных и таблицы "
+                                                     "программы (virando --create-schema)."))});
 }
 
 } // namespace

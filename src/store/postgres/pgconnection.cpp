@@ -364,6 +364,21 @@ int Connection::backendPid() const
     return m_conn ? PQbackendPID(m_conn) : 0;
 }
 
+int Connection::serverVersion() const
+{
+    return m_conn ? PQserverVersion(m_conn) : 0;
+}
+
+QString Connection::user() const
+{
+    return m_conn ? QString::fromUtf8(PQuser(m_conn)) : QString();
+}
+
+QString Connection::database() const
+{
+    return m_conn ? QString::fromUtf8(PQdb(m_conn)) : QString();
+}
+
 QString Connection::quotedIdentifier(const QString &name) const
 {
     QString inner = name;

@@ -134,6 +134,11 @@ public:
     // The server and database this connection reached, as "host:port/database": two connections with the same
     // key are on one server, where a process number names one session.
     QString serverKey() const;
+    // The server's version as a number (150004 for 15.4); 0 when not connected.
+    int serverVersion() const;
+    // The login and the database of the open connection.
+    QString user() const;
+    QString database() const;
     // A name quoted for SQL text, inner quotes doubled.
     QString quotedIdentifier(const QString &name) const;
 

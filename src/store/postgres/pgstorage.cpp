@@ -87,7 +87,7 @@ std::unique_ptr<PgStorage> PgStorage::open(
                                                        "сервере: данные можно смотреть, но изменения не будут "
                                                        "сохранены.")
                                             .arg(user, database);
-        if (storage->m_readOnlyReason.isEmpty()) {
+        if (storage->m_readOnlyReason.isEmpty() && login.makesSchema) {
             if (!exists(*db, QStringLiteral("store_changes")) || !exists(*db, QStringLiteral("store_counters"))
                 || rowsOf(*db, QStringLiteral("SELECT to_regprocedure('store_log_change()')::oid"), {})
                        .value(0, 0)
@@ -98,7 +98,7 @@ std::unique_ptr<PgStorage> PgStorage::open(
                         run(c, statement);
                 });
             }
-        } else {
+        } else if (!storage->m_readOnlyReason.isEmpty()) {
             run(*db, QStringLiteral("SET default_transaction_read_only = on"));
         }
         if (!storage->m_engine)

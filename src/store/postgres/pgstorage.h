@@ -25,6 +25,9 @@ struct ServerLogin
     QString applicationName; // the workstation in the server's list of sessions; workstationName() when empty
     QString user;
     QString password;
+    // False: nothing is created on the server, not even the store's own tables; a schema that lacks them is
+    // for the caller to refuse.
+    bool makesSchema = true;
 };
 
 // "user@host" of this workstation.

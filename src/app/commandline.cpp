@@ -78,9 +78,23 @@ CommandLine parseCommandLine(const QStringList &arguments, const std::vector<Sta
                        "data/server.conf: СТРОКА подключения libpq без пароля, например "
                        "\"host=db.clinic dbname=virando sslmode=verify-full\"."),
         QStringLiteral("СТРОКА"));
+    const QCommandLineOption createSchema(QStringLiteral("create-schema"),
+        QStringLiteral("Для администратора: создать на сервере базы данных таблицы программы и группы ролей "
+                       "virando_staff и virando_admin или дополнить их до этой версии программы, затем выйти."));
+    const QCommandLineOption copyToServer(QStringLiteral("copy-to-server"),
+        QStringLiteral("Для администратора: перенести данные из файла базы данных ФАЙЛ в пустые таблицы программы на "
+                       "сервере, сохранив коды и номера строк, затем выйти."),
+        QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption copyFromServer(QStringLiteral("copy-from-server"),
+        QStringLiteral("Для администратора: сохранить данные с сервера в новый файл базы данных ФАЙЛ (переносная "
+                       "копия), затем выйти."),
+        QStringLiteral("ФАЙЛ"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(server);
+    parser.addOption(createSchema);
+    parser.addOption(copyToServer);
+    parser.addOption(copyFromServer);
     std::vector<QCommandLineOption> routineOptions;
     for (const StartOption &option : options) {
         routineOptions.emplace_back(option.name, option.description);
@@ -113,6 +127,21 @@ CommandLine parseCommandLine(const QStringList &arguments, const std::vector<Sta
     }
     if (parser.isSet(server))
         result.server = parser.value(server);
+    const int commands
+        = int(parser.isSet(createSchema)) + int(parser.isSet(copyToServer)) + int(parser.isSet(copyFromServer));
+    if (commands > 1) {
+        result.outcome = CommandLine::Outcome::Error;
+        result.exitCode = 2;
+        result.output = QStringLiteral("Команды --create-schema, --copy-to-server и --copy-from-server даются по "
+                                       "одной.\n");
+        return result;
+    }
+    if (parser.isSet(createSchema))
+        result.admin.kind = AdminCommand::Kind::CreateSchema;
+    if (parser.isSet(copyToServer))
+        result.admin = {AdminCommand::Kind::CopyToServer, parser.value(copyToServer)};
+    if (parser.isSet(copyFromServer))
+        result.admin = {AdminCommand::Kind::CopyFromServer, parser.value(copyFromServer)};
     for (std::size_t i = 0; i < options.size(); ++i)
         if (parser.isSet(routineOptions[i]) && options[i].run)
             result.afterShow.push_back(options[i].run);

@@ -22,6 +22,20 @@ struct StartOption
 // The options the program knows beside --help and --version, in the order their routines run.
 std::vector<StartOption> startOptions();
 
+// The administrator's commands: run instead of the program's windows, on the database server of the run.
+struct AdminCommand
+{
+    enum class Kind
+    {
+        None,
+        CreateSchema, // --create-schema
+        CopyToServer, // --copy-to-server FILE
+        CopyFromServer // --copy-from-server FILE
+    };
+    Kind kind = Kind::None;
+    QString file; // the SQLite file of a copy
+};
+
 struct CommandLine
 {
     enum class Outcome
@@ -35,6 +49,7 @@ struct CommandLine
     QString output; // what --help, --version or an error prints
     std::vector<std::function<void()>> afterShow; // the routines asked for, in order
     std::optional<QString> server; // --server: the connection string of this run's database server
+    AdminCommand admin; // an administrator's command, run instead of the windows
 };
 
 // Reads the arguments (argv[0] first) against the given options; nothing is printed or run here.

@@ -1,5 +1,6 @@
 // Entry point of the program: the command line, start-up on today's date in the working directory, the event
 // loop, shutdown.
+#include "app/admincommands.h"
 #include "app/commandline.h"
 #include "app/shellapplication.h"
 #include "app/startup.h"
@@ -7,6 +8,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,6 +42,12 @@ int main(int argc, char *argv[])
 
     ShellApplication application(argc, argv);
     nameTheProgram();
+    // An administrator's command works on the server and ends; the only window it may show is the login.
+    if (line.admin.kind != app::AdminCommand::Kind::None) {
+        QTextStream out(stdout), err(stderr);
+        return app::runAdminCommand(
+            line.admin, QDir::currentPath(), line.server, app::Startup::askLoginInDialog, out, err);
+    }
     app::Startup startup;
     startup.setServer(line.server);
     if (!startup.start(QDate::currentDate(), QDir::currentPath()))

@@ -88,6 +88,16 @@ public:
     // Writes the fields marked '1' in `written` (one byte per field) with `stored`, in field order.
     virtual Result update(RowId id, const QByteArray &written, const QVariantList &stored) = 0;
     virtual Result remove(RowId id) = 0;
+
+    // Stores rows of another database under the identities they have there (a copy between databases keeps
+    // them), in one statement where the engine can; later insertions are given identities above every one.
+    // The rows come in identity order, above every identity stored. A refused row fails the whole call.
+    struct CopiedRow
+    {
+        RowId id;
+        QVariantList stored;
+    };
+    virtual Result insertCopied(const QVector<CopiedRow> &rows) = 0;
 };
 
 // Where a table lives: in the file, or among the session's own work tables that nobody else sees.
@@ -163,6 +173,8 @@ public:
     // Puts a register's counter back to at least `next`: codes given inside a rolled back transaction stay
     // given.
     virtual Result keepCode(const QString &table, qint64 next) = 0;
+    // The code takeCode() would give next, read without taking it (a copy of the database keeps it).
+    virtual qint64 nextCode(const QString &table) = 0;
 };
 
 // The database on one engine, opened: whether it may be written, its tables in the engine's terms, and the

@@ -350,4 +350,14 @@ Result PgEngine::keepCode(const QString &table, qint64 next)
     return s ? Result::success() : s.result();
 }
 
+qint64 PgEngine::nextCode(const QString &table)
+{
+    const Rows rows
+        = exec(QStringLiteral("SELECT GREATEST(COALESCE((SELECT next FROM store_counters WHERE tablename = ?), "
+                              "1), (SELECT COALESCE(MAX(code), 0) + 1 FROM %1))")
+                   .arg(tableRef(table, false)),
+            {table.toLower()});
+    return rows.count() > 0 ? rows.value(0, 0).toLongLong() : 1;
+}
+
 } // namespace store::pg

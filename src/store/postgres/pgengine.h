@@ -49,6 +49,7 @@ public:
 
     qint64 takeCode(const QString &table) override;
     Result keepCode(const QString &table, qint64 next) override;
+    qint64 nextCode(const QString &table) override;
 
 private:
     Result command(const QString &sql);

@@ -272,6 +272,37 @@ public:
         return resultOf(run(m_remove, {id}, nullptr));
     }
 
+    Result insertCopied(const QVector<CopiedRow> &rows) override
+    {
+        // Many rows a statement, each with its identity; the server caps a statement's values at 65 535.
+        const int perRow = int(m_def.fields.size()) + 1;
+        const int chunk = std::max(1, std::min(1000, 60000 / perRow));
+        const QString one
+            = QLatin1Char('(') + QStringList(perRow, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (int from = 0; from < rows.size(); from += chunk) {
+            const int count = std::min(chunk, int(rows.size()) - from);
+            QVariantList values;
+            values.reserve(count * perRow);
+            for (int i = from; i < from + count; ++i) {
+                values << rows.at(i).id;
+                for (const QVariant &v : rows.at(i).stored)
+                    values << written(v);
+            }
+            const QString statement
+                = QStringLiteral("INSERT INTO %1 (%2%3%4) VALUES %5")
+                      .arg(m_table, identityColumn(), m_columns.isEmpty() ? QString() : QStringLiteral(", "), m_columns,
+                          QStringList(count, one).join(QStringLiteral(", ")));
+            if (const Status s = run(statement, values, nullptr); !s)
+                return resultOf(s);
+        }
+        if (rows.isEmpty())
+            return Result::success();
+        // Later insertions draw their identities above the copied ones.
+        const Status s = m_db.queryOnce(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?)"),
+            {m_table, identityColumn(), rows.constLast().id}, nullptr);
+        return resultOf(s);
+    }
+
 private:
     QString column(const FieldDef &f) const { return m_work ? quotedAsIs(f.name) : quotedName(f.name); }
     Status run(const QString &statement, const QVariantList &params, Rows *rows)

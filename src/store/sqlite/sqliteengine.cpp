@@ -335,12 +335,33 @@ public:
         return runWrite(m_handle, m_remove);
     }
 
+    Result insertCopied(const QVector<CopiedRow> &rows) override
+    {
+        if (!m_copy.stmt) {
+            QStringList marks(m_def.fields.size() + 1, QStringLiteral("?"));
+            prepare(m_handle,
+                QStringLiteral("INSERT INTO %1 (rowid%2%3) VALUES (%4)")
+                    .arg(m_table, m_columns.isEmpty() ? QString() : QStringLiteral(", "), m_columns,
+                        marks.join(QStringLiteral(", "))),
+                m_copy);
+        }
+        // One row a step of the kept statement: the caller's transaction makes them one write.
+        for (const CopiedRow &row : rows) {
+            sqlite3_bind_int64(m_copy.stmt, 1, row.id);
+            for (int i = 0; i < row.stored.size(); ++i)
+                bindWritten(m_copy.stmt, i + 2, row.stored.at(i));
+            if (const Result r = runWrite(m_handle, m_copy); !r)
+                return r;
+        }
+        return Result::success();
+    }
+
 private:
     sqlite3 *m_handle;
     const TableDef &m_def; // the cursor's, which outlives its table
     QString m_table; // quoted, with its schema
     QString m_columns;
-    Prepared m_fetch, m_insert, m_remove;
+    Prepared m_fetch, m_insert, m_remove, m_copy;
     // Updates by the fields they write: a row's commit writes only the fields this session changed, so a
     // field nobody here touched keeps exactly what is stored.
     std::map<QByteArray, std::unique_ptr<Prepared>> m_updates;
@@ -526,6 +547,20 @@ qint64 SqliteEngine::takeCode(const QString &table)
         next = std::max(next, highest.value(0).toLongLong());
     highest.finish();
     sql::exec(db, QStringLiteral("UPDATE store_counters SET next = ? WHERE tablename = ?"), {next + 1, name});
+    return next;
+}
+
+qint64 SqliteEngine::nextCode(const QString &table)
+{
+    const QSqlDatabase db = connection();
+    QSqlQuery counter
+        = sql::exec(db, QStringLiteral("SELECT next FROM store_counters WHERE tablename = ?"), {table.toLower()});
+    qint64 next = counter.next() ? counter.value(0).toLongLong() : 1;
+    counter.finish();
+    QSqlQuery highest
+        = sql::exec(db, QStringLiteral("SELECT COALESCE(MAX(code), 0) + 1 FROM main.%1").arg(sql::quoted(table)));
+    if (highest.next())
+        next = std::max(next, highest.value(0).toLongLong());
     return next;
 }
 

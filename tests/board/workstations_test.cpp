@@ -39,8 +39,9 @@ protected:
         // Sunday, never beyond the cells' capacity).
         // So many rows are written by a tool of SQLite's own, in one transaction through one prepared statement.
         support::SqliteConnection tool(path());
-        ASSERT_TRUE(QSqlQuery(tool.db()).exec("BEGIN"));
-        QSqlQuery insert(tool.db());
+        QSqlDatabase toolDb = tool.db();
+        ASSERT_TRUE(toolDb.transaction());
+        QSqlQuery insert(toolDb);
         insert.prepare(
             "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)");
         for (int i = 0; i < Bystanders; ++i) {
@@ -55,7 +56,7 @@ protected:
             ASSERT_TRUE(insert.exec());
         }
         insert.finish();
-        ASSERT_TRUE(QSqlQuery(tool.db()).exec("COMMIT"));
+        ASSERT_TRUE(toolDb.commit());
         this->bystander = bystander;
     }
 

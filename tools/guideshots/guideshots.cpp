@@ -15,6 +15,7 @@
 #include "board/pageframe.h"
 #include "clinic/tables.h"
 #include "clinic/timerules.h"
+#include "dayshots.h"
 #include "forms/dates.h"
 #include "forms/execprocbtns.h"
 #include "forms/frmexecproc.h"
@@ -116,6 +117,7 @@ private:
     board::frmschedule *patient(const Guest &guest);
     void boardClicks(board::frmschedule &board);
     void reportsAndExpiry();
+    void walkTheDay(const QString &procedure);
 
     // The board's cells, by the hit-test's own numbers, and pictures of a corner of the active page.
     static QPoint cellPoint(board::frmschedule &board, int column, int row);
@@ -565,6 +567,16 @@ void Guide::reportsAndExpiry()
         fail(QStringLiteral("the expiry step asked nothing"));
 }
 
+void Guide::walkTheDay(const QString &procedure)
+{
+    guide::Shots shots {m_startup, m_watcher, WorkingDate,
+        [this](const QString &name, QImage image) { save(name, std::move(image)); },
+        [this](const QString &what) { fail(what); }, [](QWidget &w) { return framed(w); },
+        [this](const QString &pad) { clickPad(pad); }, [this](const QString &formName) { return subWindow(formName); },
+        [this] { return handled(); }};
+    guide::walkTheDay(shots, procedure);
+}
+
 int Guide::run(const Guest &guest)
 {
     if (!m_out.mkpath(QStringLiteral("."))) {
@@ -580,6 +592,7 @@ int Guide::run(const Guest &guest)
     closeForm(QStringLiteral("frmschedule"));
     closeForm(QStringLiteral("frmpatients"));
     reportsAndExpiry();
+    walkTheDay(guest.procedure);
 
     for (const QString &what : m_watcher.unexpected())
         fail(QStringLiteral("unexpected window: ") + what);

@@ -11,11 +11,9 @@
 #include "clinic/timerules.h"
 #include "forms/frmgrdprc.h"
 #include "forms/frmpatients.h"
-#include "forms/itinerary.h"
 #include "forms/patientbtns.h"
 #include "framework/addoptionform.h"
 #include "framework/listwindow.h"
-#include "framework/printsheet.h"
 #include "framework/recordgrid.h"
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
@@ -351,14 +349,13 @@ void Day::sheet()
         return;
     }
     s.save(QStringLiteral("day-bookings"), sub->grab().toImage());
-    // The sheet as "Печать" shows it on the guide's day: it lists the bookings from that day on.
+    // "Печать": the sheet of the bookings from the day the run was started for.
     s.watcher.expect([this](QWidget &preview) {
         ModalWatcher::settle();
         s.save(QStringLiteral("day-sheet"), s.framed(preview));
         ModalWatcher::close(preview);
     });
-    const std::optional<int> guest = m_form->currentPatient();
-    framework::previewSheet(forms::itinerarySheet(bookings->session(), guest.value_or(0), s.workingDate), bookings);
+    QTest::mouseClick(bookings->cmdPrint, Qt::LeftButton);
     if (!s.handled())
         s.fail(QStringLiteral("the sheet showed no preview"));
     sub->close();

@@ -1,7 +1,7 @@
 #include "benchsupport.h"
 
 #include "clinic/tables.h"
-#include "store/sqlite/sql.h"
+#include "store/query.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +95,7 @@ SampleFile::SampleFile() : db(std::make_unique<store::Database>(dir.filePath(QSt
 
 int SampleFile::scalar(const QString &sql, const QVariantList &params) const
 {
-    QSqlQuery q = store::sql::exec(db->connection(), sql, params);
+    store::Query q(*db, sql, params);
     return q.next() ? q.value(0).toInt() : 0;
 }
 

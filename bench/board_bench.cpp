@@ -26,6 +26,7 @@
 #include "clinic/tables.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
+#include "sample/fileconnection.h"
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/sqlite/sql.h"
@@ -167,7 +168,10 @@ struct World
 
     static World *current;
 
-    QSqlDatabase db() const { return startup.database()->connection(); }
+    // A connection of SQLite's own on the file, for what the benchmarks store or read beside the program.
+    std::unique_ptr<sample::FileConnection> tool;
+
+    QSqlDatabase db() const { return tool->db(); }
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const
     {
         QSqlQuery q = store::sql::exec(db(), sql, params);
@@ -183,6 +187,8 @@ struct World
             return false;
         if (!startup.start(First, dir.path()))
             return false;
+        tool = std::make_unique<sample::FileConnection>(*startup.database());
+        tool = std::make_unique<sample::FileConnection>(*startup.database());
         framework::setPrompter(&prompts);
         settle();
 
@@ -373,7 +379,7 @@ void clickBenchmark(benchmark::State &state, int column, Qt::MouseButton timed, 
     int renames = 0;
     auto renameElsewhere = [&] {
         if (workstation)
-            store::sql::exec(workstation->connection(),
+            store::sql::exec(sample::FileConnection(*workstation).db(),
                 QStringLiteral("UPDATE doctors SET name = ? WHERE code = (SELECT min(code) FROM doctors)"),
                 {QStringLiteral("Переименованный %1").arg(++renames)});
     };
@@ -628,6 +634,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     World::current = nullptr;
     w.closeBoards();
+    w.tool.reset();
     w.startup.shutdown();
     return 0;
 }

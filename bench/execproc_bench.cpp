@@ -12,6 +12,7 @@
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
+#include "sample/fileconnection.h"
 #include "sample/sampledata.h"
 #include "store/codec.h"
 #include "store/database.h"
@@ -42,7 +43,8 @@ struct World : benchsupport::SampleFile
     World()
     {
         sample::SampleData::fill(*db, sample::SampleSize::large(), First);
-        QSqlDatabase c = db->connection();
+        const sample::FileConnection tool(*db);
+        QSqlDatabase c = tool.db();
         // The history: earlier versions of every pair, ten slots each.
         store::sql::exec(c, QStringLiteral("BEGIN"));
         QSqlQuery pairs = store::sql::exec(c, QStringLiteral("SELECT execcode, proccode FROM executors_procedures"));
@@ -151,8 +153,9 @@ void FloorBookingsRangeRead(benchmark::State &state)
     World &w = World::get();
     const clinic::Globals &g = clinic::globals();
     int bookings = 0;
+    const sample::FileConnection tool(*w.db);
     for (auto _ : state) {
-        QSqlQuery q = store::sql::exec(w.db->connection(),
+        QSqlQuery q = store::sql::exec(tool.db(),
             QStringLiteral(
                 "SELECT patcode, dt FROM schedule WHERE execcode = ? AND proccode = ? AND dt >= ? AND dt < ?"),
             {w.execcode, w.proccode, store::codec::dayText(g.statdate0),

@@ -9,9 +9,11 @@
 #include "forms/patientbtns.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
+#include "sample/fileconnection.h"
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/datasession.h"
+#include "store/query.h"
 #include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
@@ -52,8 +54,7 @@ struct World : benchsupport::SampleFile
         framework::app().database = db.get();
         framework::setPrompter(&prompts);
         clinic::globals().reset(First);
-        QSqlQuery q = store::sql::exec(
-            db->connection(), QStringLiteral("SELECT code FROM procedures ORDER BY code LIMIT ?"), {Prescriptions});
+        store::Query q(*db, QStringLiteral("SELECT code FROM procedures ORDER BY code LIMIT ?"), {Prescriptions});
         while (q.next())
             procedures << q.value(0).toLongLong();
         while (procedures.size() < Prescriptions)
@@ -68,7 +69,8 @@ struct World : benchsupport::SampleFile
     // A guest stored by another workstation, with bookings from the day after the working date on; its code.
     qint64 storeLeavingGuest() const
     {
-        QSqlDatabase c = db->connection();
+        const sample::FileConnection tool(*db);
+        QSqlDatabase c = tool.db();
         store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
         const qint64 code = scalar(QStringLiteral("SELECT max(code) FROM patients"))
             + scalar(QStringLiteral("SELECT count(*) FROM patients"));

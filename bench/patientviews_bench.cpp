@@ -11,6 +11,7 @@
 #include "forms/patientbtns.h"
 #include "framework/appcontext.h"
 #include "framework/prompter.h"
+#include "sample/fileconnection.h"
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/sqlite/sql.h"
@@ -49,7 +50,8 @@ struct World : benchsupport::SampleFile
         clinic::globals().reset(First);
         patient = scalar(QStringLiteral("SELECT max(code) FROM patients"));
         // A guest of three weeks with two sessions a day, and three doctors.
-        QSqlDatabase c = db->connection();
+        const sample::FileConnection tool(*db);
+        QSqlDatabase c = tool.db();
         store::sql::exec(c, QStringLiteral("BEGIN"));
         store::sql::exec(c,
             QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 41) "
@@ -140,8 +142,9 @@ void FloorPatientsBookings(benchmark::State &state)
 {
     World &w = World::get();
     int read = 0;
+    const sample::FileConnection tool(*w.db);
     for (auto _ : state) {
-        QSqlQuery q = store::sql::exec(w.db->connection(),
+        QSqlQuery q = store::sql::exec(tool.db(),
             QStringLiteral("SELECT dt, proccode, execcode, patcode, length, money FROM schedule WHERE patcode = ?"),
             {w.patient});
         read = 0;

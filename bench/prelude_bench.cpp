@@ -14,6 +14,7 @@
 #include "framework/listwindow.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
+#include "sample/fileconnection.h"
 #include "sample/sampledata.h"
 #include "store/database.h"
 #include "store/datasession.h"
@@ -52,7 +53,8 @@ struct World : benchsupport::SampleFile
         g.statdate0 = First;
         g.statdate1 = First.addDays(30);
 
-        QSqlDatabase c = db->connection();
+        const sample::FileConnection tool(*db);
+        QSqlDatabase c = tool.db();
         store::sql::exec(c, QStringLiteral("BEGIN"));
         patient = scalar(QStringLiteral("SELECT max(code) + 100 FROM patients"));
         store::sql::exec(c,

@@ -1,5 +1,6 @@
 // Table store: opening the file and a session, opening and walking a large table, committing many changes in
 // one transaction, and a work table from rows of values.
+#include "sample/fileconnection.h"
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/valuestable.h"
@@ -28,7 +29,9 @@ struct Fixture
         t.fields = {FieldDef::dateTime("dt"), FieldDef::integer("proccode"), FieldDef::integer("execcode"),
             FieldDef::integer("patcode"), FieldDef::integer("length"), FieldDef::logical("money")};
         db->defineTable(t);
-        QSqlQuery q(db->connection());
+        // Written by a tool of SQLite's own, in one transaction.
+        const sample::FileConnection tool(*db);
+        QSqlQuery q(tool.db());
         q.exec("BEGIN");
         q.prepare("INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < rows; ++i) {

@@ -5,7 +5,7 @@
 
 #include "clinic/tables.h"
 #include "store/database.h"
-#include "store/sqlite/sql.h"
+#include "store/query.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,8 +86,12 @@ int main(int argc, char **argv)
     try {
         store::Database db(path);
         clinic::defineTables(db);
-        QSqlQuery any = store::sql::exec(db.connection(), QStringLiteral("SELECT count(*) FROM executors"));
-        if (any.next() && any.value(0).toInt() > 0) {
+        const auto holdsData = [&] {
+            // The read ends with the query, before the fill writes on a connection of its own.
+            store::Query any(db, QStringLiteral("SELECT count(*) FROM executors"));
+            return any.next() && any.value(0).toInt() > 0;
+        };
+        if (holdsData()) {
             std::fprintf(stderr, "sampledata: %s already holds data; give an empty or new file\n", qPrintable(path));
             return 1;
         }

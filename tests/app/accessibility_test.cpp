@@ -13,7 +13,6 @@
 #include "framework/dialogrunner.h"
 #include "shellfixture.h"
 #include "store/database.h"
-#include "store/sqlite/sql.h"
 #include "support/rawsql.h"
 
 #include <gtest/gtest.h>
@@ -195,18 +194,18 @@ TEST_F(Accessibility, TheBoardsPageTabsArePageTabsNamedByTheirCaptionsAndSelecte
 namespace {
 
 // A pair with a timetable, a procedure with the code 17 prescribed to a guest, and one booking.
-void fillClinic(QSqlDatabase db)
+void fillClinic(const store::Database &db)
 {
-    store::sql::exec(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
-    store::sql::exec(db, "INSERT INTO procedures VALUES (17, 'Массаж', 'неважно', 3, -1)");
-    store::sql::exec(db, "INSERT INTO executors_procedures VALUES (1, 17)");
-    store::sql::exec(db, "INSERT INTO graphics VALUES (1, 17, '09:00', 30, '2012-01-01')");
-    store::sql::exec(db, "INSERT INTO doctors VALUES (1, 'Сидоров Олег')");
-    store::sql::exec(db,
+    support::run(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
+    support::run(db, "INSERT INTO procedures VALUES (17, 'Массаж', 'неважно', 3, -1)");
+    support::run(db, "INSERT INTO executors_procedures VALUES (1, 17)");
+    support::run(db, "INSERT INTO graphics VALUES (1, 17, '09:00', 30, '2012-01-01')");
+    support::run(db, "INSERT INTO doctors VALUES (1, 'Сидоров Олег')");
+    support::run(db,
         "INSERT INTO patients VALUES (1, 'Иванов Иван Иванович', '2012-02-01 00:00:00', '2012-02-20 23:59:00', "
         "'коммерческая')");
-    store::sql::exec(db, "INSERT INTO patients_procedures VALUES (1, 17, 5, 'каждый день')");
-    store::sql::exec(db, "INSERT INTO schedule VALUES ('2012-02-03 09:00:00', 17, 1, 1, 30, 0)");
+    support::run(db, "INSERT INTO patients_procedures VALUES (1, 17, 5, 'каждый день')");
+    support::run(db, "INSERT INTO schedule VALUES ('2012-02-03 09:00:00', 17, 1, 1, 30, 0)");
 }
 
 // The shown form of that name, wherever it was opened.
@@ -228,7 +227,7 @@ QString faultsText(const a11y::Walk &walk)
 TEST_F(Accessibility, EveryWindowOfTheMenuThePatientAndTheBoardIsHeardAsShown)
 {
     start();
-    fillClinic(framework::app().database->connection());
+    fillClinic(*framework::app().database);
     // Every dialog a button opens is walked as it shows, then closed.
     QStringList dialogs;
     framework::DialogRunner::setHandler([&](QDialog &dialog) {
@@ -308,7 +307,7 @@ TEST_F(Accessibility, EveryWindowOfTheMenuThePatientAndTheBoardIsHeardAsShown)
 TEST_F(Accessibility, APrescriptionsProcedureIsHeardByItsNameAndTheGridByItsHeads)
 {
     start();
-    fillClinic(framework::app().database->connection());
+    fillClinic(*framework::app().database);
     ASSERT_NE(framework::app().forms.open(QStringLiteral("frmpatients")), nullptr);
     settle();
     auto *grid = shownForm(QStringLiteral("frmpatients"))->findChild<QTableView *>(QStringLiteral("grdProcedures"));
@@ -337,7 +336,7 @@ TEST_F(Accessibility, APrescriptionsProcedureIsHeardByItsNameAndTheGridByItsHead
 TEST_F(Accessibility, TheBoardsHeadsAreHeardAsDaysAndTimes)
 {
     start();
-    fillClinic(framework::app().database->connection());
+    fillClinic(*framework::app().database);
     auto *board = dynamic_cast<board::frmschedule *>(framework::app().forms.open(QStringLiteral("frmschedule")));
     ASSERT_NE(board, nullptr);
     settle();
@@ -389,17 +388,17 @@ TEST_P(BoardCell, TellsItsDayTimeCountCapacityAndFullness)
 {
     const CellCase &c = GetParam();
     start();
-    QSqlDatabase db = framework::app().database->connection();
-    store::sql::exec(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
-    store::sql::exec(db,
+    const store::Database &db = *framework::app().database;
+    support::run(db, "INSERT INTO executors VALUES (1, 'Петрова Анна')");
+    support::run(db,
         QStringLiteral("INSERT INTO procedures VALUES (1, 'Массаж', 'неважно', %1, -1)")
             .arg(c.capacity)
             .toStdString()
             .c_str());
-    store::sql::exec(db, "INSERT INTO executors_procedures VALUES (1, 1)");
-    store::sql::exec(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
+    support::run(db, "INSERT INTO executors_procedures VALUES (1, 1)");
+    support::run(db, "INSERT INTO graphics VALUES (1, 1, '09:00', 30, '2012-01-01')");
     for (int i = 1; i <= c.booked; ++i)
-        store::sql::exec(db,
+        support::run(db,
             QStringLiteral("INSERT INTO schedule VALUES ('2012-02-02 09:00:00', 1, 1, %1, 30, 0)")
                 .arg(i)
                 .toStdString()

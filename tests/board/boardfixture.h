@@ -15,7 +15,6 @@
 #include "store/codec.h"
 #include "store/database.h"
 #include "store/datasession.h"
-#include "store/sqlite/sql.h"
 #include "support/modeltesters.h"
 #include "support/ninetables.h"
 #include "support/rawsql.h"

@@ -21,7 +21,6 @@
 #include "framework/recordgrid.h"
 #include "framework/searchclass.h"
 #include "framework/searchform.h"
-#include "store/sqlite/sql.h"
 #include "support/otherprogram.h"
 #include "support/rawsql.h"
 

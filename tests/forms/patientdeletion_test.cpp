@@ -4,7 +4,6 @@
 #include "forms/frmpatients.h"
 #include "forms/patientbtns.h"
 #include "formsfixture.h"
-#include "store/sqlite/sql.h"
 #include "support/rawsql.h"
 #include "support/statementtrace.h"
 

@@ -33,7 +33,7 @@
 #include "store/codec.h"
 #include "store/database.h"
 #include "store/error.h"
-#include "store/sqlite/sql.h"
+#include "store/query.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,21 +70,21 @@ struct Guest
 
 Guest chooseGuest(store::Database &db)
 {
-    QSqlQuery q(db.connection());
-    q.prepare(QStringLiteral(
-        "SELECT pp.patcode, p.name FROM patients_procedures pp JOIN procedures p ON p.code = pp.proccode "
-        "JOIN patients pa ON pa.code = pp.patcode "
-        "WHERE p.nomoney = -1 AND p.peoples >= 2 AND pa.begintime <= ? AND pa.endtime >= ? "
-        "AND pp.proccount - (SELECT count(*) FROM schedule s WHERE s.patcode = pp.patcode AND s.proccode = "
-        "pp.proccode) "
-        ">= 4 AND (trim(pp.frequency) = 'неважно' "
-        "OR NOT EXISTS (SELECT 1 FROM schedule s WHERE s.patcode = pp.patcode AND s.proccode = pp.proccode)) "
-        "AND EXISTS (SELECT 1 FROM executors_procedures ep WHERE ep.proccode = pp.proccode) "
-        "AND (SELECT count(*) FROM patients_procedures o WHERE o.patcode = pp.patcode) >= 3 "
-        "ORDER BY p.peoples, pp.patcode, p.name LIMIT 1"));
-    q.addBindValue(store::codec::slotText(WorkingDate, QStringLiteral("00:00")));
-    q.addBindValue(store::codec::slotText(WorkingDate.addDays(10), QStringLiteral("23:59")));
-    if (!q.exec() || !q.next())
+    store::Query q(db,
+        QStringLiteral(
+            "SELECT pp.patcode, p.name FROM patients_procedures pp JOIN procedures p ON p.code = pp.proccode "
+            "JOIN patients pa ON pa.code = pp.patcode "
+            "WHERE p.nomoney = -1 AND p.peoples >= 2 AND pa.begintime <= ? AND pa.endtime >= ? "
+            "AND pp.proccount - (SELECT count(*) FROM schedule s WHERE s.patcode = pp.patcode AND s.proccode = "
+            "pp.proccode) "
+            ">= 4 AND (trim(pp.frequency) = 'неважно' "
+            "OR NOT EXISTS (SELECT 1 FROM schedule s WHERE s.patcode = pp.patcode AND s.proccode = pp.proccode)) "
+            "AND EXISTS (SELECT 1 FROM executors_procedures ep WHERE ep.proccode = pp.proccode) "
+            "AND (SELECT count(*) FROM patients_procedures o WHERE o.patcode = pp.patcode) >= 3 "
+            "ORDER BY p.peoples, pp.patcode, p.name LIMIT 1"),
+        {store::codec::slotText(WorkingDate, QStringLiteral("00:00")),
+            store::codec::slotText(WorkingDate.addDays(10), QStringLiteral("23:59"))});
+    if (!q.next())
         return {};
     return {q.value(0).toInt(), q.value(1).toString().trimmed()};
 }

@@ -3,9 +3,10 @@
 #include "sample/sampledata.h"
 
 #include "clinic/timerules.h"
-#include "store/sqlite/changelog.h"
+#include "sample/fileconnection.h"
 #include "store/codec.h"
 #include "store/database.h"
+#include "store/sqlite/changelog.h"
 #include "store/sqlite/sql.h"
 
 #include <QSet>
@@ -66,11 +67,10 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
         return femaleOf(surname) + QLatin1Char(' ') + pick(femaleNames) + QLatin1Char(' ') + pick(femalePatronymics);
     };
 
-    QSqlDatabase c = db.connection();
+    // Written as a tool of SQLite's own writes, on a connection of its own that goes with the fill.
+    const FileConnection tool(db);
+    QSqlDatabase c = tool.db();
     // Millions of rows in random order through three indexes: the pages stay in memory until the commit.
-    QSqlQuery cache = store::sql::exec(c, QStringLiteral("PRAGMA cache_size"));
-    const QVariant cacheSize = cache.next() ? cache.value(0) : QVariant(-2000);
-    cache.finish();
     store::sql::exec(c, QStringLiteral("PRAGMA cache_size = -1000000"));
     store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
     auto insert = [&](const QString &sql) {
@@ -268,7 +268,6 @@ void SampleData::fill(store::Database &db, const SampleSize &size, const QDate &
     // The file is left as the program leaves it: a change log of its latest entries only.
     store::changelog::pruneAll(c);
     store::sql::exec(c, QStringLiteral("COMMIT"));
-    store::sql::exec(c, QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
 }
 
 int SampleSize::atPeriodRate(int perPeriod) const

@@ -2,6 +2,8 @@
 
 #include "clinic/tables.h"
 #include "store/query.h"
+#include "store/sqlite/sql.h"
+#include "store/sqlite/sqliteengine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +17,11 @@
 
 namespace benchsupport {
 
-StatementCount::StatementCount(const QSqlDatabase &db) : m_handle(store::sql::handleOf(db))
+StatementCount::StatementCount(const store::DataSession &session)
 {
+    // The session's connection on the SQLite engine; another engine's statements are not counted here.
+    if (const auto *engine = dynamic_cast<const store::sqlite::SqliteEngine *>(&session.engine()))
+        m_handle = store::sql::handleOf(engine->connection());
     if (m_handle)
         sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCount::traced, this);
 }

@@ -4,6 +4,7 @@
 
 #include "framework/prompter.h"
 #include "store/database.h"
+#include "store/datasession.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -60,13 +61,13 @@ struct SampleFile
     int scalar(const QString &sql, const QVariantList &params = {}) const;
 };
 
-// Counts the statements one connection runs (the engine's own trace; a trigger's statements are not the
-// program's and do not count), those inside a write transaction apart, and those on the session's work
-// tables (temporary tables) apart.
+// Counts the statements a session's own connection runs (the SQLite engine's own trace; a trigger's statements
+// are not the program's and do not count), those inside a write transaction apart, and those on the session's
+// work tables (temporary tables) apart.
 class StatementCount
 {
 public:
-    explicit StatementCount(const QSqlDatabase &db);
+    explicit StatementCount(const store::DataSession &session);
     ~StatementCount();
     StatementCount(const StatementCount &) = delete;
     StatementCount &operator=(const StatementCount &) = delete;

@@ -433,10 +433,10 @@ void Statements(benchmark::State &state)
         auto owned = std::make_unique<board::frmschedule>(w.patient);
         owned->setAttribute(Qt::WA_DeleteOnClose);
         board::frmschedule *form = owned.get();
-        const QSqlDatabase connection = form->session().connection();
+        const store::DataSession &session = form->session();
         bool ok = false;
         {
-            benchsupport::StatementCount opening(connection);
+            benchsupport::StatementCount opening(session);
             FirstGridPaint painted;
             form->load();
             framework::showForm(owned.release());
@@ -447,14 +447,14 @@ void Statements(benchmark::State &state)
         untilIdle(*form);
         ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
         {
-            benchsupport::StatementCount click(connection);
+            benchsupport::StatementCount click(session);
             ok = ok && clickCell(*form, 3, 1, Qt::LeftButton);
             state.counters["click"] = click.total;
             state.counters["click_in_transaction"] = click.inTransaction;
         }
         ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
         {
-            benchsupport::StatementCount series(connection);
+            benchsupport::StatementCount series(session);
             ok = ok && clickCell(*form, 1, 1, Qt::LeftButton, Qt::ControlModifier);
             state.counters["series30"] = series.total;
             state.counters["series30_in_transaction"] = series.inTransaction;

@@ -40,13 +40,14 @@ int StatementCount::traced(unsigned, void *self, void *, void *text)
         return 0;
     const auto startsWith
         = [statement](const char *word) { return strncasecmp(statement, word, std::strlen(word)) == 0; };
-    const bool opens = startsWith("BEGIN") || startsWith("SAVEPOINT");
-    const bool closes = startsWith("COMMIT") || startsWith("END") || startsWith("RELEASE")
-        || (startsWith("ROLLBACK") && !strcasestr(statement, " TO "));
+    // The write transaction runs from BEGIN to its COMMIT or ROLLBACK; savepoints nest inside it.
+    const bool begins = startsWith("BEGIN");
+    const bool ends
+        = startsWith("COMMIT") || startsWith("END") || (startsWith("ROLLBACK") && !strcasestr(statement, " TO "));
     ++me->total;
-
-    if (me->m_depth > 0 || opens)
+    if (me->m_inWrite || begins)
         ++me->inTransaction;
+    me->m_inWrite = (me->m_inWrite || begins) && !ends;
     // A work table is a temporary table: its statements name it, or the temp schema.
     const QByteArray sql(statement);
     if (startsWith("CREATE TEMP TABLE ")) {
@@ -59,10 +60,6 @@ int StatementCount::traced(unsigned, void *self, void *, void *text)
         work = sql.contains(*it);
     if (work)
         ++me->onWorkTables;
-    if (opens)
-        ++me->m_depth;
-    else if (closes && me->m_depth > 0)
-        --me->m_depth;
     return 0;
 }
 

@@ -79,7 +79,7 @@ public:
 private:
     static int traced(unsigned kind, void *self, void *statement, void *text);
     ::sqlite3 *m_handle = nullptr;
-    int m_depth = 0;
+    bool m_inWrite = false;
     QSet<QByteArray> m_work; // the quoted names of the temporary tables made so far
 };
 

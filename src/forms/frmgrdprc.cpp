@@ -145,7 +145,19 @@ frmgrdprc *frmgrdprc::open(qint64 patcode)
 
 void frmgrdprc::printItinerary()
 {
-    framework::previewSheet(itinerarySheet(session(), int(m_patcode), clinic::globals().today), this);
+    // The flags as this window shows them, ticks not yet stored included.
+    QList<ShownPaidFlag> shown;
+    if (session().isOpen(clinic::table::schedule)) {
+        const store::Cursor &schedule = session().cursor(clinic::table::schedule);
+        const int dt = schedule.fieldIndex(QStringLiteral("dt"));
+        const int proccode = schedule.fieldIndex(QStringLiteral("proccode"));
+        const int execcode = schedule.fieldIndex(QStringLiteral("execcode"));
+        const int money = schedule.fieldIndex(QStringLiteral("money"));
+        for (const QVariantList &row : schedule.visibleRows())
+            shown.append(
+                {row.at(dt).toDateTime(), row.at(proccode).toInt(), row.at(execcode).toInt(), row.at(money).toBool()});
+    }
+    framework::previewSheet(itinerarySheet(session(), int(m_patcode), clinic::globals().today, shown), this);
 }
 
 int frmgrdprc::viewColumn(int gridColumn)

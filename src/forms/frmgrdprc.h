@@ -29,7 +29,8 @@ public:
     framework::CursorTableModel *model() const { return m_model; }
     // The form's column of boxes: the grid first; a row of buttons can go below it.
     QVBoxLayout *mainLayout;
-    // "Печать" (and Ctrl+P): the preview of the patient's itinerary from today on, as stored.
+    // "Печать" (and Ctrl+P): the preview of the patient's itinerary from today on, with the paid flags as the
+    // window shows them, saved or not.
     QPushButton *cmdPrint;
     void printItinerary();
 

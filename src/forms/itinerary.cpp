@@ -1,3 +1,4 @@
+// The guest's itinerary sheet: the stored bookings from a day on, with the paid flags a window shows.
 #include "forms/itinerary.h"
 
 #include "clinic/data/clinicdata.h"
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+
+#include <tuple>
 
 namespace forms {
 
@@ -31,8 +35,13 @@ QString resortHeading(const QString &databasePath)
     return QStringLiteral("Медицинский отдел");
 }
 
-framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const QDate &today)
+framework::Sheet itinerarySheet(
+    store::DataSession &session, int patcode, const QDate &today, const QList<ShownPaidFlag> &shown)
 {
+    QMap<std::tuple<QDateTime, int, int>, bool> shownFlags;
+    for (const ShownPaidFlag &flag : shown)
+        shownFlags.insert({flag.start, flag.proccode, flag.execcode}, flag.paid);
+
     framework::Sheet sheet;
     sheet.name = QStringLiteral("Расписание процедур пациента");
     sheet.title = resortHeading(session.database().path());
@@ -56,8 +65,9 @@ framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const 
         const QString caption = framework::sheetDayText(day);
         if (sheet.groups.isEmpty() || sheet.groups.last().caption != caption)
             sheet.groups.append({caption, {}});
+        const bool paid = shownFlags.value({b.start, b.proccode, b.execcode}, b.paid);
         sheet.groups.last().rows.append({b.start.toString(QStringLiteral("HH:mm")), b.procedure, b.executor,
-            QString::number(b.minutes), b.paid ? QStringLiteral("да") : QString()});
+            QString::number(b.minutes), paid ? QStringLiteral("да") : QString()});
     }
     return sheet;
 }

@@ -5,6 +5,8 @@
 #include "framework/printsheet.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace store {
@@ -17,6 +19,18 @@ namespace forms {
 // "Медицинский отдел" when there is none.
 QString resortHeading(const QString &databasePath);
 
-framework::Sheet itinerarySheet(store::DataSession &session, int patcode, const QDate &today);
+// A booking's paid flag as a window shows it, the booking found by its start, procedure and executor.
+struct ShownPaidFlag
+{
+    QDateTime start;
+    int proccode = 0;
+    int execcode = 0;
+    bool paid = false;
+};
+
+// The guest's itinerary from `today` on, as stored; a flag in `shown` stands for the stored flag of its booking,
+// so that a sheet printed from a window with ticks not saved yet prints what the window shows.
+framework::Sheet itinerarySheet(
+    store::DataSession &session, int patcode, const QDate &today, const QList<ShownPaidFlag> &shown = {});
 
 } // namespace forms

@@ -185,3 +185,43 @@ TEST_F(ItineraryTest, PrintInThePatientsBookingsListPreviewsTheItineraryByButton
     }
     EXPECT_EQ(form.cmdPrint->text(), QStringLiteral("Печать"));
 }
+
+// Ticks changed in the list and not stored yet are printed as the window shows them, from the keyboard alone;
+// what is stored stays as it was until the window closes.
+TEST_F(ItineraryTest, PrintFromTheBookingsListShowsTheTicksNotSavedYet)
+{
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    const QString day = tomorrow.toString(Qt::ISODate);
+    book(day + " 09:00:00", 1, 1, 1, 30, false);
+    book(day + " 10:00:00", 2, 2, 1, 20, true);
+    forms::frmgrdprc form(1);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.load();
+    activate(&form);
+    QTableView *view = form.grdSchedule;
+    view->setFocus(Qt::TabFocusReason);
+    const int paid = forms::frmgrdprc::viewColumn(4);
+    for (int row = 0; row < 2; ++row) {
+        view->setCurrentIndex(view->model()->index(row, paid));
+        QTest::keyClick(view, Qt::Key_Space); // the massage ticked, the bath cleared
+    }
+
+    QString previewed;
+    expectDialog([&](QDialog &d) {
+        if (auto *preview = qobject_cast<framework::SheetPreview *>(&d))
+            previewed = preview->document().toPlainText();
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(dialogsShown, 1);
+    // The sheet's table reads cell by cell: time, procedure, executor, minutes, the flag.
+    const QString massage = QStringLiteral("09:00\nМассаж\nПетрова А. В.\n30\n");
+    const QString bath = QStringLiteral("10:00\nВанна\nСидоров К. К.\n20\n");
+    EXPECT_TRUE(previewed.contains(massage + QStringLiteral("да\n"))) << previewed.toStdString();
+    EXPECT_TRUE(previewed.contains(bath)) << previewed.toStdString();
+    EXPECT_FALSE(previewed.contains(bath + QStringLiteral("да"))) << previewed.toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(money, ',') FROM (SELECT money FROM schedule ORDER BY dt)").toString(),
+        QStringLiteral("0,1"))
+        << "nothing is stored before the window closes";
+    EXPECT_TRUE(prompts.messages().empty());
+}

@@ -27,7 +27,7 @@ std::optional<GuestHeading> ClinicData::guestHeading(int patcode) const
 QList<GuestBooking> ClinicData::guestBookingsFrom(int patcode, const QDate &fromDay) const
 {
     store::Query q(session(),
-        QStringLiteral("SELECT s.dt, p.name, e.name, s.length, s.money FROM schedule s "
+        QStringLiteral("SELECT s.dt, p.name, e.name, s.length, s.money, s.proccode, s.execcode FROM schedule s "
                        "LEFT JOIN procedures p ON p.code = s.proccode "
                        "LEFT JOIN executors e ON e.code = s.execcode "
                        "WHERE s.patcode = ? AND s.dt >= ? ORDER BY s.dt, p.name, e.name"),
@@ -35,7 +35,7 @@ QList<GuestBooking> ClinicData::guestBookingsFrom(int patcode, const QDate &from
     QList<GuestBooking> out;
     while (q.next())
         out.append({stored::momentOf(q.value(0)), trimmed(q.value(1)), trimmed(q.value(2)), q.value(3).toInt(),
-            q.value(4).toInt() != 0});
+            q.value(4).toInt() != 0, q.value(5).toInt(), q.value(6).toInt()});
     return out;
 }
 

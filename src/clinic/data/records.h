@@ -138,6 +138,8 @@ struct GuestBooking
     QString executor;
     int minutes = 0;
     bool paid = false;
+    int proccode = 0; // with the start and the executor, what finds the booking
+    int execcode = 0;
 };
 
 struct ExecutorBooking

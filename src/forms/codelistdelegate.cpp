@@ -67,13 +67,26 @@ QWidget *CodeListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 
 bool CodeListDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    // The list closed in its cell: the arrows and the page keys step through its names, Enter picks the
-    // name shown, Esc leaves the row as it was. A box would take a step for a pick and close at once.
+    // The list closed in its cell: the arrows and the page keys step through its names, typing goes to a name,
+    // Enter picks the name shown, Esc leaves the row as it was. A box would take a step or a typed letter for
+    // a pick and close at once. The open list steps, finds and picks by itself.
     auto *box = qobject_cast<QComboBox *>(object);
     if (!box || event->type() != QEvent::KeyPress || box->view()->isVisible())
         return QStyledItemDelegate::eventFilter(object, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const QString typed = key->text();
+    if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && !typed.isEmpty() && typed.at(0).isPrint()
+        && !typed.at(0).isSpace()) {
+        // Typing goes to the first name that begins with what has been typed so far, as in any list; the
+        // name is picked only with Enter.
+        QAbstractItemView *names = box->view();
+        names->setCurrentIndex(box->model()->index(qMax(0, box->currentIndex()), box->modelColumn()));
+        names->keyboardSearch(typed);
+        if (names->currentIndex().isValid())
+            box->setCurrentIndex(names->currentIndex().row());
+        return true;
+    }
     if (mods != Qt::NoModifier)
         return QStyledItemDelegate::eventFilter(object, event);
     const int last = box->count() - 1;

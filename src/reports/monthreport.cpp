@@ -40,7 +40,29 @@ constexpr int kEndingsColumn = 12;
 constexpr int kCaptionRow = 5; // the procedures' names, over their columns
 constexpr int kFirstCountColumn = 5; // the first procedure's column; before it number, name, voucher, end
 
+// As the register holds it, with its blanks.
+QString storedDoctorName(store::DataSession &session, qint64 doctorcode)
+{
+    store::Cursor &doctors = session.open(clinic::table::doctors, QStringLiteral("curreportdoctor"));
+    const int codeField = doctors.fieldIndex(QStringLiteral("code"));
+    const int nameField = doctors.fieldIndex(QStringLiteral("name"));
+    QString name;
+    for (const QVariantList &doctor : doctors.visibleRows()) {
+        if (doctor.at(codeField).toLongLong() == doctorcode) {
+            name = doctor.at(nameField).toString();
+            break;
+        }
+    }
+    session.close(doctors.alias());
+    return name;
+}
+
 } // namespace
+
+QString reportDoctorName(store::DataSession &session, qint64 doctorcode)
+{
+    return storedDoctorName(session, doctorcode).trimmed();
+}
 
 QDate periodFirstDay(int period)
 {
@@ -109,16 +131,7 @@ std::optional<MonthReport> gatherMonthReport(store::DataSession &session, qint64
     session.close(kPivotAlias);
     session.close(kRowsAlias);
 
-    store::Cursor &doctors = session.open(clinic::table::doctors, QStringLiteral("curreportdoctor"));
-    const int codeField = doctors.fieldIndex(QStringLiteral("code"));
-    const int nameField = doctors.fieldIndex(QStringLiteral("name"));
-    for (const QVariantList &doctor : doctors.visibleRows()) {
-        if (doctor.at(codeField).toLongLong() == doctorcode) {
-            report.doctor = doctor.at(nameField).toString();
-            break;
-        }
-    }
-    session.close(doctors.alias());
+    report.doctor = storedDoctorName(session, doctorcode);
 
     const QStringList &months = clinic::globals().months;
     report.month = QStringLiteral("%1 %2").arg(months.value(month - 1)).arg(year, 4, 10, QLatin1Char('0'));
@@ -146,6 +159,11 @@ void writeMonthReport(const MonthReport &report, Spreadsheet &sheet)
 
 bool monthReport(store::Database &database, qint64 doctorcode, int period)
 {
+    return makeMonthReport(database, doctorcode, period) == ReportOutcome::Made;
+}
+
+ReportOutcome makeMonthReport(store::Database &database, qint64 doctorcode, int period)
+{
     int line = 3;
     try {
         std::optional<MonthReport> report;
@@ -154,17 +172,19 @@ bool monthReport(store::Database &database, qint64 doctorcode, int period)
             report = gatherMonthReport(session, doctorcode, period);
         }
         if (!report)
-            return false;
+            return ReportOutcome::NothingToReport;
         line = 8;
         Spreadsheet sheet;
-        sheet.attach();
-        sheet.addWorkbook(templatePath());
+        if (sheet.attach() == AttachOutcome::Canceled)
+            return ReportOutcome::Canceled;
+        const QString reportTemplate = Spreadsheet::settings().reportTemplate;
+        sheet.addWorkbook(reportTemplate.isEmpty() ? templatePath() : reportTemplate);
         line = 9;
         writeMonthReport(*report, sheet);
         line = 10;
         sheet.show();
         sheet.release();
-        return true;
+        return ReportOutcome::Made;
     } catch (store::Error &error) {
         if (error.routine().isEmpty())
             error.at(QStringLiteral("reports"), line);

@@ -51,9 +51,21 @@ std::optional<MonthReport> gatherMonthReport(store::DataSession &session, qint64
 // Writes the report's cells on the active sheet of the workbook in hand, and nothing else.
 void writeMonthReport(const MonthReport &report, Spreadsheet &sheet);
 
+// The doctor's name as the register holds it, without its filling blanks; empty when there is no such doctor.
+QString reportDoctorName(store::DataSession &session, qint64 doctorcode);
+
+enum class ReportOutcome
+{
+    Made, // written into a new workbook, shown and released
+    NothingToReport, // no patient of the doctor in the month: no workbook
+    Canceled, // the user stopped the wait for the spreadsheet application: no workbook
+};
+
 // The whole report from the database: gathered, then (when there is anything to report) written into a new
-// workbook made from the template, shown and released. False when nothing was made and nothing is to be said.
-// Throws store::Error when the spreadsheet application fails.
+// workbook made from the template, shown and released. Throws store::Error when the spreadsheet application
+// fails.
+ReportOutcome makeMonthReport(store::Database &database, qint64 doctorcode, int period);
+// The same; true when the report was made.
 bool monthReport(store::Database &database, qint64 doctorcode, int period);
 
 } // namespace reports

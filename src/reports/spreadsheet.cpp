@@ -2,6 +2,7 @@
 #include "reports/spreadsheet.h"
 
 #include "reports/spreadsheetmodule.h"
+#include "reports/startwait.h"
 #include "store/error.h"
 
 #include <QFileInfo>
@@ -14,8 +15,33 @@ SpreadsheetSettings &Spreadsheet::settings()
     return current;
 }
 
-Spreadsheet::Spreadsheet() : m_settings(settings()), m_driver(SpreadsheetModule::createDriver(m_settings))
+namespace {
+
+std::unique_ptr<SpreadsheetDriver> makeDriver(const SpreadsheetSettings &settings)
 {
+    return settings.driver ? settings.driver() : SpreadsheetModule::createDriver(settings);
+}
+
+} // namespace
+
+Spreadsheet::Spreadsheet() : m_settings(settings()), m_driver(makeDriver(m_settings))
+{
+}
+
+std::optional<store::Error> Spreadsheet::unavailable()
+{
+    const SpreadsheetSettings &s = settings();
+    try {
+        const std::unique_ptr<SpreadsheetDriver> driver = makeDriver(s);
+        if (!driver)
+            return store::Error(
+                SpreadsheetUnavailable, QStringLiteral("Нет связи с LibreOffice Calc."), QStringLiteral("check"));
+        if (!driver->check(s))
+            return store::Error(SpreadsheetUnavailable, driver->errorText(), QStringLiteral("check"));
+    } catch (const store::Error &e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 Spreadsheet::~Spreadsheet()
@@ -40,10 +66,33 @@ AttachOutcome Spreadsheet::attach()
         return AttachOutcome::Attached;
     }
     // Not running: the failed attempt is not an error of its own.
-    if (!m_driver->start(m_settings))
+    if (m_driver->pipeTaken() || !m_driver->launch(m_settings))
         throw store::Error(SpreadsheetUnavailable, m_driver->errorText(), QStringLiteral("attach"));
-    m_attached = true;
-    return AttachOutcome::Started;
+    // The application needs a few seconds to come up: the program is not frozen meanwhile, and the user may
+    // stop the wait.
+    StartWait wait(
+        [this] {
+            if (m_driver->connect(m_settings))
+                return StartWait::Try::Answered;
+            return m_driver->pipeTaken() ? StartWait::Try::Failed : StartWait::Try::NotYet;
+        },
+        m_settings.startTimeoutMs, m_settings.startPollMs);
+    switch (wait.run()) {
+    case StartWait::Outcome::Answered:
+        m_attached = true;
+        return AttachOutcome::Started;
+    case StartWait::Outcome::Canceled:
+        return AttachOutcome::Canceled;
+    case StartWait::Outcome::Failed:
+        throw store::Error(SpreadsheetUnavailable, m_driver->errorText(), QStringLiteral("attach"));
+    case StartWait::Outcome::TimedOut:
+        break;
+    }
+    throw store::Error(SpreadsheetUnavailable,
+        QStringLiteral("Табличный процессор LibreOffice Calc запущен, но не ответил на канале %1 за %2 с.")
+            .arg(m_settings.pipeName)
+            .arg(m_settings.startTimeoutMs / 1000.0),
+        QStringLiteral("attach"));
 }
 
 void Spreadsheet::addWorkbook(const QString &templatePath)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reports/spreadsheetdriver.h"
+#include "store/error.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace reports {
@@ -25,6 +27,7 @@ enum class AttachOutcome
 {
     Attached, // an instance was running already
     Started, // a new instance was started
+    Canceled, // the user stopped the wait for a new instance; nothing is held
 };
 
 // One use of the spreadsheet application. Every operation throws store::Error with a message that names
@@ -33,6 +36,11 @@ class Spreadsheet
 {
 public:
     Spreadsheet(); // loads the module; throws when there is none
+
+    // What keeps the application from being used here, before anything is asked of the user: no module, a
+    // module that does not load, no program to start, an automation runtime that does not come up. Nothing
+    // when it can be used.
+    static std::optional<store::Error> unavailable();
     ~Spreadsheet(); // releases the application when still held
     Spreadsheet(const Spreadsheet &) = delete;
     Spreadsheet &operator=(const Spreadsheet &) = delete;
@@ -41,7 +49,8 @@ public:
     static SpreadsheetSettings &settings();
 
     // Attaches to the running application; failing that (the failure only leaves the reference empty),
-    // starts one and waits for it within the settings' time.
+    // starts one and waits for it within the settings' time, with the event loop running and the wait's view
+    // (StartWait) shown, which may cancel it.
     AttachOutcome attach();
     bool isAttached() const { return m_attached; }
 

@@ -11,7 +11,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 namespace reports {
+
+class SpreadsheetDriver;
 
 struct SpreadsheetSettings
 {
@@ -19,7 +24,11 @@ struct SpreadsheetSettings
     QStringList arguments; // further start arguments (a private profile, headless runs)
     QString pipeName = runPipeName(); // the channel our program and the application meet on, this run's own
     int startTimeoutMs = 45000; // how long a freshly started application is waited for
+    int startPollMs = 150; // how often it is tried meanwhile
     QStringList moduleDirs; // where the module is looked for; empty: beside the program only
+    QString reportTemplate; // the monthly report's template; empty: the one beside the program
+    // A driver of the program's own making instead of the module's (an office the tests play); empty: the module.
+    std::function<std::unique_ptr<SpreadsheetDriver>()> driver;
 };
 
 // How the active sheet prints, as read back: the paper of its page style and the ranges it prints. In a
@@ -43,7 +52,12 @@ public:
     virtual ~SpreadsheetDriver() = default;
 
     virtual bool connect(const SpreadsheetSettings &settings) = 0; // a running instance only
-    virtual bool start(const SpreadsheetSettings &settings) = 0; // starts one and waits until it answers
+    // Whether an instance can be started here at all: its program is there and the automation runtime comes up.
+    virtual bool check(const SpreadsheetSettings &settings) = 0;
+    // Starts one and returns at once; connect() reaches it once it answers.
+    virtual bool launch(const SpreadsheetSettings &settings) = 0;
+    // The last connect() met a pipe that another user holds: not worth waiting on.
+    virtual bool pipeTaken() const = 0;
     virtual bool addWorkbook(const QString &templatePath) = 0; // empty path: an empty workbook
     virtual bool useCurrentWorkbook() = 0; // the workbook in front of the user; false when there is none
     virtual void setCell(int row, int column, const QVariant &value) = 0; // buffered until flush()

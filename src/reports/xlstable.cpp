@@ -41,7 +41,8 @@ void xlstable(store::Cursor &table)
     int line = 1;
     try {
         Spreadsheet sheet;
-        sheet.attach();
+        if (sheet.attach() == AttachOutcome::Canceled)
+            return; // the user stopped the wait: nothing is exported
         line = 2;
         sheet.addWorkbook();
         line = 3;

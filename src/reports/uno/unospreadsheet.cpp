@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -214,21 +213,44 @@ bool UnoSpreadsheet::connect(const SpreadsheetSettings &settings)
 {
     QString failure;
     bool foreign = false;
+    m_pipeTaken = false;
     if (resolve(settings.pipeName, &failure, &foreign))
         return true;
+    m_pipeTaken = foreign;
     m_error = foreign ? failure
                       : QStringLiteral("LibreOffice Calc не отвечает на канале %1: %2").arg(settings.pipeName, failure);
     return false;
 }
 
-bool UnoSpreadsheet::start(const SpreadsheetSettings &settings)
+QString UnoSpreadsheet::startProgram(const SpreadsheetSettings &settings)
 {
     const QString program = settings.program.isEmpty() ? defaultProgram() : settings.program;
     const QString path = QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty() || !QFileInfo(path).isExecutable()) {
         m_error = QStringLiteral("Табличный процессор LibreOffice Calc не найден: нет программы %1.").arg(program);
+        return {};
+    }
+    return path;
+}
+
+bool UnoSpreadsheet::check(const SpreadsheetSettings &settings)
+{
+    if (startProgram(settings).isEmpty())
+        return false;
+    QString bootFailure;
+    if (!localContext(&bootFailure).is()) {
+        m_error = QStringLiteral("Не запускается среда UNO из %1 (%2).")
+                      .arg(QStringLiteral(VIRANDO_OFFICE_PROGRAM_DIR), bootFailure);
         return false;
     }
+    return true;
+}
+
+bool UnoSpreadsheet::launch(const SpreadsheetSettings &settings)
+{
+    const QString path = startProgram(settings);
+    if (path.isEmpty())
+        return false;
     // A pipe another user holds would keep our office from listening on it: nothing is started then.
     const OfficePipe taken = connectOfficePipe(settings.pipeName);
     if (taken.socket >= 0)
@@ -255,27 +277,7 @@ bool UnoSpreadsheet::start(const SpreadsheetSettings &settings)
         return false;
     }
     m_started = pid;
-
-    QElapsedTimer waited;
-    waited.start();
-    QString failure;
-    bool foreign = false;
-    while (true) {
-        if (resolve(settings.pipeName, &failure, &foreign))
-            return true;
-        if (foreign) {
-            m_error = failure;
-            return false;
-        }
-        if (waited.elapsed() >= settings.startTimeoutMs)
-            break;
-        // The application needs a few seconds to come up; there is nothing to wait on but its pipe.
-        QThread::msleep(150);
-    }
-    m_error = QStringLiteral("Табличный процессор LibreOffice Calc (%1) запущен, но не ответил на канале %2 за %3 с.")
-                  .arg(path, settings.pipeName)
-                  .arg(settings.startTimeoutMs / 1000.0);
-    return false;
+    return true;
 }
 
 void UnoSpreadsheet::takeWorkbook(const Reference<sheet::XSpreadsheetDocument> &document)

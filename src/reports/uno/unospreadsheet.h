@@ -23,7 +23,9 @@ public:
     ~UnoSpreadsheet() override;
 
     bool connect(const SpreadsheetSettings &settings) override;
-    bool start(const SpreadsheetSettings &settings) override;
+    bool check(const SpreadsheetSettings &settings) override;
+    bool launch(const SpreadsheetSettings &settings) override;
+    bool pipeTaken() const override { return m_pipeTaken; }
     bool addWorkbook(const QString &templatePath) override;
     bool useCurrentWorkbook() override;
     void setCell(int row, int column, const QVariant &value) override;
@@ -53,6 +55,8 @@ private:
     // Connects over a checked socket of this user; *foreign: the pipe is another user's, so not worth waiting on.
     bool resolve(const QString &pipeName, QString *failure, bool *foreign);
     void dropBridge();
+    // The start program of the settings, found; empty (with errorText()) when there is none.
+    QString startProgram(const SpreadsheetSettings &settings);
     bool needWorkbook();
     void takeWorkbook(const css::uno::Reference<css::sheet::XSpreadsheetDocument> &document);
     sal_Int32 formatKey(int kind);
@@ -68,6 +72,7 @@ private:
     QDate m_nullDate {1899, 12, 30};
     CellBuffer m_cells;
     qint64 m_started = 0;
+    bool m_pipeTaken = false;
     QString m_error;
 };
 

@@ -12,6 +12,7 @@
 #include "forms/execprocbtns.h"
 #include "forms/execprocdata.h"
 #include "forms/execprocdelegate.h"
+#include "forms/officestart.h"
 #include "framework/cursortablemodel.h"
 #include "framework/digitkeys.h"
 #include "framework/errlog.h"
@@ -471,6 +472,9 @@ void frmexecproc::showPatients()
     store::Cursor &table = execproc::bookedTimetable(s);
     // The table selected before is selected again, also when the spreadsheet application fails.
     s.select(selected);
+    if (!officeReady(QStringLiteral("Для выгрузки в таблицу"), QStringLiteral("xlstable")))
+        return;
+    const OfficeStartProgress progress;
     reports::xlstable(table);
 }
 

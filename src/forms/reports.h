@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 namespace store {
 class Database;
@@ -21,8 +22,14 @@ struct ReportChoice
 // each modal, over the values they start with.
 ReportChoice chooseReport(store::Database &database, const QDate &today);
 
-// No argument, no result: the dialogs, then the report. With no patient to report nothing opens and nothing
-// is said; a failure of the spreadsheet application goes to the error handler as store::Error.
+// What the user is told when the doctor has no patient to report in the month: "За октябрь 2012 г. у врача
+// Алексеева А. А. нет пациентов для отчета."
+QString nothingToReportText(store::Database &database, const ReportChoice &choice);
+
+// No argument, no result. A missing or broken spreadsheet application is said first, before anything is
+// asked; then the dialogs and the report, with a progress window while the application starts. With no
+// patient to report no workbook is made and the user is told so; a failure of the spreadsheet application
+// goes to the error handler as store::Error.
 void reports();
 
 } // namespace forms

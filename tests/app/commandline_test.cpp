@@ -6,11 +6,13 @@
 #include "framework/dialogrunner.h"
 #include "shellfixture.h"
 #include "store/datasession.h"
+#include "support/fakeoffice.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -135,11 +137,36 @@ TEST_F(ReportOption, OpensTheDoctorDialogThenThePeriodDialogOnceTheWindowIsShown
         shown << dialog.objectName() + QLatin1Char(' ') + dialog.windowTitle();
         return int(QDialog::Rejected);
     });
+    const support::FakeOfficeInPlace office;
     line.afterShow.front()();
-    // Nobody to report in the empty database: nothing further opens and nothing is said.
+    // Nobody to report in the empty database: no workbook, and the user is told so.
     EXPECT_EQ(shown,
         (QStringList {QStringLiteral("frmselectdoctor Выберите доктора"), QStringLiteral("dates Введите период")}));
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(prompts.texts(), QStringList {"За октябрь 2012 г. у врача с кодом 1 нет пациентов для отчета."});
+    EXPECT_EQ(office.state->workbooks, 0);
+}
+
+TEST_F(ReportOption, WithoutTheOfficeSaysSoBeforeAskingAnything)
+{
+    const CommandLine line
+        = app::parseCommandLine({QStringLiteral("virando"), QStringLiteral("--doctor-report")}, app::startOptions());
+    ASSERT_EQ(line.afterShow.size(), 1u);
+    start();
+    int dialogs = 0;
+    framework::DialogRunner::setHandler([&dialogs](QDialog &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    QTemporaryDir empty;
+    const reports::SpreadsheetSettings saved = reports::Spreadsheet::settings();
+    reports::Spreadsheet::settings().moduleDirs = {empty.path()};
+    line.afterShow.front()();
+    reports::Spreadsheet::settings() = saved;
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Для отчета нужна программа LibreOffice Calc")))
+        << prompts.last().text.toStdString();
+    EXPECT_FALSE(prompts.last().text.contains(QStringLiteral("1426")));
 }
 
 // The voucher expiry step has no pad either: its option starts the program and then asks about today's leavers.

@@ -2,19 +2,28 @@
 // dialogs (or the dialogs closed), then the report rows, their pivot and the ends count, over one table of cases.
 #include "forms/dates.h"
 #include "forms/frmselectdoctor.h"
+#include "forms/officestart.h"
 #include "forms/reports.h"
 #include "formsfixture.h"
 #include "reports/monthreport.h"
 #include "reports/spreadsheet.h"
+#include "support/fakeoffice.h"
 #include "support/rawsql.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace formstest {
 namespace {
@@ -345,44 +354,223 @@ TEST_P(MonthReportTest, GivesTheRowsOfTheChosenDoctorAndMonth)
 INSTANTIATE_TEST_SUITE_P(Cases, MonthReportTest, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
 
-// Keeps the spreadsheet settings of the run and points the module search at an empty directory, so that
-// reaching the spreadsheet at all fails loudly instead of starting an office.
-struct NoSpreadsheet
+// The program's error log, its standard error, caught while it lives.
+class ErrorLogCapture
 {
-    QTemporaryDir nowhere;
-    const reports::SpreadsheetSettings saved = reports::Spreadsheet::settings();
-    NoSpreadsheet() { reports::Spreadsheet::settings().moduleDirs = {nowhere.path()}; }
-    ~NoSpreadsheet() { reports::Spreadsheet::settings() = saved; }
+public:
+    ErrorLogCapture()
+    {
+        EXPECT_TRUE(m_file.open());
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~ErrorLogCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
 };
 
-TEST_F(MonthReportTest, WithNoPatientToReportNothingOpensAndNothingIsSaid)
+const QString kNoPatientsOctober
+    = QStringLiteral("За октябрь 2012 г. у врача Алексеева А.А. нет пациентов для отчета.");
+
+TEST_F(MonthReportTest, WithNoPatientToReportTheUserIsToldAndNoWorkbookIsMade)
 {
     Resort resort(*db);
     const qint64 p = resort.patient("Другой Врач", "05.10.2012", "25.10.2012");
     resort.attach(p, Borisov, "05.10.2012");
-    answerDialogs(std::nullopt);
-    const NoSpreadsheet none;
+    answerDialogs(std::nullopt); // doctor 1 for October 2012
+    const support::FakeOfficeInPlace office;
 
     EXPECT_NO_THROW(forms::reports());
     EXPECT_EQ(dialogsShown, 2);
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(prompts.messages(),
+        std::vector<support::Message>(
+            {{kNoPatientsOctober, QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Information}}));
+    EXPECT_EQ(office.state->launches, 0) << "no office started for nothing";
+    EXPECT_EQ(office.state->workbooks, 0);
+
+    // Another month and a doctor not in the register are named as such.
+    prompts.clear();
+    EXPECT_EQ(forms::nothingToReportText(*db, {Borisov, 201301}),
+        QStringLiteral("За январь 2013 г. у врача Борисов Б.Б. нет пациентов для отчета."));
+    EXPECT_EQ(forms::nothingToReportText(*db, {77, 201212}),
+        QStringLiteral("За декабрь 2012 г. у врача с кодом 77 нет пациентов для отчета."));
 }
 
-TEST_F(MonthReportTest, ReportToWriteReachesTheSpreadsheetAndItsFailureIsThrown)
+struct MissingOffice
+{
+    const char *name;
+    // Sets the run's spreadsheet settings up; returns what the error log must name.
+    std::function<QString(const QString &dir)> arrange;
+};
+
+class OfficeMissing : public MonthReportTest
+{
+};
+
+// A missing or broken office is said in plain Russian before the doctor or the month is asked; the technical
+// reason goes only to the error log.
+TEST_F(OfficeMissing, IsSaidBeforeAnythingIsAskedWithTheReasonInTheErrorLogOnly)
+{
+    const QList<MissingOffice> cases = {
+        {"no module",
+            [](const QString &dir) {
+                reports::Spreadsheet::settings().moduleDirs = {dir};
+                return QStringLiteral("ERROR:   1426 Нет модуля связи с табличным процессором LibreOffice Calc: файл "
+                                      "libvirando_calc.so не найден (искали в: %1).")
+                    .arg(dir);
+            }},
+        {"a module that does not load",
+            [](const QString &dir) {
+                QFile fake(QDir(dir).filePath(QStringLiteral("libvirando_calc.so")));
+                EXPECT_TRUE(fake.open(QIODevice::WriteOnly));
+                fake.write("not a library");
+                fake.close();
+                reports::Spreadsheet::settings().moduleDirs = {dir};
+                return QStringLiteral("модуль %1 не загружается (").arg(fake.fileName());
+            }},
+        {"no program to start",
+            [](const QString &dir) {
+                const QString reason
+                    = QStringLiteral("Табличный процессор LibreOffice Calc не найден: нет программы %1/soffice.")
+                          .arg(dir);
+                reports::Spreadsheet::settings().driver = [reason] {
+                    auto state = std::make_shared<support::FakeOfficeState>();
+                    state->checkFailure = reason;
+                    return std::make_unique<support::FakeOffice>(state);
+                };
+                return QStringLiteral("ERROR:   1426 ") + reason + QStringLiteral("\nВ операторе:      0 check");
+            }},
+    };
+    for (const MissingOffice &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        dialogsShown = 0;
+        const reports::SpreadsheetSettings saved = reports::Spreadsheet::settings();
+        QTemporaryDir dir;
+        const QString logged = c.arrange(dir.path());
+        ErrorLogCapture log;
+        EXPECT_NO_THROW(forms::reports());
+        const QString errors = log.text();
+        reports::Spreadsheet::settings() = saved;
+
+        EXPECT_EQ(dialogsShown, 0) << "neither the doctor nor the month is asked";
+        ASSERT_EQ(prompts.messages().size(), 1u);
+        const support::Message &told = prompts.last();
+        EXPECT_EQ(told.text, forms::officeMissingText(QStringLiteral("Для отчета")));
+        EXPECT_TRUE(told.text.startsWith(QStringLiteral("Для отчета нужна программа LibreOffice Calc")));
+        EXPECT_TRUE(told.text.contains(QStringLiteral("libreoffice-calc")));
+        EXPECT_TRUE(told.text.contains(QStringLiteral(" ure")));
+        EXPECT_EQ(told.title, QStringLiteral("Внимание!"));
+        EXPECT_EQ(told.icon, framework::Icon::Warning);
+        for (const QString &technical : {QStringLiteral("1426"), QStringLiteral("ERROR"), dir.path(),
+                 QStringLiteral("libvirando_calc"), QStringLiteral("В операторе")})
+            EXPECT_FALSE(told.text.contains(technical)) << technical.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("Ошибка возникла в: reports"))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(logged)) << errors.toStdString();
+    }
+}
+
+TEST_F(MonthReportTest, ReportToWriteStartsTheOfficeWithAProgressWindowAndTheLoopRunning)
 {
     Resort resort(*db);
     const qint64 p = resort.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
     resort.attach(p, Alekseeva, "05.10.2012");
     answerDialogs(std::nullopt);
-    const NoSpreadsheet none;
+    const support::FakeOfficeInPlace office;
+    office.state->answerAfterTries = 3;
+    bool looped = false;
+    QStringList seen;
+    office.state->onTry = [&](int attempt) {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!progress) {
+            seen << QStringLiteral("no progress window");
+            return;
+        }
+        seen << QStringLiteral("%1|%2|%3|%4")
+                    .arg(progress->labelText())
+                    .arg(progress->minimum())
+                    .arg(progress->maximum())
+                    .arg(progress->isVisible());
+        if (attempt == 1)
+            QTimer::singleShot(0, [&looped] { looped = true; }); // runs only if the loop runs between tries
+        else
+            seen << (looped ? QStringLiteral("the loop ran") : QStringLiteral("the loop stood still"));
+    };
 
+    EXPECT_NO_THROW(forms::reports());
+    EXPECT_EQ(office.state->launches, 1);
+    EXPECT_EQ(office.state->tries, 3);
+    const QString shownWhile = QStringLiteral("Запуск LibreOffice Calc…|0|0|1");
+    EXPECT_EQ(seen,
+        QStringList(
+            {shownWhile, shownWhile, QStringLiteral("the loop ran"), shownWhile, QStringLiteral("the loop ran")}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the progress window is gone";
+    EXPECT_EQ(office.state->workbooks, 1);
+    EXPECT_EQ(office.state->cells.value({3, 1}).toString().trimmed(), QStringLiteral("Алексеева А.А."));
+    EXPECT_EQ(office.state->cells.value({6, 2}).toString().trimmed(), QStringLiteral("Октябрьский Гость"));
+    EXPECT_TRUE(office.state->shown);
+    EXPECT_TRUE(office.state->released);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(MonthReportTest, EscInTheProgressWindowStopsTheWaitAndNothingIsMade)
+{
+    Resort resort(*db);
+    const qint64 p = resort.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
+    resort.attach(p, Alekseeva, "05.10.2012");
+    answerDialogs(std::nullopt);
+    const support::FakeOfficeInPlace office;
+    office.state->onTry = [](int attempt) {
+        QWidget *progress = QApplication::activeModalWidget();
+        if (attempt == 2 && progress)
+            QTest::keyClick(progress, Qt::Key_Escape);
+    };
+
+    EXPECT_NO_THROW(forms::reports());
+    EXPECT_EQ(office.state->launches, 1);
+    EXPECT_EQ(office.state->tries, 2) << "no try after the wait was stopped";
+    EXPECT_EQ(office.state->workbooks, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(prompts.messages().empty()) << "stopped by the user: nothing to say";
+}
+
+TEST_F(MonthReportTest, AFailureOfTheOfficeWhileWritingGoesToTheErrorHandler)
+{
+    Resort resort(*db);
+    const qint64 p = resort.patient("Октябрьский Гость", "05.10.2012", "25.10.2012");
+    resort.attach(p, Alekseeva, "05.10.2012");
+    answerDialogs(std::nullopt);
+    const support::FakeOfficeInPlace office;
+    office.state->running = true;
+    office.state->workbookFailure = QStringLiteral("LibreOffice Calc не открыл шаблон.");
     try {
         forms::reports();
-        FAIL() << "the report was made without a spreadsheet module";
+        ADD_FAILURE() << "the failure did not reach the caller";
     } catch (const store::Error &e) {
+        EXPECT_EQ(e.number(), reports::SpreadsheetFailed);
+        EXPECT_EQ(e.message(), QStringLiteral("LibreOffice Calc не открыл шаблон."));
         EXPECT_EQ(e.routine(), QStringLiteral("reports"));
         EXPECT_EQ(e.line(), 8);
     }
+    EXPECT_EQ(office.state->launches, 0) << "the running office is used";
     EXPECT_TRUE(prompts.messages().empty());
 }
 

@@ -47,6 +47,8 @@ LoginDialog::LoginDialog(const QString &server, const QString &user, QWidget *pa
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     (user.isEmpty() ? m_user : m_password)->setFocus();
+    // Wide enough for the title bar to show the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 12 * fontMetrics().averageCharWidth() + 120);
 }
 
 LoginDialog::~LoginDialog()

@@ -118,12 +118,12 @@ CopyOutcome copyDatabase(Database &from, Database &to, const std::function<void(
                 if (const Result r = target.keepCode(name, source.nextCode(name)); !r)
                     throw Error(r);
             }
-            say(QStringLiteral("Таблица %1: %2 строк.").arg(name, counted(n)));
+            say(QStringLiteral("Таблица %1: перенесено строк — %2.").arg(name, counted(n)));
         }
         if (!outcome.refused.isEmpty()) {
             target.rollback();
-            say(QStringLiteral("База данных %1 не приняла значения %2 строк: ничего не перенесено. Исправьте их в "
-                               "исходной базе данных и повторите перенос.")
+            say(QStringLiteral("База данных %1 не приняла значения в строках (их %2): ничего не перенесено. "
+                               "Исправьте их в исходной базе данных и повторите перенос.")
                     .arg(to.path())
                     .arg(outcome.refused.size()));
             return outcome;
@@ -141,11 +141,11 @@ CopyOutcome copyDatabase(Database &from, Database &to, const std::function<void(
         const qint64 stored = rowCount(target, *to.table(name));
         if (stored != copied.value(name))
             throw Error(GeneralFailure,
-                QStringLiteral("В таблице %1 базы данных %2 после переноса %3 строк, а в исходной %4.")
+                QStringLiteral("В таблице %1 базы данных %2 после переноса строк — %3, а в исходной — %4.")
                     .arg(name, to.path(), counted(stored), counted(copied.value(name))));
         total += stored;
     }
-    say(QStringLiteral("Перенесено %1 строк в %2 таблицах; числа строк сверены, счетчики кодов сохранены.")
+    say(QStringLiteral("Перенесено строк: %1, таблиц: %2; числа строк сверены, счетчики кодов сохранены.")
             .arg(counted(total))
             .arg(tables.size()));
     outcome.done = true;

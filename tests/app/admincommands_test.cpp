@@ -124,7 +124,7 @@ TEST_F(AdminCommandTest, AFileCopiedToTheServerAndBackKeepsEveryRowIdentityAndCo
     db.close();
 
     ASSERT_EQ(command(AdminCommand::Kind::CopyToServer, file), 0) << err.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("  Таблица patients: 1 строк.\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  Таблица patients: перенесено строк — 1.\n"))) << out.toStdString();
     std::unique_ptr<store::Database> server = onServer();
     EXPECT_EQ(contentsOf(*server), before);
     EXPECT_EQ(server->engine().nextCode(QStringLiteral("procedures")), nextProcedure);

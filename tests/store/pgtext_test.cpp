@@ -82,4 +82,42 @@ INSTANTIATE_TEST_SUITE_P(Codes, ServerCodes,
         Mapping {"Syntax", "42601", "", store::GeneralFailure}, Mapping {"NoCode", "", "", store::GeneralFailure}),
     [](const ::testing::TestParamInfo<Mapping> &info) { return std::string(info.param.name); });
 
+// Values as they are bound: a null text is no value, as Qt's drivers bind it, an empty one an empty text.
+struct Binding
+{
+    const char *name;
+    QVariant value;
+    bool null;
+    QByteArray text;
+    unsigned type;
+};
+
+void PrintTo(const Binding &b, std::ostream *os)
+{
+    *os << b.name;
+}
+
+class Bindings : public ::testing::TestWithParam<Binding>
+{
+};
+
+TEST_P(Bindings, GoAsTheFileTakesThem)
+{
+    const store::pg::Parameter p = store::pg::parameterOf(GetParam().value);
+    EXPECT_EQ(p.null, GetParam().null);
+    EXPECT_EQ(p.text, GetParam().text);
+    EXPECT_EQ(p.type, GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(PgText, Bindings,
+    ::testing::Values(Binding {"Nothing", QVariant(), true, {}, store::pg::UnknownOid},
+        Binding {"NullText", QVariant(QString()), true, {}, store::pg::UnknownOid},
+        Binding {"EmptyText", QVariant(QStringLiteral("")), false, "", store::pg::UnknownOid},
+        Binding {"NullBytes", QVariant(QByteArray()), true, {}, store::pg::UnknownOid},
+        Binding {"Text", QVariant(QStringLiteral("Ёж")), false, "Ёж", store::pg::UnknownOid},
+        Binding {"Integer", QVariant(7), false, "7", store::pg::Int4Oid},
+        Binding {"Big", QVariant(qlonglong(1) << 40), false, "1099511627776", store::pg::Int8Oid},
+        Binding {"Logical", QVariant(true), false, "1", store::pg::Int8Oid}),
+    [](const ::testing::TestParamInfo<Binding> &info) { return std::string(info.param.name); });
+
 } // namespace

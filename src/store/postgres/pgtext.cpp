@@ -88,6 +88,10 @@ Parameter parameterOf(const QVariant &value)
     Parameter p;
     if (!value.isValid() || value.isNull())
         return p;
+    // A null text or byte string is no value, as Qt's drivers bind it; an empty one is stored empty.
+    if ((value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull())
+        || (value.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(value.constData())->isNull()))
+        return p;
     p.null = false;
     switch (value.metaType().id()) {
     case QMetaType::Bool:

@@ -34,7 +34,7 @@ enum TypeOid : unsigned
 
 // A value in the server's text form with the type it is sent as. Integers go as integer (bigint beyond its
 // range) and reals as double precision, as literals would;
-// texts, dates (as the stored yyyy-MM-dd text) and nulls go untyped, so that the column or the operator they
+// texts, dates (as the stored yyyy-MM-dd text) and nulls (a null text too) go untyped, so that the column or the operator they
 // meet decides, as it does for a literal.
 struct Parameter
 {

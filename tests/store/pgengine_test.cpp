@@ -49,8 +49,8 @@ TEST_F(PgTables, IdentitiesAreHandedOutAtInsertAndGrowWithoutReuse)
     EXPECT_EQ(rows.at(0).first, a);
     EXPECT_EQ(rows.at(1).first, c);
     EXPECT_EQ(rows.at(1).second.at(1).toString(), QStringLiteral("c         "));
-    // The row's identity is the table's own column, first in it, apart from every field.
-    EXPECT_EQ(scalar("SELECT attname FROM pg_attribute WHERE attrelid = 'items'::regclass AND attnum = 1"),
+    // The row's identity is the table's own column, after every field.
+    EXPECT_EQ(scalar("SELECT attname FROM pg_attribute WHERE attrelid = 'items'::regclass AND attnum = 8"),
         QVariant(QStringLiteral("rowid")));
     EXPECT_EQ(scalar("SELECT rowid FROM items WHERE code = 3").toLongLong(), c);
 }
@@ -350,12 +350,13 @@ TEST_F(PgTables, AKeptStatementOverATableThatGainedAColumnIsPreparedAgain)
     store::Engine &e = storage->engine();
     auto before = e.run("SELECT * FROM items WHERE code = ?", {1});
     ASSERT_TRUE(before->next());
-    EXPECT_EQ(before->value(2).toString(), QStringLiteral("a"));
+    EXPECT_EQ(before->value(1).toString(), QStringLiteral("a"));
     command("ALTER TABLE items ADD COLUMN note text");
     command("UPDATE items SET note = 'added'");
     auto after = e.run("SELECT * FROM items WHERE code = ?", {1});
     ASSERT_TRUE(after->next());
     EXPECT_EQ(after->value(8).toString(), QStringLiteral("added"));
+    EXPECT_EQ(after->value(1).toString(), QStringLiteral("a"));
 }
 
 // The failures of a write carry the numbers the SQLite engine gives them.

@@ -70,4 +70,21 @@ private:
     qint64 m_lostAsks = 0;
 };
 
+// A connection of this process that writes outside the engines (an administrator's tool, or another program of
+// the tests): its commits are known to the engines of the process at once, as their own commits are, and its
+// notifications, which come later, count no more.
+class ProcessWriter
+{
+public:
+    explicit ProcessWriter(const Connection &connection);
+    ~ProcessWriter();
+    ProcessWriter(const ProcessWriter &) = delete;
+    ProcessWriter &operator=(const ProcessWriter &) = delete;
+    // After a statement of the connection that may have committed a write.
+    void committed();
+
+private:
+    QString m_session;
+};
+
 } // namespace store::pg

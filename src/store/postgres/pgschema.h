@@ -10,7 +10,7 @@
 namespace store::pg {
 
 // The identity column of every table, stored or work: a bigint from the table's own sequence, given at insert
-// and never again, growing with insertion. It is named `rowid`, first in the table: no field can have the name
+// and never again, growing with insertion. It is named `rowid`, after the fields: no field can have the name
 // (SQLite keeps it for the identity of its rows), and the same SQL orders by storage on both engines; a copy
 // between the file and the server keeps the identities as they are.
 QString identityColumn();

@@ -89,6 +89,7 @@ Status Connection::open(
 {
     close();
     m_needsPassword = false;
+    m_conninfo = conninfo;
     // The string comes first, expanded into its parameters; what follows it overrides them.
     const QByteArray info = conninfo.toUtf8();
     const QByteArray application = applicationName.toUtf8();

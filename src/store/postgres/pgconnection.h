@@ -88,6 +88,9 @@ public:
     Status open(const QString &conninfo, const QString &applicationName, const QString &user = {},
         const QString &password = {});
     bool isOpen() const;
+    // The connection string of the last open(), without what a login dialog gave: another connection of the
+    // same program reaches the same database with it.
+    const QString &conninfo() const { return m_conninfo; }
     // The last open() failed because the server asked for a password and none was known (~/.pgpass has none).
     bool needsPassword() const { return m_needsPassword; }
     void close();
@@ -149,6 +152,7 @@ private:
 
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;
+    QString m_conninfo;
     // Statement names by translated text and parameter types.
     QHash<QByteArray, QByteArray> m_prepared;
     qint64 m_preparedMade = 0;

@@ -95,7 +95,7 @@ protected:
         case Elsewhere::NullToValue:
             return exec(*other, "UPDATE visits SET qty = 0" + where);
         case Elsewhere::CaseOnly:
-            return exec(*other, "UPDATE visits SET name = upper(name)" + where);
+            return exec(*other, "UPDATE visits SET name = " + db.sql().upperCase("name") + where);
         case Elsewhere::TimeOnly:
             return exec(*other, "UPDATE visits SET at = '2012-03-05 09:30:00'" + where);
         case Elsewhere::Deleted:
@@ -174,7 +174,9 @@ TEST_P(Conflicts, AStaleWriteIsAConflictAndNothingElse)
         EXPECT_EQ(q.value(0).toInt(), 1) << "this session's value is stored once";
     } else {
         EXPECT_EQ(q.value(0).toInt(), 0);
-        const QVariant gone = db.scalar("SELECT COUNT(*) FROM visits WHERE upper(name) LIKE upper(?)", {row + "%"});
+        const QVariant gone = db.scalar(
+            "SELECT COUNT(*) FROM visits WHERE " + db.sql().upperCase("name") + " LIKE " + db.sql().upperCase("?"),
+            {row + "%"});
         ASSERT_TRUE(gone.isValid());
         EXPECT_EQ(gone.toInt(), 0) << "the row is deleted";
     }

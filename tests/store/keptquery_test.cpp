@@ -1,5 +1,6 @@
-// Statements kept prepared on a connection: each run binds its own values and reads what is stored now, a
-// run left part way holds no lock once it goes, and a run inside a run of the same text reads on its own.
+// Statements kept prepared on a SQLite connection: each run binds its own values and reads what is stored now, a
+// run left part way holds no lock once it goes, and a run inside a run of the same text reads on its own. The
+// server's kept statements are the connection's own (pgconnection_test); its reads hold no lock.
 #include "store/sqlite/sql.h"
 #include "storefixture.h"
 #include "support/rawsql.h"
@@ -12,7 +13,7 @@ int countFrom(const QSqlDatabase &connection, int qty)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-TEST_P(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
+TEST_F(SqliteStoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
 {
     storeItems({{"a", 1}, {"b", 2}, {"c", 3}});
     store::DataSession s(*db);
@@ -36,7 +37,7 @@ TEST_P(StoreTest, AKeptStatementReadsWhatIsStoredNowWithEachRunsValues)
     EXPECT_EQ(all, (QList<int> {1, 2, 3, 4}));
 }
 
-TEST_P(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
+TEST_F(SqliteStoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
 {
     storeItems({{"a", 1}, {"b", 2}});
     store::DataSession s(*db);
@@ -59,7 +60,5 @@ TEST_P(StoreTest, ARunInsideARunOfTheSameKeptStatementReadsOnItsOwn)
     }
     EXPECT_EQ(countFrom(support::sessionSqlite(s), 2), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(Store, StoreTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

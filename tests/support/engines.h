@@ -18,6 +18,7 @@ struct Engine
     enum class Kind
     {
         Sqlite,
+        Postgres,
     };
     Kind kind;
     const char *name; // the last part of a test's name on this engine
@@ -27,6 +28,8 @@ struct Engine
 const std::vector<Engine> &storeEngines();
 // The engine of the program's own file, for the tests that are about it alone.
 const Engine &sqlite();
+// A PostgreSQL server: the tests' own (support::PgServer), a fresh database for each test database.
+const Engine &postgres();
 
 void PrintTo(const Engine &engine, std::ostream *os);
 std::string engineName(const ::testing::TestParamInfo<Engine> &info);
@@ -45,6 +48,8 @@ public:
     virtual QString storedType(const QString &expression) const = 0;
     // Opens a transaction that holds the right to write at once, as a workstation in the middle of its commit.
     virtual QString beginWriting() const = 0;
+    // The expression in capitals, whatever its alphabet (a server's binary-ordered texts know only Latin case).
+    virtual QString upperCase(const QString &expression) const = 0;
     // Makes a trigger that refuses every insertion into `table`.
     virtual QString refuseInsertions(const QString &table) const = 0;
 };

@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/datasession.h"
 #include "store/postgres/pgconnection.h"
+#include "store/postgres/pgengine.h"
 #include "store/sqlite/sqliteengine.h"
 
 #include <gtest/gtest.h>
@@ -139,10 +140,15 @@ private:
 class PostgresRawConnection : public RawConnection
 {
 public:
-    explicit PostgresRawConnection(const QString &conninfo)
+    PostgresRawConnection(const QString &conninfo, int busyTimeoutMs)
     {
-        const store::pg::Status opened = m_connection.open(conninfo, QStringLiteral("another program"));
+        store::pg::Status opened = m_connection.open(conninfo, QStringLiteral("another program"));
+        // A lock held by the store is waited for as long as a workstation waits, then the statement fails.
+        if (opened.ok())
+            opened = m_connection.command(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, busyTimeoutMs)));
         EXPECT_TRUE(opened.ok()) << opened.message.toStdString();
+        if (opened.ok())
+            m_writer = std::make_unique<store::pg::ProcessWriter>(m_connection);
     }
 
     SqlRows run(const QString &sql, const QVariantList &params) override
@@ -159,6 +165,10 @@ public:
             rows.m_error = status.message.isEmpty() ? QStringLiteral("the statement failed") : status.message;
             return rows;
         }
+        // The program's sessions in this process learn of what it committed before their next move, as they
+        // would on a file; the notifications of programs elsewhere are the engine's own tests'.
+        if (m_writer && !m_connection.inTransaction())
+            m_writer->committed();
         for (int c = 0; c < result.columns(); ++c)
             rows.m_columns << result.columnName(c);
         for (int r = 0; r < result.count(); ++r) {
@@ -175,6 +185,7 @@ public:
 
 private:
     store::pg::Connection m_connection;
+    std::unique_ptr<store::pg::ProcessWriter> m_writer;
 };
 
 std::unique_ptr<RawConnection> rawConnection(
@@ -183,9 +194,11 @@ std::unique_ptr<RawConnection> rawConnection(
     switch (engine.kind) {
     case Engine::Kind::Sqlite:
         return std::make_unique<SqliteRawConnection>(where, busyTimeoutMs, readOnly);
+    case Engine::Kind::Postgres:
+        break;
     }
     // An engine of a server: its connection string names the database.
-    return std::make_unique<PostgresRawConnection>(where);
+    return std::make_unique<PostgresRawConnection>(where, busyTimeoutMs);
 }
 
 namespace {
@@ -221,8 +234,12 @@ RawConnection &connectionOf(const store::Database &db)
     if (!k.connection || k.path != db.path()) {
         k.connection.reset();
         k.path = db.path();
-        // The Database opens SQLite files alone today; a server's Database will name its connection string.
-        k.connection = rawConnection(sqlite(), db.path(), db.options().busyTimeoutMs, db.isReadOnly());
+        // A server's database is reached with the connection string its own connection was opened with.
+        if (auto *server = dynamic_cast<store::pg::PgEngine *>(&db.engine()))
+            k.connection = rawConnection(
+                postgres(), server->connection().conninfo(), db.options().busyTimeoutMs, db.isReadOnly());
+        else
+            k.connection = rawConnection(sqlite(), db.path(), db.options().busyTimeoutMs, db.isReadOnly());
     }
     return *k.connection;
 }

@@ -1,7 +1,32 @@
 // A database for one test on one engine and other workstations opening the same database.
 #include "support/testdatabase.h"
 
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
+
+#include <gtest/gtest.h>
+
 namespace support {
+
+namespace {
+
+// A fresh database on the tests' server for a test database on a server engine; empty on SQLite.
+QString serverDatabase(const Engine &engine)
+{
+    if (engine.kind != Engine::Kind::Postgres)
+        return {};
+    PgServer &server = PgServer::shared();
+    if (!server.running())
+        throw store::Error(
+            store::ServerNotReached, QStringLiteral("the tests' PostgreSQL server did not start: ") + server.failure());
+    QString why;
+    const QString name = server.freshDatabase(&why);
+    if (name.isEmpty())
+        throw store::Error(store::ServerNotReached, why);
+    return server.conninfo(name);
+}
+
+} // namespace
 
 TestDatabase::TestDatabase(const QString &path, Definitions define, int busyTimeoutMs)
     : TestDatabase(sqlite(), path, std::move(define), busyTimeoutMs)
@@ -11,6 +36,7 @@ TestDatabase::TestDatabase(const QString &path, Definitions define, int busyTime
 TestDatabase::TestDatabase(const Engine &engine, const QString &path, Definitions define, int busyTimeoutMs)
     : m_engine(engine),
       m_path(path),
+      m_conninfo(serverDatabase(engine)),
       m_define(std::move(define)),
       m_busyTimeoutMs(busyTimeoutMs),
       m_db(open(busyTimeoutMs))
@@ -26,6 +52,14 @@ store::Database *TestDatabase::open(int busyTimeoutMs) const
     case Engine::Kind::Sqlite:
         db = std::make_unique<store::Database>(m_path, options);
         break;
+    case Engine::Kind::Postgres: {
+        // The test makes its tables as the administrator's --create-schema does.
+        store::ServerOpening opening;
+        opening.conninfo = m_conninfo;
+        opening.makeSchema = true;
+        db = store::openServerDatabase(opening, options);
+        break;
+    }
     }
     if (m_define)
         m_define(*db);

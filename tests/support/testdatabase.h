@@ -56,6 +56,7 @@ private:
 
     Engine m_engine;
     QString m_path;
+    QString m_conninfo; // on a server: the test's own database there
     Definitions m_define;
     int m_busyTimeoutMs;
     std::unique_ptr<store::Database> m_db;

@@ -148,6 +148,14 @@ bool Startup::openDatabase(const QString &workDir)
         QCoreApplication::processEvents();
     };
     options.cancelled = [&waitWindow] { return waitWindow && waitWindow->cancelled(); };
+    // A large file is checked whole after the window is up: damage it finds makes the database read-only from
+    // then on, and the user is told as at a start that found it.
+    options.checked = [attention, chained = std::move(options.checked)](const QString &readOnlyReason) {
+        if (!readOnlyReason.isEmpty())
+            framework::prompter().ask(readOnlyReason, attention, framework::Buttons::Ok, framework::Icon::Warning);
+        if (chained)
+            chained(readOnlyReason);
+    };
     // A first start makes the file whole, with its tables, before the file takes its place.
     options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };
     try {

@@ -33,6 +33,13 @@ struct DatabaseOptions
     // Run on a new file before it takes its place under its own name (the tables defined, say), so that a first
     // start that fails half-way leaves no empty or half-made file behind.
     std::function<void(Database &)> prepareNew;
+    // A file larger than this is checked for damage whole only after the opening, in the background (the opening
+    // checks the schema it reads): the start then costs the same at any size. A smaller one is checked whole
+    // before the opening ends.
+    qint64 checkWholeAtOpeningBytes = 8 * 1024 * 1024;
+    // Told, in the thread that opened the database, when the check after the opening has ended: the reason the
+    // database is read-only from then on when it found damage, empty when the file is whole.
+    std::function<void(const QString &readOnlyReason)> checked;
 };
 
 // The opened database: its storage on one engine, the catalog of table definitions and their tags.

@@ -44,8 +44,8 @@ Result resultOf(int code, const QString &text, const QString &statement)
     int number = GeneralFailure;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || text.contains(QLatin1String("database is locked")))
         number = RecordInUse;
-    else if (primary == SQLITE_READONLY)
-        number = FileReadOnly;
+    else if (primary == SQLITE_READONLY || code == SQLITE_CONSTRAINT_COMMITHOOK)
+        number = FileReadOnly; // the commit hook refuses only the commits of a file found damaged
     else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         number = FileDamaged;
     else if (primary == SQLITE_FULL)

@@ -5,6 +5,7 @@
 #include "store/sqlite/sqliteengine.h"
 
 #include "store/sqlite/changelog.h"
+#include "store/sqlite/latecheck.h"
 #include "store/sqlite/sql.h"
 
 #include <QDate>
@@ -376,6 +377,8 @@ SqliteEngine::SqliteEngine(QString connectionName, bool owned)
 
 SqliteEngine::~SqliteEngine()
 {
+    if (m_writing)
+        m_check->writeEnds();
     if (m_owned)
         sql::closeConnection(m_connectionName);
 }
@@ -393,17 +396,43 @@ Result SqliteEngine::run(const QString &statement)
 
 Result SqliteEngine::beginWrite()
 {
-    return run(QStringLiteral("BEGIN IMMEDIATE"));
+    const QString statement = QStringLiteral("BEGIN IMMEDIATE");
+    if (!m_check)
+        return run(statement);
+    if (m_check->damaged())
+        return Result::failure(FileReadOnly, errorMessage(FileReadOnly), statement);
+    if (!m_writing) {
+        m_check->writeBegins();
+        m_writing = true;
+    }
+    const Result r = run(statement);
+    writeOver();
+    return r;
 }
 
 Result SqliteEngine::commit()
 {
-    return run(QStringLiteral("COMMIT"));
+    const Result r = run(QStringLiteral("COMMIT"));
+    writeOver();
+    return r;
 }
 
 Result SqliteEngine::rollback()
 {
-    return run(QStringLiteral("ROLLBACK"));
+    const Result r = run(QStringLiteral("ROLLBACK"));
+    writeOver();
+    return r;
+}
+
+void SqliteEngine::writeOver()
+{
+    if (!m_writing)
+        return;
+    sqlite3 *h = sql::handleOf(connection());
+    if (h && !sqlite3_get_autocommit(h))
+        return; // the transaction is still open
+    m_writing = false;
+    m_check->writeEnds();
 }
 
 Result SqliteEngine::savepoint(const QString &name)
@@ -535,6 +564,8 @@ std::unique_ptr<StatementRun> SqliteEngine::run(const QString &statement, const 
 
 qint64 SqliteEngine::takeCode(const QString &table)
 {
+    if (m_check && m_check->damaged())
+        throw Error(FileReadOnly, errorMessage(FileReadOnly), QStringLiteral("store_counters"));
     const QSqlDatabase db = connection();
     const QString name = table.toLower();
     sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO store_counters (tablename, next) VALUES (?, 1)"), {name});
@@ -566,6 +597,8 @@ qint64 SqliteEngine::nextCode(const QString &table)
 
 Result SqliteEngine::keepCode(const QString &table, qint64 next)
 {
+    if (m_check && m_check->damaged())
+        return Result::failure(FileReadOnly, errorMessage(FileReadOnly), QStringLiteral("store_counters"));
     QSqlQuery q(connection());
     return sql::run(q,
         QStringLiteral("INSERT INTO store_counters (tablename, next) VALUES (?, ?) "

@@ -9,6 +9,8 @@
 
 namespace store::sqlite {
 
+class LateCheck;
+
 class SqliteEngine final : public Engine
 {
 public:
@@ -18,6 +20,10 @@ public:
     ~SqliteEngine() override;
     SqliteEngine(const SqliteEngine &) = delete;
     SqliteEngine &operator=(const SqliteEngine &) = delete;
+
+    // The check of the file after its opening, while it runs or once it found damage: the engine's writes give
+    // the check way, and are refused once it found damage. Outlives the engine.
+    void watchedBy(LateCheck *check) { m_check = check; }
 
     // The Qt connection, for the work tables and queries still run through Qt.
     QSqlDatabase connection() const;
@@ -48,9 +54,13 @@ public:
 
 private:
     Result run(const QString &statement);
+    // Tells the check that the write transaction is over, once it is.
+    void writeOver();
 
     QString m_connectionName;
     bool m_owned;
+    LateCheck *m_check = nullptr;
+    bool m_writing = false;
 };
 
 } // namespace store::sqlite

@@ -5,6 +5,7 @@
 #include "store/databasefile.h"
 #include "store/error.h"
 #include "store/sqlite/changelog.h"
+#include "store/sqlite/latecheck.h"
 #include "store/sqlite/sql.h"
 #include "store/sqlite/sqliteengine.h"
 
@@ -14,11 +15,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
+
+#include <sqlite3.h>
 
 namespace store::sqlite {
 
@@ -52,7 +57,10 @@ QString technical(const Error &error)
 } // namespace
 
 SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options)
-    : m_path(path), m_busyTimeoutMs(options.busyTimeoutMs), m_openTryMs(options.openTryMs)
+    : m_path(path),
+      m_busyTimeoutMs(options.busyTimeoutMs),
+      m_openTryMs(options.openTryMs),
+      m_checkWholeBytes(options.checkWholeAtOpeningBytes)
 {
     const bool madeFolder = databasefile::makeFolder(m_path);
     databasefile::refuseUnusable(m_path);
@@ -72,6 +80,8 @@ SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options
         tried.start();
         try {
             open();
+            if (m_checkLater)
+                startLateCheck(options);
             return;
         } catch (const Error &error) {
             closeOwn();
@@ -105,7 +115,10 @@ SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options
 }
 
 SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options, Made)
-    : m_path(path), m_busyTimeoutMs(options.busyTimeoutMs), m_openTryMs(options.openTryMs)
+    : m_path(path),
+      m_busyTimeoutMs(options.busyTimeoutMs),
+      m_openTryMs(options.openTryMs),
+      m_checkWholeBytes(-1) // a file being made is whole
 {
     try {
         open();
@@ -118,10 +131,18 @@ SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options
 SqliteStorage::~SqliteStorage()
 {
     closeOwn();
+    m_check.reset();
 }
 
 void SqliteStorage::closeOwn()
 {
+    // The connections that outlive the storage no longer ask its check.
+    for (const QString &name : std::as_const(m_made)) {
+        if (QSqlDatabase::contains(name))
+            if (sqlite3 *h = sql::handleOf(QSqlDatabase::database(name, false)))
+                sqlite3_commit_hook(h, nullptr, nullptr);
+    }
+    m_made.clear();
     m_engine.reset();
     if (!m_connectionName.isEmpty())
         sql::closeConnection(m_connectionName);
@@ -190,15 +211,16 @@ void SqliteStorage::open()
     QSqlDatabase db = newConnection(QStringLiteral("db"), m_openTryMs);
     m_connectionName = db.connectionName();
 
-    // Checked before anything is written, so that a damaged file keeps its bytes.
-    const QString problem = damage(db);
+    // Checked before anything is written, so that a damaged file keeps its bytes. A large file only in what the
+    // opening reads, its schema: the rest after the opening, before a write could reach a damaged page
+    // unnoticed (a damaged page that a write reads fails that write).
+    m_checkLater = m_checkWholeBytes >= 0 && QFileInfo(m_path).size() > m_checkWholeBytes;
+    const QString problem = damage(db, m_checkLater ? QStringLiteral("sqlite_schema") : QString());
     if (!problem.isEmpty()) {
+        m_checkLater = false;
         db = QSqlDatabase();
         sql::closeConnection(m_connectionName);
-        m_readOnlyReason = QStringLiteral("Файл базы данных %1 поврежден: проверка целостности нашла ошибки (%2). "
-                                          "Он открыт только для чтения: ничего не будет записано. "
-                                          "Восстановите файл из резервной копии.")
-                               .arg(databasefile::nativePath(m_path), problem);
+        m_readOnlyReason = damagedReason(problem);
         db = newConnection(QStringLiteral("db"), m_openTryMs);
         m_connectionName = db.connectionName();
         sql::exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs));
@@ -217,6 +239,56 @@ void SqliteStorage::open()
     }
     // Open: from now on a lock is waited for as long as any other user's.
     sql::exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs));
+    // Nothing is written into a file that cannot be: no check of it needs to guard the writes.
+    if (!m_readOnlyReason.isEmpty())
+        m_checkLater = false;
+}
+
+QString SqliteStorage::damagedReason(const QString &problem) const
+{
+    return QStringLiteral("Файл базы данных %1 поврежден: проверка целостности нашла ошибки (%2). "
+                          "Он открыт только для чтения: ничего не будет записано. "
+                          "Восстановите файл из резервной копии.")
+        .arg(databasefile::nativePath(m_path), problem);
+}
+
+QString SqliteStorage::readOnlyReason() const
+{
+    if (!m_readOnlyReason.isEmpty())
+        return m_readOnlyReason;
+    std::lock_guard lock(m_lateMutex);
+    return m_lateReason;
+}
+
+void SqliteStorage::startLateCheck(const DatabaseOptions &options)
+{
+    m_checked = options.checked;
+    m_teller = std::make_unique<QObject>();
+    m_check = std::make_unique<LateCheck>(m_path);
+    m_check->guard(sql::handleOf(connection()));
+    m_made << m_connectionName;
+    QObject *teller = m_teller.get();
+    // The check's thread ends before the teller goes: what it posts either arrives or is dropped with it.
+    m_check->start([this, teller](const QString &problem) {
+        if (!problem.isEmpty()) {
+            std::lock_guard lock(m_lateMutex);
+            m_lateReason = damagedReason(problem);
+        }
+        QMetaObject::invokeMethod(
+            teller, [this, problem] { lateCheckEnded(problem); }, Qt::QueuedConnection);
+    });
+}
+
+void SqliteStorage::lateCheckEnded(const QString &problem)
+{
+    if (!problem.isEmpty() && !m_connectionName.isEmpty()) {
+        // The storage's own connection refuses every write by itself, as one opened read-only would.
+        QSqlDatabase db = connection();
+        QSqlQuery only(db);
+        sql::run(only, QStringLiteral("PRAGMA query_only=1"));
+    }
+    if (m_checked)
+        m_checked(readOnlyReason());
 }
 
 bool SqliteStorage::leaveWal(QSqlDatabase &db)
@@ -239,11 +311,12 @@ bool SqliteStorage::leaveWal(QSqlDatabase &db)
     return now == QLatin1String("delete");
 }
 
-QString SqliteStorage::damage(QSqlDatabase &db)
+QString SqliteStorage::damage(QSqlDatabase &db, const QString &table)
 {
     QSqlQuery check(db);
     check.setForwardOnly(true);
-    const QString statement = QStringLiteral("PRAGMA quick_check(1)");
+    const QString statement = table.isEmpty() ? QStringLiteral("PRAGMA quick_check(1)")
+                                              : QStringLiteral("PRAGMA quick_check(%1)").arg(sql::quoted(table));
     const Result r = sql::run(check, statement);
     if (!r) {
         if (r.number == FileDamaged)
@@ -253,10 +326,7 @@ QString SqliteStorage::damage(QSqlDatabase &db)
     const QString first = check.next() ? check.value(0).toString() : QStringLiteral("no result");
     if (first == QLatin1String("ok"))
         return {};
-    // The check heads its findings with the schema's name on a line of its own: only the findings are told.
-    QStringList findings = first.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    findings.removeIf([](const QString &line) { return line.startsWith(QLatin1String("*** in database")); });
-    return findings.isEmpty() ? first : findings.join(QLatin1Char(' '));
+    return LateCheck::findings(first);
 }
 
 QSqlDatabase SqliteStorage::connection() const
@@ -271,14 +341,18 @@ QSqlDatabase SqliteStorage::openConnection(const QString &purpose) const
 
 Engine &SqliteStorage::engine()
 {
-    if (!m_engine)
+    if (!m_engine) {
         m_engine = std::make_unique<SqliteEngine>(m_connectionName, false);
+        m_engine->watchedBy(m_check.get());
+    }
     return *m_engine;
 }
 
 std::unique_ptr<Engine> SqliteStorage::connect(const QString &purpose)
 {
-    return std::make_unique<SqliteEngine>(openConnection(purpose).connectionName());
+    auto made = std::make_unique<SqliteEngine>(openConnection(purpose).connectionName());
+    made->watchedBy(m_check.get());
+    return made;
 }
 
 QSqlDatabase SqliteStorage::newConnection(const QString &purpose, int busyTimeoutMs) const
@@ -287,7 +361,7 @@ QSqlDatabase SqliteStorage::newConnection(const QString &purpose, int busyTimeou
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(m_path);
     QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
-    if (!m_readOnlyReason.isEmpty())
+    if (!readOnlyReason().isEmpty())
         connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(connectOptions);
     try {
@@ -295,6 +369,10 @@ QSqlDatabase SqliteStorage::newConnection(const QString &purpose, int busyTimeou
             throw Error(GeneralFailure, db.lastError().text(), QStringLiteral("open ") + m_path);
         // Reads the schema, so a file that another program holds makes it fail like any read.
         sql::configure(db);
+        if (m_check) {
+            m_check->guard(sql::handleOf(db));
+            m_made << name;
+        }
     } catch (const Error &) {
         db = QSqlDatabase();
         sql::closeConnection(name);
@@ -306,8 +384,25 @@ QSqlDatabase SqliteStorage::newConnection(const QString &purpose, int busyTimeou
 void SqliteStorage::defineTable(const TableDef &table)
 {
     // Nothing is created or added in a file that is not written: the database's catalog alone learns the table.
-    if (!m_readOnlyReason.isEmpty())
+    if (!readOnlyReason().isEmpty())
         return;
+    // What it writes commits through the storage's own connection: the check after the opening gives way.
+    struct Writing
+    {
+        LateCheck *check;
+        explicit Writing(LateCheck *c) : check(c)
+        {
+            if (check)
+                check->writeBegins();
+        }
+        ~Writing()
+        {
+            if (check)
+                check->writeEnds();
+        }
+        Writing(const Writing &) = delete;
+        Writing &operator=(const Writing &) = delete;
+    } writing(m_check.get());
     QSqlDatabase db = connection();
     QSet<QString> existing;
     {

@@ -7,11 +7,15 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace store::sqlite {
 
+class LateCheck;
 class SqliteEngine;
 
 class SqliteStorage final : public Storage
@@ -19,7 +23,9 @@ class SqliteStorage final : public Storage
 public:
     // Opens (creating when missing) the file with a rollback journal and synchronous=FULL. A file that another
     // program holds is tried again for options.openWaitMs, then fails with FileInUse. A file that cannot be
-    // written, or that the integrity check finds damaged, opens read-only. A missing file is made under a name
+    // written, or that the integrity check finds damaged, opens read-only; a large file is checked whole after
+    // the opening (see DatabaseOptions::checkWholeAtOpeningBytes), and turns read-only when that check finds
+    // damage: from then on no connection of the storage commits. A missing file is made under a name
     // of its own, given to options.prepareNew as a Database, and only then put in its place.
     // Every store::Error it throws carries a message for the user (the technical reason in its detail), and
     // nothing has been written then: a file that is no database, or that cannot be made, keeps its bytes or
@@ -29,7 +35,7 @@ public:
     SqliteStorage(const SqliteStorage &) = delete;
     SqliteStorage &operator=(const SqliteStorage &) = delete;
 
-    QString readOnlyReason() const override { return m_readOnlyReason; }
+    QString readOnlyReason() const override;
     void defineTable(const TableDef &table) override;
     Engine &engine() override;
     std::unique_ptr<Engine> connect(const QString &purpose) override;
@@ -55,15 +61,30 @@ private:
     QSqlDatabase newConnection(const QString &purpose, int busyTimeoutMs) const;
     // Sets the file's journal mode to DELETE; false when another program keeps it in WAL mode.
     static bool leaveWal(QSqlDatabase &db);
-    // The first problem the quick integrity check finds; empty when there is none.
-    static QString damage(QSqlDatabase &db);
+    // The first problem the quick integrity check finds, of the whole file or of one table; empty when there is
+    // none.
+    static QString damage(QSqlDatabase &db, const QString &table = {});
+    // The read-only reason of a file found damaged.
+    QString damagedReason(const QString &problem) const;
+    // Starts the check of the whole file after the opening.
+    void startLateCheck(const DatabaseOptions &options);
+    // In the opening's thread: the check after the opening has ended.
+    void lateCheckEnded(const QString &problem);
     static void createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index);
 
     QString m_path;
     int m_busyTimeoutMs;
     int m_openTryMs;
     QString m_readOnlyReason;
+    qint64 m_checkWholeBytes;
+    bool m_checkLater = false;
     bool m_heldInWal = false;
+    std::unique_ptr<QObject> m_teller; // in the opening's thread: the late check's end is told there
+    std::function<void(const QString &)> m_checked;
+    mutable std::mutex m_lateMutex;
+    QString m_lateReason; // found by the check after the opening
+    mutable QStringList m_made; // the connections guarded by the late check
+    std::unique_ptr<LateCheck> m_check; // stopped before anything it guards goes
     QString m_connectionName;
     std::unique_ptr<SqliteEngine> m_engine; // over the storage's own connection, made on first use
 };

@@ -282,6 +282,8 @@ TEST_P(NewDateTest, TheBoxWritesTheWorkingDateAndTheCalendarOpensOnItUnlessEmpty
 
 INSTANTIATE_TEST_SUITE_P(Dates, NewDateTest,
     ::testing::Values(NewDateCase {"ADay", QStringLiteral("12032012"), QDate(2012, 3, 12), {}, true},
+        NewDateCase {"ADayAsShown", QStringLiteral("12.03.2012"), QDate(2012, 3, 12), {}, true},
+        NewDateCase {"ADayInShortGroups", QStringLiteral("9.3.2012"), QDate(2012, 3, 9), {}, true},
         NewDateCase {"Emptied", QString(), QDate(), {}, false},
         NewDateCase {"NoDay", QStringLiteral("31022012"), Today, {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}, true}),
     byName);
@@ -606,6 +608,11 @@ INSTANTIATE_TEST_SUITE_P(Cells, CellTest,
         CellCase {"LengthOfUpToThreeDigits", 1, QStringLiteral("1234"), "09:00 123 01.03.2012", {}},
         CellCase {"LengthDigitsOnly", 1, QStringLiteral("4x5"), "09:00 45 01.03.2012", {}},
         CellCase {"FromADay", 2, QStringLiteral("12032012"), "09:00 20 12.03.2012", {}},
+        // Typed as the cell shows it, and with a single digit before a separator.
+        CellCase {"StartAsShown", 0, QStringLiteral("10:30"), "10:30 20 01.03.2012", {}},
+        CellCase {"StartShortHour", 0, QStringLiteral("9:05"), "09:05 20 01.03.2012", {}},
+        CellCase {"FromADayAsShown", 2, QStringLiteral("12.03.2012"), "09:00 20 12.03.2012", {}},
+        CellCase {"FromADayShortGroups", 2, QStringLiteral("2.3.2012"), "09:00 20 02.03.2012", {}},
         CellCase {"FromNoDay", 2, QStringLiteral("31022012"), "09:00 20 01.03.2012",
             {"Неверная дата. Введите ее как ДД.ММ.ГГГГ."}}),
     byName);

@@ -1,6 +1,7 @@
 // The menu builder `mmenu` and the exit routine `vihod`.
 #include "app/mmenu.h"
 
+#include "app/guidewindow.h"
 #include "clinic/globals.h"
 #include "clinic/isgraph.h"
 #include "framework/appcontext.h"
@@ -74,6 +75,11 @@ mmenu::mmenu(QMenuBar *bar, store::Database &database) : QObject(bar), m_bar(bar
         f10->setObjectName(QStringLiteral("menuKey"));
         f10->setContext(Qt::WindowShortcut);
         connect(f10, &QShortcut::activated, this, &mmenu::enterBar);
+        // F1 opens the guide from anywhere in the program's main window.
+        auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+        f1->setObjectName(QStringLiteral("guideKey"));
+        f1->setContext(Qt::WindowShortcut);
+        connect(f1, &QShortcut::activated, window, [window] { showGuide(window); });
     }
 }
 

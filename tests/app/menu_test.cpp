@@ -8,7 +8,12 @@
 #include "store/datasession.h"
 #include "support/rawsql.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QSqlQuery>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 namespace shelltest {
 
@@ -71,6 +76,40 @@ TEST_F(ShellTest, F10OpensTheMenuBarAtItsFirstPad)
     QTest::keyClick(bar(), Qt::Key_Return);
     settle();
     EXPECT_EQ(openWindows(QStringLiteral("frmproc")), 1);
+}
+
+// F1 opens the staff guide in a window of its own, with its pictures, and a second F1 raises the same window.
+TEST_F(ShellTest, F1OpensTheGuideWithItsPictures)
+{
+    start();
+    QApplication::setActiveWindow(window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window(), Qt::Key_F1);
+    settle();
+    auto guides = [] {
+        QList<QWidget *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("guide") && w->isVisible())
+                found << w;
+        return found;
+    };
+    ASSERT_EQ(guides().size(), 1);
+    QWidget *guide = guides().constFirst();
+    EXPECT_EQ(guide->windowTitle(), QStringLiteral("Вирандо: руководство"));
+    auto *text = guide->findChild<QTextBrowser *>(QStringLiteral("guideText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("Вирандо: краткое руководство для персонала")))
+        << text->toPlainText().left(80).toStdString();
+    const QVariant picture
+        = text->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("guide/menu.png")));
+    EXPECT_FALSE(picture.value<QImage>().isNull() && picture.value<QPixmap>().isNull()) << "the guide's pictures load";
+    EXPECT_TRUE(guide->frameGeometry().intersects(window()->screen()->availableGeometry()));
+
+    QApplication::setActiveWindow(window());
+    QTest::keyClick(window(), Qt::Key_F1);
+    settle();
+    EXPECT_EQ(guides().size(), 1) << "the same window again";
+    guide->close();
 }
 
 struct PadCase

@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include "clinic/tables.h"
+#include "store/postgres/pgengine.h"
 #include "store/query.h"
 #include "store/sqlite/sql.h"
 #include "store/sqlite/sqliteengine.h"
@@ -19,48 +20,62 @@ namespace benchsupport {
 
 StatementCount::StatementCount(const store::DataSession &session)
 {
-    // The session's connection on the SQLite engine; another engine's statements are not counted here.
+    // The session's connection on the SQLite engine, or on the server's.
     if (const auto *engine = dynamic_cast<const store::sqlite::SqliteEngine *>(&session.engine()))
         m_handle = store::sql::handleOf(engine->connection());
     if (m_handle)
         sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCount::traced, this);
+    if (auto *engine = dynamic_cast<store::pg::PgEngine *>(&session.engine())) {
+        m_server = &engine->connection();
+        m_server->setWatch([this](const QString &sql, bool preparing) {
+            if (preparing)
+                ++prepared;
+            else
+                heard(sql.toUtf8().constData());
+        });
+    }
 }
 
 StatementCount::~StatementCount()
 {
     if (m_handle)
         sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    if (m_server)
+        m_server->setWatch({});
 }
 
 int StatementCount::traced(unsigned, void *self, void *, void *text)
 {
-    auto *me = static_cast<StatementCount *>(self);
     const char *statement = static_cast<const char *>(text);
-    if (statement[0] == '-' && statement[1] == '-')
-        return 0;
+    if (statement[0] != '-' || statement[1] != '-')
+        static_cast<StatementCount *>(self)->heard(statement);
+    return 0;
+}
+
+void StatementCount::heard(const char *statement)
+{
     const auto startsWith
         = [statement](const char *word) { return strncasecmp(statement, word, std::strlen(word)) == 0; };
     // The write transaction runs from BEGIN to its COMMIT or ROLLBACK; savepoints nest inside it.
     const bool begins = startsWith("BEGIN");
     const bool ends
         = startsWith("COMMIT") || startsWith("END") || (startsWith("ROLLBACK") && !strcasestr(statement, " TO "));
-    ++me->total;
-    if (me->m_inWrite || begins)
-        ++me->inTransaction;
-    me->m_inWrite = (me->m_inWrite || begins) && !ends;
+    ++total;
+    if (m_inWrite || begins)
+        ++inTransaction;
+    m_inWrite = (m_inWrite || begins) && !ends;
     // A work table is a temporary table: its statements name it, or the temp schema.
     const QByteArray sql(statement);
     if (startsWith("CREATE TEMP TABLE ")) {
         const int from = int(std::strlen("CREATE TEMP TABLE "));
         const int space = sql.indexOf(' ', from);
-        me->m_work.insert(sql.mid(from, space < 0 ? -1 : space - from));
+        m_work.insert(sql.mid(from, space < 0 ? -1 : space - from));
     }
     bool work = sql.contains("temp.");
-    for (auto it = me->m_work.cbegin(); !work && it != me->m_work.cend(); ++it)
+    for (auto it = m_work.cbegin(); !work && it != m_work.cend(); ++it)
         work = sql.contains(*it);
     if (work)
-        ++me->onWorkTables;
-    return 0;
+        ++onWorkTables;
 }
 
 PaintWatch::PaintWatch(QWidget *widget) : m_widget(widget)

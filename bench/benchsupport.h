@@ -18,6 +18,9 @@
 
 struct sqlite3;
 class QSqlDatabase;
+namespace store::pg {
+class Connection;
+}
 
 namespace benchsupport {
 
@@ -61,9 +64,10 @@ struct SampleFile
     int scalar(const QString &sql, const QVariantList &params = {}) const;
 };
 
-// Counts the statements a session's own connection runs (the SQLite engine's own trace; a trigger's statements
-// are not the program's and do not count), those inside a write transaction apart, and those on the session's
-// work tables (temporary tables) apart.
+// Counts the statements a session's own connection runs (the SQLite engine's own trace, the server connection's
+// watch; a trigger's statements are not the program's and do not count), those inside a write transaction apart,
+// and those on the session's work tables (temporary tables) apart. On a server each statement is a round trip,
+// and so is the preparing of a text at its first run on the connection (`prepared`, apart from the total).
 class StatementCount
 {
 public:
@@ -75,10 +79,13 @@ public:
     int total = 0;
     int inTransaction = 0;
     int onWorkTables = 0;
+    int prepared = 0;
 
 private:
     static int traced(unsigned kind, void *self, void *statement, void *text);
+    void heard(const char *statement);
     ::sqlite3 *m_handle = nullptr;
+    store::pg::Connection *m_server = nullptr;
     bool m_inWrite = false;
     QSet<QByteArray> m_work; // the quoted names of the temporary tables made so far
 };

@@ -12,11 +12,18 @@
 // The sample databases are made once, by a child process, and kept in --data=DIR (default bench-data in the
 // working directory); each run works on a copy. --screen=WxH sets the screen (default 1600x1000): the tab
 // rows of 400 pages leave a grid room only on a large one.
+//
+// --engine=postgresql runs the program on a PostgreSQL server of the run's own (made in a temporary folder,
+// removed at the end), the world copied into it once by a child process, which reports how long the copy took
+// and the copy back into a new file; the floors then run on the server too. --delay-ms=N puts a proxy on
+// loopback between the program and the server, holding every chunk N ms each way: a workstation on the
+// department's network.
 #include "app/backgroundarea.h"
 #include "app/mainwindow.h"
 #include "app/mmenu.h"
 #include "app/shellapplication.h"
 #include "app/startup.h"
+#include "benchserver.h"
 #include "benchsupport.h"
 #include "board/boardgeometry.h"
 #include "board/frmschedule.h"
@@ -28,7 +35,11 @@
 #include "framework/prompter.h"
 #include "sample/fileconnection.h"
 #include "sample/sampledata.h"
+#include "store/copy.h"
 #include "store/database.h"
+#include "store/postgres/pgconnection.h"
+#include "store/postgres/pgschema.h"
+#include "store/serverdatabase.h"
 #include "store/sqlite/sql.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +61,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,6 +127,56 @@ bool makeSample(const WorldSpec &world, const QString &path)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Copies the world's database into the server's empty database in a child process, timed, and the server's
+// data back into a new file, timed: the administrator's --copy-to-server and --copy-from-server. The child's
+// memory and the copies of the file do not count here; they are removed when it ends.
+bool copyToServer(const QString &cached, const QString &conninfo)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int argc = 1;
+        char name[] = "board_bench_copy";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        int code = 1;
+        {
+            QTemporaryDir folder;
+            const QString file = folder.filePath(QStringLiteral("world.db"));
+            try {
+                if (!QFile::copy(cached, file))
+                    throw store::Error(store::GeneralFailure, QStringLiteral("cannot copy %1").arg(cached));
+                auto tell = [](const QString &line) { std::fprintf(stderr, "  %s\n", qPrintable(line)); };
+                store::Database from(file);
+                clinic::defineTables(from);
+                std::unique_ptr<store::Database> server
+                    = store::openServerDatabase(store::ServerOpening {conninfo, {}, true});
+                clinic::defineTables(*server);
+                store::grantServerRoles(*server);
+                QElapsedTimer t;
+                t.start();
+                const store::CopyOutcome there = store::copyDatabase(from, *server, tell);
+                std::fprintf(stderr, "board_bench: copy into the server: %.2f s\n", double(t.elapsed()) / 1000);
+                store::DatabaseOptions options;
+                options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };
+                store::Database back(folder.filePath(QStringLiteral("back.db")), options);
+                clinic::defineTables(back);
+                t.restart();
+                const store::CopyOutcome home = store::copyDatabase(*server, back, tell);
+                std::fprintf(stderr, "board_bench: copy back into a new file: %.2f s\n", double(t.elapsed()) / 1000);
+                code = there.done && home.done ? 0 : 1;
+            } catch (const store::Error &e) {
+                std::fprintf(stderr, "board_bench: %s\n", e.what());
+            }
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Waits in the event loop until any grid of a board paints for the first time.
 class FirstGridPaint : public QObject
 {
@@ -168,27 +230,80 @@ struct World
 
     static World *current;
 
-    // A connection of SQLite's own on the file, for what the benchmarks store or read beside the program.
-    std::unique_ptr<sample::FileConnection> tool;
+    // The program's server when it runs on one (its connection string as the workstation reaches it).
+    std::optional<QString> server;
 
-    QSqlDatabase db() const { return tool->db(); }
-    QVariant scalar(const QString &sql, const QVariantList &params = {}) const
+    // A connection of the tool's own, for what the benchmarks store or read beside the program: SQLite's own
+    // on the file, or one to the server, through the proxy when there is one.
+    std::unique_ptr<sample::FileConnection> tool;
+    std::unique_ptr<store::pg::Connection> serverTool;
+
+    struct Ran
     {
-        QSqlQuery q = store::sql::exec(db(), sql, params);
-        return q.next() ? q.value(0) : QVariant();
+        int rows = 0;
+        QVariant first;
+    };
+    // A statement of the tool's, its rows read to the end.
+    Ran run(const QString &sql, const QVariantList &params = {}) const
+    {
+        Ran ran;
+        if (serverTool) {
+            store::pg::Rows rows;
+            const store::pg::Status s = serverTool->query(sql, params, &rows);
+            if (!s)
+                throw store::Error(s.result());
+            ran.rows = rows.count();
+            if (ran.rows > 0 && rows.columns() > 0)
+                ran.first = rows.value(0, 0);
+            return ran;
+        }
+        QSqlQuery q = store::sql::exec(tool->db(), sql, params);
+        while (q.next()) {
+            if (ran.rows++ == 0)
+                ran.first = q.value(0);
+        }
+        return ran;
+    }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return run(sql, params).first; }
+    // The tool's write transaction, ordered with the program's writers as theirs are.
+    void begin() const
+    {
+        if (serverTool) {
+            if (const store::pg::Status s = serverTool->command(
+                    QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(store::pg::WritersLock));
+                !s)
+                throw store::Error(s.result());
+        } else {
+            store::sql::exec(tool->db(), QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    }
+    void commit() const
+    {
+        if (serverTool) {
+            if (const store::pg::Status s = serverTool->commit(); !s)
+                throw store::Error(s.result());
+        } else {
+            store::sql::exec(tool->db(), QStringLiteral("COMMIT"));
+        }
     }
 
     bool start(const WorldSpec &world, const QString &dataDir)
     {
         spec = world;
-        const QString cached = QDir(dataDir).filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(world.name)));
-        QDir(dir.path()).mkpath(QStringLiteral("data"));
-        if (!QFile::copy(cached, app::Startup::databasePath(dir.path())))
-            return false;
-        if (!startup.start(First, dir.path()))
-            return false;
-        tool = std::make_unique<sample::FileConnection>(*startup.database());
-        tool = std::make_unique<sample::FileConnection>(*startup.database());
+        if (server) {
+            startup.setServer(*server);
+            serverTool = std::make_unique<store::pg::Connection>();
+            if (!startup.start(First, dir.path()) || !serverTool->open(*server, QStringLiteral("bench@tool")))
+                return false;
+        } else {
+            const QString cached = QDir(dataDir).filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(world.name)));
+            QDir(dir.path()).mkpath(QStringLiteral("data"));
+            if (!QFile::copy(cached, app::Startup::databasePath(dir.path())))
+                return false;
+            if (!startup.start(First, dir.path()))
+                return false;
+            tool = std::make_unique<sample::FileConnection>(*startup.database());
+        }
         framework::setPrompter(&prompts);
         settle();
 
@@ -196,11 +311,12 @@ struct World
                                      "executors_procedures ep WHERE ep.proccode = p.code) ORDER BY p.code LIMIT 1"))
                    .toInt();
         patient = scalar(QStringLiteral("SELECT max(code) + 1 FROM patients")).toInt();
-        store::sql::exec(db(),
-            QStringLiteral("INSERT INTO patients VALUES (?, 'Замерова Анна Ивановна', ?, ?, 'коммерческая')"),
+        run(QStringLiteral("INSERT INTO patients (code, name, begintime, endtime, passtype) VALUES (?, 'Замерова "
+                           "Анна Ивановна', ?, ?, 'коммерческая')"),
             {patient, QStringLiteral("2030-03-01 00:00:00"), QStringLiteral("2030-06-01 23:59:00")});
-        store::sql::exec(
-            db(), QStringLiteral("INSERT INTO patients_procedures VALUES (?, ?, 0, 'каждый день')"), {patient, proc});
+        run(QStringLiteral("INSERT INTO patients_procedures (patcode, proccode, proccount, frequency) VALUES (?, ?, 0, "
+                           "'каждый день')"),
+            {patient, proc});
         bookings = scalar(QStringLiteral("SELECT count(*) FROM schedule")).toLongLong();
         return true;
     }
@@ -374,14 +490,22 @@ void clickBenchmark(benchmark::State &state, int column, Qt::MouseButton timed, 
     if (bookFirst)
         clickCell(*form, column, 1, other, keys);
     std::unique_ptr<store::Database> workstation;
-    if (elsewhere == Elsewhere::RenamesADoctor)
+    std::unique_ptr<store::pg::Connection> serverWorkstation;
+    if (elsewhere == Elsewhere::RenamesADoctor && w.server) {
+        serverWorkstation = std::make_unique<store::pg::Connection>();
+        serverWorkstation->open(*w.server, QStringLiteral("bench@elsewhere"));
+    } else if (elsewhere == Elsewhere::RenamesADoctor) {
         workstation = std::make_unique<store::Database>(w.startup.database()->path());
+    }
     int renames = 0;
     auto renameElsewhere = [&] {
+        const QString rename
+            = QStringLiteral("UPDATE doctors SET name = ? WHERE code = (SELECT min(code) FROM doctors)");
         if (workstation)
-            store::sql::exec(sample::FileConnection(*workstation).db(),
-                QStringLiteral("UPDATE doctors SET name = ? WHERE code = (SELECT min(code) FROM doctors)"),
+            store::sql::exec(sample::FileConnection(*workstation).db(), rename,
                 {QStringLiteral("Переименованный %1").arg(++renames)});
+        if (serverWorkstation)
+            serverWorkstation->query(rename, {QStringLiteral("Переименованный %1").arg(++renames)});
     };
     renameElsewhere();
     const int before = w.prompts.shown;
@@ -393,7 +517,7 @@ void clickBenchmark(benchmark::State &state, int column, Qt::MouseButton timed, 
             clickCell(*form, column, 1, other, keys);
             renameElsewhere();
         });
-    if (workstation)
+    if (workstation || serverWorkstation)
         state.counters["renames"] = renames;
     if (!bookFirst)
         state.counters["booked"] = booked;
@@ -443,6 +567,7 @@ void Statements(benchmark::State &state)
             ok = painted.wait() && clickCell(*form, 3, 1, Qt::LeftButton);
             state.counters["opening_and_booking"] = opening.total;
             state.counters["opening_and_booking_work"] = opening.onWorkTables;
+            state.counters["opening_and_booking_prepared"] = opening.prepared;
         }
         untilIdle(*form);
         ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
@@ -451,6 +576,7 @@ void Statements(benchmark::State &state)
             ok = ok && clickCell(*form, 3, 1, Qt::LeftButton);
             state.counters["click"] = click.total;
             state.counters["click_in_transaction"] = click.inTransaction;
+            state.counters["click_prepared"] = click.prepared;
         }
         ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
         {
@@ -458,6 +584,7 @@ void Statements(benchmark::State &state)
             ok = ok && clickCell(*form, 1, 1, Qt::LeftButton, Qt::ControlModifier);
             state.counters["series30"] = series.total;
             state.counters["series30_in_transaction"] = series.inTransaction;
+            state.counters["series30_prepared"] = series.prepared;
         }
         ok = ok && clickCell(*form, 1, 1, Qt::RightButton, Qt::ControlModifier);
         w.closeBoards();
@@ -477,18 +604,14 @@ void FloorFirstPage(benchmark::State &state)
     const QVariant exec = w.scalar(QStringLiteral("SELECT execcode FROM executors_procedures ORDER BY rowid LIMIT 1"));
     const QVariant proc = w.scalar(QStringLiteral("SELECT proccode FROM executors_procedures ORDER BY rowid LIMIT 1"));
     for (auto _ : state) {
-        int rows = 0;
-        QSqlQuery q = store::sql::exec(w.db(),
-            QStringLiteral("SELECT dt, count(*) FROM schedule WHERE execcode = ? AND proccode = ? AND dt >= ? "
-                           "AND dt < ? GROUP BY dt"),
-            {exec, proc, QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")});
-        while (q.next())
-            ++rows;
-        QSqlQuery g = store::sql::exec(w.db(),
-            QStringLiteral("SELECT fromdate, begintime, length FROM graphics WHERE execcode = ? AND proccode = ?"),
-            {exec, proc});
-        while (g.next())
-            ++rows;
+        int rows = w.run(QStringLiteral("SELECT dt, count(*) FROM schedule WHERE execcode = ? AND proccode = ? AND "
+                                        "dt >= ? AND dt < ? GROUP BY dt"),
+                        {exec, proc, QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")})
+                       .rows;
+        rows += w.run(QStringLiteral("SELECT fromdate, begintime, length FROM graphics WHERE execcode = ? AND "
+                                     "proccode = ?"),
+                     {exec, proc})
+                    .rows;
         benchmark::DoNotOptimize(rows);
     }
     counters(state);
@@ -498,13 +621,10 @@ void FloorEveryPageCounts(benchmark::State &state)
 {
     World &w = *World::current;
     for (auto _ : state) {
-        int rows = 0;
-        QSqlQuery q = store::sql::exec(w.db(),
-            QStringLiteral("SELECT execcode, proccode, dt, count(*) FROM schedule WHERE dt >= ? AND dt < ? "
-                           "GROUP BY execcode, proccode, dt"),
-            {QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")});
-        while (q.next())
-            ++rows;
+        const int rows = w.run(QStringLiteral("SELECT execcode, proccode, dt, count(*) FROM schedule WHERE dt >= ? "
+                                              "AND dt < ? GROUP BY execcode, proccode, dt"),
+                              {QStringLiteral("2030-04-01"), QStringLiteral("2030-05-02")})
+                             .rows;
         benchmark::DoNotOptimize(rows);
     }
     counters(state);
@@ -514,18 +634,18 @@ void FloorEveryPageCounts(benchmark::State &state)
 void floorWrite(benchmark::State &state, int n, bool timeTheRemoval)
 {
     World &w = *World::current;
-    QSqlDatabase c = w.db();
     auto insert = [&] {
-        store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
+        w.begin();
         for (int i = 0; i < n; ++i)
-            store::sql::exec(c, QStringLiteral("INSERT INTO schedule VALUES (?, ?, 1, ?, 30, 0)"),
+            w.run(QStringLiteral("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, "
+                                 "1, ?, 30, 0)"),
                 {QStringLiteral("2030-04-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0')), w.proc, w.patient});
-        store::sql::exec(c, QStringLiteral("COMMIT"));
+        w.commit();
     };
     auto remove = [&] {
-        store::sql::exec(c, QStringLiteral("BEGIN IMMEDIATE"));
-        store::sql::exec(c, QStringLiteral("DELETE FROM schedule WHERE patcode = ?"), {w.patient});
-        store::sql::exec(c, QStringLiteral("COMMIT"));
+        w.begin();
+        w.run(QStringLiteral("DELETE FROM schedule WHERE patcode = ?"), {w.patient});
+        w.commit();
     };
     for (auto _ : state) {
         QElapsedTimer t;
@@ -564,6 +684,8 @@ int main(int argc, char **argv)
     std::string world = "month";
     QByteArray screenSize = "1600x1000";
     QString dataDir = QStringLiteral("bench-data");
+    std::string engine = "sqlite";
+    int delayMs = 0;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--world=", 8) == 0)
@@ -572,6 +694,10 @@ int main(int argc, char **argv)
             screenSize = argv[i] + 9;
         else if (std::strncmp(argv[i], "--data=", 7) == 0)
             dataDir = QString::fromLocal8Bit(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--engine=", 9) == 0)
+            engine = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--delay-ms=", 11) == 0)
+            delayMs = std::atoi(argv[i] + 11);
         else
             rest.push_back(argv[i]);
     }
@@ -582,12 +708,40 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "board_bench: --world is month, history or pairs400\n");
         return 2;
     }
+    const bool onServer = engine == "postgresql";
+    if ((!onServer && engine != "sqlite") || delayMs < 0 || (delayMs > 0 && !onServer)) {
+        std::fprintf(stderr, "board_bench: --engine is sqlite or postgresql; --delay-ms=N is for the server\n");
+        return 2;
+    }
     // The sample is made before any window system or thread exists: the child of fork() starts clean.
     const QString cached = QDir(dataDir).filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(spec.name)));
     QDir().mkpath(dataDir);
     if (!QFile::exists(cached) && !makeSample(spec, cached)) {
         std::fprintf(stderr, "board_bench: could not make the sample database %s\n", qPrintable(cached));
         return 1;
+    }
+    // The server and the copy of the world into it, before any thread: the copy runs in a child of fork().
+    benchsupport::BenchServer server;
+    std::optional<QString> conninfo;
+    if (onServer) {
+        if (!server.start()) {
+            std::fprintf(stderr, "board_bench: no server: %s\n", qPrintable(server.failure()));
+            return 1;
+        }
+        if (!copyToServer(cached, server.socketConninfo())) {
+            std::fprintf(stderr, "board_bench: the world was not copied into the server\n");
+            return 1;
+        }
+        conninfo = server.socketConninfo();
+    }
+    std::unique_ptr<benchsupport::DelayingProxy> proxy;
+    if (delayMs > 0) {
+        proxy = std::make_unique<benchsupport::DelayingProxy>(server.port(), delayMs * 1000);
+        if (proxy->port() == 0) {
+            std::fprintf(stderr, "board_bench: the proxy could not listen\n");
+            return 1;
+        }
+        conninfo = server.tcpConninfo(proxy->port());
     }
 
     // A screen of a workstation's size: on the default small one a board of 100 pages has no room left for
@@ -605,12 +759,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
     ShellApplication app(restc, rest.data());
     World w;
+    w.server = conninfo;
     if (!w.start(spec, dataDir)) {
         std::fprintf(stderr, "board_bench: the program did not start on %s\n", qPrintable(cached));
         return 1;
     }
     World::current = &w;
-    const std::string suffix = std::string("/") + spec.name;
+    std::string suffix = std::string("/") + spec.name;
+    if (onServer)
+        suffix += delayMs > 0 ? "/server_" + std::to_string(delayMs) + "ms" : std::string("/server");
     auto add = [&](const char *name, void (*fn)(benchmark::State &), bool manual) {
         auto *b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn)->Unit(benchmark::kMillisecond);
         if (manual)
@@ -635,6 +792,7 @@ int main(int argc, char **argv)
     World::current = nullptr;
     w.closeBoards();
     w.tool.reset();
+    w.serverTool.reset();
     w.startup.shutdown();
     return 0;
 }

@@ -178,6 +178,8 @@ Status Connection::command(const QString &sql)
 {
     if (!m_conn)
         return connectionFailure(sql);
+    if (m_watch)
+        m_watch(sql, false);
     PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
     const Status s = statusOf(result, sql);
     PQclear(result);
@@ -231,6 +233,8 @@ Status Connection::runPrepared(const QString &sql, const QVariantList &params, R
         name = *kept;
     } else {
         name = "s" + QByteArray::number(++m_preparedMade);
+        if (m_watch)
+            m_watch(sql, true);
         PGresult *prepared
             = PQprepare(m_conn, name.constData(), b.text.constData(), int(b.types.size()), b.types.data());
         const Status s = statusOf(prepared, sql);
@@ -239,6 +243,8 @@ Status Connection::runPrepared(const QString &sql, const QVariantList &params, R
             return s;
         m_prepared.insert(key, name);
     }
+    if (m_watch)
+        m_watch(sql, false);
     PGresult *result = PQexecPrepared(m_conn, name.constData(), int(b.data.size()), b.data.data(), nullptr, nullptr, 0);
     const Status s = statusOf(result, sql);
     if (s && rows)
@@ -260,6 +266,8 @@ Status Connection::queryOnce(const QString &sql, const QVariantList &params, Row
     if (!m_conn)
         return connectionFailure(sql);
     const Bound b = bound(sql, params);
+    if (m_watch)
+        m_watch(sql, false);
     PGresult *result = PQexecParams(
         m_conn, b.text.constData(), int(b.data.size()), b.types.data(), b.data.data(), nullptr, nullptr, 0);
     const Status s = statusOf(result, sql);

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,11 @@ public:
     // How many statements this connection keeps prepared.
     int preparedCount() const { return int(m_prepared.size()); }
 
+    // Hears each round trip to the server just before it is sent: the statement's text, and whether it is the
+    // preparing of a text that is then run. For the benchmarks' counts; none by default.
+    using Watch = std::function<void(const QString &sql, bool preparing)>;
+    void setWatch(Watch watch) { m_watch = std::move(watch); }
+
     Status begin();
     Status commit();
     Status rollback();
@@ -156,6 +162,7 @@ private:
     // Statement names by translated text and parameter types.
     QHash<QByteArray, QByteArray> m_prepared;
     qint64 m_preparedMade = 0;
+    Watch m_watch;
 };
 
 } // namespace store::pg

@@ -548,8 +548,9 @@ void Series30Days(benchmark::State &state)
 }
 
 // The statements the board's own connection sends, counted by the engine's trace: the board opened for the guest
-// and a first booking click as soon as the first page is on screen; then, the board idle, one booking click
-// and one 30-day series (each put back untimed). Counted once: the figures do not vary from run to run.
+// until its first page is on screen, and with a first booking click made then; then, the board idle, one
+// booking click and one 30-day series (each put back untimed). Counted once: the figures do not vary from run
+// to run.
 void Statements(benchmark::State &state)
 {
     World &w = *World::current;
@@ -564,7 +565,10 @@ void Statements(benchmark::State &state)
             FirstGridPaint painted;
             form->load();
             framework::showForm(owned.release());
-            ok = painted.wait() && clickCell(*form, 3, 1, Qt::LeftButton);
+            ok = painted.wait();
+            state.counters["opening"] = opening.total;
+            state.counters["opening_work"] = opening.onWorkTables;
+            ok = ok && clickCell(*form, 3, 1, Qt::LeftButton);
             state.counters["opening_and_booking"] = opening.total;
             state.counters["opening_and_booking_work"] = opening.onWorkTables;
             state.counters["opening_and_booking_prepared"] = opening.prepared;

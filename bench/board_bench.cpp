@@ -370,12 +370,15 @@ bool allBuilt(const board::frmschedule &form)
     return true;
 }
 
+// How long a board may take to build every page: far longer a step behind a delay, each statement a round trip.
+qint64 idleLimitMs = 120000;
+
 // Runs the event loop until the board has nothing left to do by itself.
 void untilIdle(board::frmschedule &form)
 {
     QElapsedTimer t;
     t.start();
-    while (!allBuilt(form) && t.elapsed() < 120000)
+    while (!allBuilt(form) && t.elapsed() < idleLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     settle();
 }
@@ -746,6 +749,7 @@ int main(int argc, char **argv)
             return 1;
         }
         conninfo = server.tcpConninfo(proxy->port());
+        idleLimitMs = 900000;
     }
 
     // A screen of a workstation's size: on the default small one a board of 100 pages has no room left for

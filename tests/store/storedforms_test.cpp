@@ -1,6 +1,7 @@
-// Values another SQLite tool stored in forms their fields' types do not allow: read as empty and noted with
-// their stored text, kept stored as they are through a commit of other fields, and compared by that text.
-// On SQLite alone: only its fields take a value of any form.
+// Values another tool stored in forms their fields' types do not allow: read as empty and noted with their stored
+// text, kept stored as they are through a commit of other fields, and compared by that text. SQLite's fields
+// take a value of any form; on the server, the forms its typed columns hold (texts in the days and date-times,
+// any whole number in the logicals).
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/datasession.h"
@@ -31,32 +32,32 @@ struct StoredForm
     const char *literal; // SQL, as the other tool wrote it
     const char *read; // the value the cursor reads, as text; "NULL" for none
     const char *noted; // the stored text the cursor notes; empty when the value reads as stored
+    bool onServer = false; // the server's column of the field's type holds the form too
 };
 
-void PrintTo(const StoredForm &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class StoredForms : public ::testing::TestWithParam<StoredForm>
+class StoredForms : public support::EngineTest<support::OnEngine<StoredForm>>
 {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
+    // The field's stored form as the engine's own SQL shows it: its type and its literal.
     QString stored(const QString &field) const
     {
-        return db.scalar(QStringLiteral("SELECT typeof(%1) || ' ' || quote(%1) FROM stock").arg(field)).toString();
+        const QString form = engine().kind == support::Engine::Kind::Sqlite
+            ? QStringLiteral("typeof(%1) || ' ' || quote(%1)")
+            : QStringLiteral("pg_typeof(%1)::text || ' ' || quote_nullable(%1)");
+        return db.scalar(QStringLiteral("SELECT %1 FROM stock").arg(form.arg(field))).toString();
     }
 
     static QString readText(const QVariant &v) { return v.isNull() || !v.isValid() ? "NULL" : v.toString(); }
 
     QTemporaryDir dir;
-    support::TestDatabase db {support::sqlite(), dir.filePath("data/test.db"), define};
+    support::TestDatabase db {engine(), dir.filePath("data/test.db"), define};
 };
 
 TEST_P(StoredForms, ReadAsTheTypeAllowsNotedAndKeptThroughACommitOfAnotherField)
 {
-    const StoredForm &c = GetParam();
+    const StoredForm &c = testCase();
     db.run(QStringLiteral("INSERT INTO stock (note, qty, price, paid, day, at) VALUES ('a', 1, 1.5, 0, '2012-03-05', "
                           "'2012-03-05 09:30:00')"));
     db.run(QStringLiteral("UPDATE stock SET %1 = %2").arg(c.field, c.literal));
@@ -79,22 +80,31 @@ TEST_P(StoredForms, ReadAsTheTypeAllowsNotedAndKeptThroughACommitOfAnotherField)
     EXPECT_EQ(cur.unreadableStored(field), c.noted) << "still noted while it is stored";
 }
 
+const std::vector<StoredForm> forms = {
+    StoredForm {"IntegerWithAUnit", "qty", "'7 шт'", "NULL", "7 шт"},
+    StoredForm {"IntegerInWords", "qty", "'пять'", "NULL", "пять"},
+    StoredForm {"IntegerWithAFraction", "qty", "2.5", "NULL", "2.5"},
+    StoredForm {"IntegerWithABlankBefore", "qty", "' 7'", "7", "", true}, // the engine stores the number 7
+    StoredForm {"IntegerAsEmptyText", "qty", "''", "NULL", ""},
+    StoredForm {"IntegerAsBlob", "qty", "CAST('12' AS BLOB)", "12", ""},
+    StoredForm {"IntegerNull", "qty", "NULL", "NULL", "", true},
+    StoredForm {"NumberWithAComma", "price", "'2,5'", "NULL", "2,5"},
+    StoredForm {"NumberInWords", "price", "'дорого'", "NULL", "дорого"},
+    StoredForm {"NumberWhole", "price", "3", "3", "", true},
+    StoredForm {"LogicalTwo", "paid", "2", "NULL", "2", true},
+    StoredForm {"LogicalInWords", "paid", "'да'", "NULL", "да"},
+    StoredForm {"LogicalOne", "paid", "1", "true", "", true},
+    StoredForm {"DateMalformed", "day", "'20x2-03-05'", "", "20x2-03-05", true},
+    StoredForm {"DateBlanks", "day", "'  '", "", "", true},
+    StoredForm {"DateTimeMalformed", "at", "'2012-03-05 2x:30:00'", "", "2012-03-05 2x:30:00", true},
+};
+
 INSTANTIATE_TEST_SUITE_P(Types, StoredForms,
-    ::testing::Values(StoredForm {"IntegerWithAUnit", "qty", "'7 шт'", "NULL", "7 шт"},
-        StoredForm {"IntegerInWords", "qty", "'пять'", "NULL", "пять"},
-        StoredForm {"IntegerWithAFraction", "qty", "2.5", "NULL", "2.5"},
-        StoredForm {"IntegerWithABlankBefore", "qty", "' 7'", "7", ""}, // the engine stores the number 7
-        StoredForm {"IntegerAsEmptyText", "qty", "''", "NULL", ""},
-        StoredForm {"IntegerAsBlob", "qty", "CAST('12' AS BLOB)", "12", ""},
-        StoredForm {"IntegerNull", "qty", "NULL", "NULL", ""},
-        StoredForm {"NumberWithAComma", "price", "'2,5'", "NULL", "2,5"},
-        StoredForm {"NumberInWords", "price", "'дорого'", "NULL", "дорого"},
-        StoredForm {"NumberWhole", "price", "3", "3", ""}, StoredForm {"LogicalTwo", "paid", "2", "NULL", "2"},
-        StoredForm {"LogicalInWords", "paid", "'да'", "NULL", "да"}, StoredForm {"LogicalOne", "paid", "1", "true", ""},
-        StoredForm {"DateMalformed", "day", "'20x2-03-05'", "", "20x2-03-05"},
-        StoredForm {"DateBlanks", "day", "'  '", "", ""},
-        StoredForm {"DateTimeMalformed", "at", "'2012-03-05 2x:30:00'", "", "2012-03-05 2x:30:00"}),
-    [](const ::testing::TestParamInfo<StoredForm> &info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(support::onEngines<StoredForm>(forms,
+        [](const support::Engine &engine, const StoredForm &c) {
+            return engine.kind == support::Engine::Kind::Sqlite || c.onServer;
+        })),
+    support::namedOnEngine<StoredForm>());
 
 // The conflict check compares such a value by its stored text: another tool's '8 шт' over the '7 шт' read
 // here is a change of the row, though both read as empty; the same text is none.

@@ -198,7 +198,12 @@ std::unique_ptr<RawConnection> rawConnection(
         break;
     }
     // An engine of a server: its connection string names the database.
-    return std::make_unique<PostgresRawConnection>(where, busyTimeoutMs);
+    return postgresConnection(where, busyTimeoutMs);
+}
+
+std::unique_ptr<RawConnection> postgresConnection(const QString &conninfo, int busyTimeoutMs)
+{
+    return std::make_unique<PostgresRawConnection>(conninfo, busyTimeoutMs);
 }
 
 namespace {

@@ -67,6 +67,8 @@ public:
 // PostgreSQL it is the connection string.
 std::unique_ptr<RawConnection> rawConnection(
     const Engine &engine, const QString &where, int busyTimeoutMs, bool readOnly = false);
+// Another program's connection to a PostgreSQL server, by its connection string.
+std::unique_ptr<RawConnection> postgresConnection(const QString &conninfo, int busyTimeoutMs = 200);
 
 // Runs SQL with bound parameters as another program would, on a connection of its own to the database of `db`
 // that waits for a lock as long as `db` does. The connection closes after each statement, unless a transaction

@@ -7,7 +7,6 @@
 #include "store/schema.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -83,12 +82,6 @@ public:
     Storage &storage() const { return *m_storage; }
     // The engine over the storage's own connection, for queries outside any session.
     Engine &engine() const { return m_storage->engine(); }
-
-    // Temporary, for what has not moved behind the engine yet; an invalid connection on any engine but SQLite.
-    // A new connection on the file, configured like every other; each session has its own.
-    QSqlDatabase openConnection(const QString &purpose) const;
-    // A connection of the database's own, for catalog work and simple reads outside any session.
-    QSqlDatabase connection() const;
 
 private:
     QString m_path;

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
@@ -51,8 +50,6 @@ public:
 
     Database &database() const { return m_database; }
     Engine &engine() const { return *m_engine; }
-    // The session's SQLite connection, for what has not moved behind the engine yet.
-    QSqlDatabase connection() const;
     SessionSettings &settings() { return m_settings; }
     const SessionSettings &settings() const { return m_settings; }
 

@@ -6,8 +6,7 @@
 //   engine.h            this interface: the opened database on one engine (its tables, read-only or not, new
 //                       connections), one engine connection (transactions, savepoints, the write lock,
 //                       change versions, codes) and one table on it (read, fetch, insert, update, delete)
-//   enginefactory.cpp   the one place that names an engine: the SQLite file opened as a Database, and the
-//                       temporary ways to the SQLite connections (Database::connection() and the like)
+//   enginefactory.cpp   the one place that names an engine: the SQLite file opened as a Database
 //   sqlite/             the SQLite engine: sqlitestorage.* (the file opened, made, waited for, read-only or
 //                       damaged; tables made and brought up to date; connections configured alike),
 //                       sqliteengine.* (connection, tables, kept statements, the decoder of stored values, work

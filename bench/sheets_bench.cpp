@@ -1,6 +1,7 @@
 // The printed sheets on large data (200 000 stored bookings): from the print action to the preview's first
 // page painted, for the busiest executor's day list and for a guest's itinerary, and the sheets' queries
-// alone as the floor.
+// alone as the floor. For the busiest day list also through the event loop as the user sees it: until the
+// preview's pages begin to paint, and until the preview holds every page.
 #include "benchsupport.h"
 #include "board/daylist.h"
 #include "clinic/data/clinicdata.h"
@@ -15,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
 #include <QPrintPreviewWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -76,6 +79,60 @@ void ExecutorDayListToPreview(benchmark::State &state)
     state.counters["bookings"] = rows;
 }
 BENCHMARK(ExecutorDayListToPreview)->Unit(benchmark::kMillisecond);
+
+// Notes the time at the first paint of the preview's pages.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *viewport, const QElapsedTimer &clock) : m_clock(clock) { viewport->installEventFilter(this); }
+    qint64 at = -1; // ns
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at < 0)
+            at = m_clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
+void dayListShown(benchmark::State &state, bool everyPage)
+{
+    World &w = World::get();
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        store::DataSession session(*w.db);
+        framework::SheetPreview preview(board::executorDaySheet(session, w.executor, World::day(), First));
+        preview.resize(900, 1000);
+        preview.show();
+        auto *view = preview.findChild<QPrintPreviewWidget *>()->findChild<QGraphicsView *>();
+        FirstPaint painted(view->viewport(), clock);
+        while (painted.at < 0 && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (everyPage && !preview.allShown() && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(double(everyPage ? clock.nsecsElapsed() : painted.at) / 1e9);
+        pages = preview.pagesShown();
+    }
+    state.counters["pages"] = pages;
+}
+
+void BusiestDayListToFirstPageShown(benchmark::State &state)
+{
+    dayListShown(state, false);
+}
+BENCHMARK(BusiestDayListToFirstPageShown)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BusiestDayListToEveryPageShown(benchmark::State &state)
+{
+    dayListShown(state, true);
+}
+BENCHMARK(BusiestDayListToEveryPageShown)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void ItineraryToPreview(benchmark::State &state)
 {

@@ -7,9 +7,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
 #include <QTextBlockFormat>
@@ -18,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QTextTableFormat>
+#include <QTimer>
 
 namespace framework {
 
@@ -143,33 +146,52 @@ std::unique_ptr<QTextDocument> sheetDocument(const Sheet &sheet)
     return document;
 }
 
-void printDocument(QTextDocument &document, QPagedPaintDevice *device)
+namespace {
+
+// Where the document's pages fall on the device: laid out at the screen's resolution, where the document's
+// layout is quick, and painted scaled up to the device's: a layout at the device itself costs ten times as much
+// for the same pages. The document is laid out in place: a copy for the device would cost a tenth of the
+// preview's time.
+struct PageGeometry
 {
-    // Laid out at the screen's resolution, where the document's layout is quick, and painted scaled up to the
-    // device's: a layout at the device itself costs ten times as much for the same pages. The document is laid
-    // out in place: a copy for the device would cost a tenth of the preview's time.
+    qreal sourceDpi = 96.0;
+    qreal scale = 1.0;
+    QSizeF page; // of the text, in the layout's pixels
+    qreal footerHeight = 0;
+
+    bool usable() const { return page.width() > 0 && page.height() > 0; }
+};
+
+PageGeometry layOut(QTextDocument &document, QPagedPaintDevice *device)
+{
+    PageGeometry g;
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal sourceDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    const qreal scale = device->logicalDpiY() / sourceDpi;
+    g.sourceDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    g.scale = device->logicalDpiY() / g.sourceDpi;
     const QRectF paint = device->pageLayout().paintRectPixels(device->logicalDpiX());
     const QFontMetricsF footer(document.defaultFont());
-    const qreal footerHeight = footer.height() * 2;
-    const QSizeF page(paint.width() / scale, paint.height() / scale - footerHeight);
-    if (page.width() <= 0 || page.height() <= 0)
-        return;
-    document.setPageSize(page);
-    const int pages = document.pageCount();
+    g.footerHeight = footer.height() * 2;
+    g.page = QSizeF(paint.width() / g.scale, paint.height() / g.scale - g.footerHeight);
+    // The same size again keeps the layout already made: a preview that records its pages twice lays out once.
+    if (g.usable() && document.pageSize() != g.page)
+        document.setPageSize(g.page);
+    return g;
+}
 
+// Paints the first `count` pages of the laid-out document; the footer names the pages in all when `pages` is
+// above 0, the page alone otherwise.
+void paintPages(QTextDocument &document, QPagedPaintDevice *device, const PageGeometry &g, int count, int pages)
+{
     QPainter painter(device);
-    painter.scale(scale, scale);
+    painter.scale(g.scale, g.scale);
     // The painter is scaled: the footer's font is sized in the layout's pixels, not in the device's points.
     QFont footerFont = document.defaultFont();
-    footerFont.setPixelSize(qRound(footerFont.pointSizeF() * sourceDpi / 72.0));
+    footerFont.setPixelSize(qRound(footerFont.pointSizeF() * g.sourceDpi / 72.0));
     painter.setFont(footerFont);
-    for (int i = 0; i < pages; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i > 0)
             device->newPage();
-        const QRectF view(0, i * page.height(), page.width(), page.height());
+        const QRectF view(0, i * g.page.height(), g.page.width(), g.page.height());
         painter.save();
         painter.translate(0, -view.top());
         painter.setClipRect(view);
@@ -177,8 +199,70 @@ void printDocument(QTextDocument &document, QPagedPaintDevice *device)
         context.clip = view;
         document.documentLayout()->draw(&painter, context);
         painter.restore();
-        painter.drawText(QRectF(0, page.height(), page.width(), footerHeight), Qt::AlignHCenter | Qt::AlignBottom,
-            QStringLiteral("Страница %1 из %2").arg(i + 1).arg(pages));
+        const QString footer = pages > 0 ? QStringLiteral("Страница %1 из %2").arg(i + 1).arg(pages)
+                                         : QStringLiteral("Страница %1").arg(i + 1);
+        painter.drawText(
+            QRectF(0, g.page.height(), g.page.width(), g.footerHeight), Qt::AlignHCenter | Qt::AlignBottom, footer);
+    }
+}
+
+// The sheet's first `rows` table rows (a group's caption counts as one); `whole` tells whether that is all.
+Sheet firstRows(const Sheet &sheet, int rows, bool *whole)
+{
+    Sheet cut = sheet;
+    cut.groups.clear();
+    *whole = true;
+    for (const SheetGroup &group : sheet.groups) {
+        if (rows <= 0) {
+            *whole = false;
+            break;
+        }
+        SheetGroup part;
+        part.caption = group.caption;
+        if (!group.caption.isEmpty())
+            --rows;
+        for (const QStringList &cells : group.rows) {
+            if (rows <= 0) {
+                *whole = false;
+                break;
+            }
+            part.rows.append(cells);
+            --rows;
+        }
+        cut.groups.append(part);
+    }
+    return cut;
+}
+
+} // namespace
+
+int printDocument(QTextDocument &document, QPagedPaintDevice *device, int mostPages)
+{
+    const PageGeometry g = layOut(document, device);
+    if (!g.usable())
+        return 0;
+    const int pages = document.pageCount();
+    paintPages(document, device, g, mostPages > 0 ? qMin(mostPages, pages) : pages, pages);
+    return pages;
+}
+
+bool printFirstPage(const Sheet &sheet, QPagedPaintDevice *device)
+{
+    // Laid out from the sheet's first rows, enough to run onto a second page: a fraction of the whole sheet's
+    // time, and the same page, since a row's place depends only on the rows above it.
+    for (int rows = 64;; rows *= 2) {
+        bool whole = false;
+        const Sheet cut = firstRows(sheet, rows, &whole);
+        if (whole)
+            return false;
+        std::unique_ptr<QTextDocument> first = sheetDocument(cut);
+        const PageGeometry g = layOut(*first, device);
+        if (!g.usable())
+            return false;
+        if (first->pageCount() < 2)
+            continue;
+        paintPages(*first, device, g, 1, 0);
+        return true;
     }
 }
 
@@ -195,10 +279,66 @@ SheetPreview::SheetPreview(const Sheet &sheet, QWidget *parent)
     printer()->setPageSize(QPageSize(sheet.pageSize));
     printer()->setPageOrientation(sheet.orientation);
     printer()->setDocName(sheet.name);
-    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { printDocument(*m_document, p); });
+    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
+        if (m_mostPages == 1 && firstPageAlone(p))
+            return;
+        m_pages = printDocument(*m_document, p);
+        m_shown = m_pages;
+        emit allPagesShown();
+    });
 }
 
 SheetPreview::~SheetPreview() = default;
+
+void SheetPreview::setVisible(bool visible)
+{
+    if (!visible || m_cameUp) {
+        QPrintPreviewDialog::setVisible(visible);
+        return;
+    }
+    m_cameUp = true;
+    // The dialog records its pages as it comes up: the first one alone, so that it is shown at once.
+    m_mostPages = 1;
+    QPrintPreviewDialog::setVisible(true);
+    m_mostPages = 0;
+    if (allShown())
+        return;
+    if (auto *pages = findChild<QPrintPreviewWidget *>())
+        if (QWidget *viewport
+            = pages->findChild<QGraphicsView *>() ? pages->findChild<QGraphicsView *>()->viewport() : nullptr)
+            viewport->installEventFilter(this);
+}
+
+bool SheetPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rest once the first page has been painted: the event loop has shown it by then.
+    if (event->type() == QEvent::Paint && !m_restAsked) {
+        m_restAsked = true;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &SheetPreview::showTheRest);
+    }
+    return QPrintPreviewDialog::eventFilter(watched, event);
+}
+
+bool SheetPreview::firstPageAlone(QPrinter *printer)
+{
+    if (!printFirstPage(m_sheet, printer))
+        return false;
+    m_shown = 1;
+    m_pages = 0; // not known until the whole sheet is laid out
+    return true;
+}
+
+void SheetPreview::showTheRest()
+{
+    if (allShown())
+        return;
+    if (auto *pages = findChild<QPrintPreviewWidget *>()) {
+        const int current = pages->currentPage();
+        pages->updatePreview();
+        pages->setCurrentPage(current);
+    }
+}
 
 int previewSheet(const Sheet &sheet, QWidget *parent)
 {

@@ -346,9 +346,9 @@ bool frmschedule::deleteBookings(const QVector<store::Bookmark> &rows)
 bool frmschedule::commitAll(
     store::Cursor &schedule, Page &page, Touched touched, const std::function<bool(Touched &)> &write, bool *refused)
 {
-    // One transaction for the bookings; the counts are read back from the stored bookings inside it, so that
-    // those booked by other workstations in the page's range count too. The page's counts are the board's own
-    // work table: they are written once the bookings are stored, outside the write lock.
+    // One transaction: the bookings and the page's counts are stored together or not at all. The counts are
+    // read back from the stored bookings, so that those booked by other workstations in the page's range
+    // count too.
     store::Cursor &counts = *page.counts;
     QList<QPair<int, int>> written;
     const clinic::ClinicData &queries = *m_data;
@@ -379,19 +379,16 @@ bool frmschedule::commitAll(
         written = cells ? *cells : syncCounts(page);
         if (outermost)
             synced = queries.tableVersion(scheduleName);
+        result = counts.commit(store::Overwrite::Yes);
     }
     if (result)
         result = transaction.end();
+    if (result)
+        page.countsVersion = synced;
     if (!result) {
         transaction.rollback();
         schedule.revert();
         counts.revert();
-    } else if (counts.commit(store::Overwrite::Yes)) {
-        page.countsVersion = synced;
-    } else {
-        // The bookings are stored; the page's counts are read whole at its next commit.
-        counts.revert();
-        written.clear();
     }
     page.grid->model()->refreshCells(written);
     if (result)

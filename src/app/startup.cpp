@@ -29,6 +29,8 @@
 #include <QSessionManager>
 #include <QTranslator>
 
+#include <memory>
+
 namespace app {
 
 Startup::Startup() = default;
@@ -156,6 +158,19 @@ bool Startup::openDatabase(const QString &workDir)
         if (chained)
             chained(readOnlyReason);
     };
+    // A file of an older build is brought up to date once, in a window that says what is being done: making an
+    // index of millions of rows takes seconds.
+    auto widenWindow = std::make_shared<std::unique_ptr<framework::OpeningProgress>>();
+    options.widening = [widenWindow, chained = std::move(options.widening)](const QString &step) {
+        if (!*widenWindow) {
+            *widenWindow = std::make_unique<framework::OpeningProgress>(step, 2, 0);
+            (*widenWindow)->advance();
+        }
+        (*widenWindow)->setLabel(step);
+        QCoreApplication::processEvents();
+        if (chained)
+            chained(step);
+    };
     // A first start makes the file whole, with its tables, before the file takes its place.
     options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };
     try {
@@ -175,7 +190,9 @@ bool Startup::openDatabase(const QString &workDir)
     waitWindow.reset();
     try {
         clinic::defineTables(*m_database);
+        widenWindow->reset();
     } catch (const store::Error &error) {
+        widenWindow->reset();
         m_database.reset();
         // A file of an older build that lacks a table or an index on a disk with no room left.
         if (error.number() == store::DiskFull) {

@@ -41,6 +41,11 @@ void OpeningProgress::advance(int by)
     m_dialog->setValue(m_done);
 }
 
+void OpeningProgress::setLabel(const QString &label)
+{
+    m_dialog->setLabelText(label);
+}
+
 void OpeningProgress::allowCancel(const QString &text)
 {
     m_dialog->setCancelButtonText(text);

@@ -25,6 +25,8 @@ public:
     // The total may grow once the opening knows how much work it has.
     void setSteps(int steps);
     void advance(int by = 1);
+    // What the opening does now.
+    void setLabel(const QString &label);
 
     // Gives the dialog a cancel button with this text (and Esc); cancelled() tells whether it was used.
     void allowCancel(const QString &text);

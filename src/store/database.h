@@ -39,6 +39,10 @@ struct DatabaseOptions
     // Told, in the thread that opened the database, when the check after the opening has ended: the reason the
     // database is read-only from then on when it found damage, empty when the file is whole.
     std::function<void(const QString &readOnlyReason)> checked;
+    // Told before each step that brings a file of an older build up to date (a field added, an index made, the
+    // change log installed), with what the step does as the user is told it. Each is done once: the next start
+    // finds it made.
+    std::function<void(const QString &step)> widening;
 };
 
 // The opened database: its storage on one engine, the catalog of table definitions and their tags.

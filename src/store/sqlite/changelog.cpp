@@ -20,17 +20,21 @@ void create(const QSqlDatabase &db, const QString &name, const QString &table);
 
 } // namespace
 
+bool installed(const QSqlDatabase &db, const QString &table)
+{
+    const QString name = table.toLower();
+    QSqlQuery present = sql::exec(db,
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)"),
+        {QStringLiteral("store_log_%1_insert").arg(name), QStringLiteral("store_log_%1_update").arg(name),
+            QStringLiteral("store_log_%1_delete").arg(name)});
+    return present.next() && present.value(0).toInt() == 3;
+}
+
 void install(const QSqlDatabase &db, const QString &table)
 {
     const QString name = table.toLower();
-    {
-        QSqlQuery present = sql::exec(db,
-            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)"),
-            {QStringLiteral("store_log_%1_insert").arg(name), QStringLiteral("store_log_%1_update").arg(name),
-                QStringLiteral("store_log_%1_delete").arg(name)});
-        if (present.next() && present.value(0).toInt() == 3)
-            return;
-    }
+    if (installed(db, table))
+        return;
     // Made in one transaction: the file is written once, and a half-made log never exists.
     sql::exec(db, QStringLiteral("SAVEPOINT changelog_install"));
     try {

@@ -13,6 +13,8 @@ namespace store::changelog {
 // Creates the log and the table's triggers when missing. Every writer of the file fills the log, inside
 // its own transaction: the store, other workstations and any other SQLite tool alike.
 void install(const QSqlDatabase &db, const QString &table);
+// Whether the table's triggers are all there.
+bool installed(const QSqlDatabase &db, const QString &table);
 
 // The table's version: the sequence number of its latest logged change, 0 when none is logged.
 qint64 version(const QSqlDatabase &db, const QString &table);

@@ -60,7 +60,8 @@ SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options
     : m_path(path),
       m_busyTimeoutMs(options.busyTimeoutMs),
       m_openTryMs(options.openTryMs),
-      m_checkWholeBytes(options.checkWholeAtOpeningBytes)
+      m_checkWholeBytes(options.checkWholeAtOpeningBytes),
+      m_widening(options.widening)
 {
     const bool madeFolder = databasefile::makeFolder(m_path);
     databasefile::refuseUnusable(m_path);
@@ -410,6 +411,12 @@ void SqliteStorage::defineTable(const TableDef &table)
         while (info.next())
             existing.insert(info.value(1).toString().toLower());
     }
+    // A table of an older file: what it lacks is told step by step before it is made.
+    const bool older = !existing.isEmpty();
+    auto tell = [this, older](const QString &step) {
+        if (older && m_widening)
+            m_widening(QStringLiteral("Обновление файла базы данных: %1...").arg(step));
+    };
     auto columnSql = [](const FieldDef &f) {
         QString s = sql::quoted(f.name) + QLatin1Char(' ') + sql::columnType(f.type);
         if (f.notNull)
@@ -433,12 +440,26 @@ void SqliteStorage::defineTable(const TableDef &table)
                 continue;
             FieldDef added = f;
             added.notNull = false;
+            tell(QStringLiteral("добавление поля %1 в таблицу %2").arg(f.name, table.name));
             sql::exec(
                 db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sql::quoted(table.name), columnSql(added)));
         }
     }
-    for (const IndexDef &index : table.indexes)
+    QSet<QString> indexes;
+    if (older) {
+        QSqlQuery made = sql::exec(db,
+            QStringLiteral("SELECT lower(name) FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?"),
+            {table.name});
+        while (made.next())
+            indexes.insert(made.value(0).toString());
+    }
+    for (const IndexDef &index : table.indexes) {
+        if (!indexes.contains(index.name.toLower()))
+            tell(QStringLiteral("создание индекса %1 таблицы %2").arg(index.name, table.name));
         createIndex(db, table.name, index);
+    }
+    if (!changelog::installed(db, table.name))
+        tell(QStringLiteral("журнал изменений таблицы %1").arg(table.name));
     changelog::install(db, table.name);
 }
 

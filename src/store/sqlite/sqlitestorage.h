@@ -81,6 +81,7 @@ private:
     bool m_heldInWal = false;
     std::unique_ptr<QObject> m_teller; // in the opening's thread: the late check's end is told there
     std::function<void(const QString &)> m_checked;
+    std::function<void(const QString &)> m_widening;
     mutable std::mutex m_lateMutex;
     QString m_lateReason; // found by the check after the opening
     mutable QStringList m_made; // the connections guarded by the late check

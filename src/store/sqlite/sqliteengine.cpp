@@ -569,14 +569,7 @@ qint64 SqliteEngine::takeCode(const QString &table)
     const QSqlDatabase db = connection();
     const QString name = table.toLower();
     sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO store_counters (tablename, next) VALUES (?, 1)"), {name});
-    QSqlQuery counter = sql::exec(db, QStringLiteral("SELECT next FROM store_counters WHERE tablename = ?"), {name});
-    qint64 next = counter.next() ? counter.value(0).toLongLong() : 1;
-    counter.finish();
-    QSqlQuery highest
-        = sql::exec(db, QStringLiteral("SELECT COALESCE(MAX(code), 0) + 1 FROM main.%1").arg(sql::quoted(table)));
-    if (highest.next())
-        next = std::max(next, highest.value(0).toLongLong());
-    highest.finish();
+    const qint64 next = nextCode(table);
     sql::exec(db, QStringLiteral("UPDATE store_counters SET next = ? WHERE tablename = ?"), {next + 1, name});
     return next;
 }
@@ -592,6 +585,7 @@ qint64 SqliteEngine::nextCode(const QString &table)
         = sql::exec(db, QStringLiteral("SELECT COALESCE(MAX(code), 0) + 1 FROM main.%1").arg(sql::quoted(table)));
     if (highest.next())
         next = std::max(next, highest.value(0).toLongLong());
+    highest.finish();
     return next;
 }
 

@@ -103,6 +103,8 @@ struct RecordSaver::Table
     Outcome outcome = Outcome::Saved;
     QString notice; // what a failure shows
     bool overwriteFailed = false;
+    // The server went away: nothing of the table was stored, and its edits stay for the next save.
+    bool connectionLost = false;
 };
 
 namespace {
@@ -110,6 +112,9 @@ namespace {
 const QString conflictQuestion
     = QStringLiteral("Данные были изменены другим пользователем. Перезаписать эти изменения вашими?");
 const QString failurePrefix = QStringLiteral("Ошибка при обновлении таблицы: ");
+const QString connectionLostNotice
+    = QStringLiteral("Нет связи с сервером базы данных: изменения не сохранены. Они остались в окне; сохраните их "
+                     "еще раз, когда связь восстановится.");
 
 int failedSoFar = 0;
 
@@ -134,6 +139,7 @@ void RecordSaver::commitTable(Table &t, bool &parentFirst, const QString &parent
     t.outcome = Table::Outcome::Saved;
     t.notice.clear();
     t.overwriteFailed = false;
+    t.connectionLost = false;
 
     store::Transaction savepoint(s);
     store::Result r = savepoint.result();
@@ -167,6 +173,8 @@ void RecordSaver::commitTable(Table &t, bool &parentFirst, const QString &parent
         t.notice = *refused;
     } else if (r.number == store::ChangedByOther && !t.overwrite) {
         t.outcome = Table::Outcome::Conflict;
+    } else if (r.number == store::ServerNotReached) {
+        t.connectionLost = true;
     } else if (t.overwrite) {
         t.overwriteFailed = true; // the user agreed, and it still failed
     } else {
@@ -181,7 +189,8 @@ bool RecordSaver::attempt(std::vector<Table> &tables, bool parentFirst, const QS
         for (Table &t : tables) {
             if (!t.settled) {
                 t.outcome = Table::Outcome::Failed;
-                t.notice = failurePrefix + failureText(begun);
+                t.connectionLost = begun.number == store::ServerNotReached;
+                t.notice = t.connectionLost ? QString() : failurePrefix + failureText(begun);
             }
         }
         return true;
@@ -203,8 +212,9 @@ bool RecordSaver::attempt(std::vector<Table> &tables, bool parentFirst, const QS
         for (Table &t : tables) {
             if (!t.settled && t.outcome == Table::Outcome::Saved) {
                 t.outcome = Table::Outcome::Failed;
-                t.notice = t.overwrite ? QString() : failurePrefix + failureText(done);
-                t.overwriteFailed = t.overwrite;
+                t.connectionLost = done.number == store::ServerNotReached;
+                t.notice = t.overwrite || t.connectionLost ? QString() : failurePrefix + failureText(done);
+                t.overwriteFailed = t.overwrite && !t.connectionLost;
             }
         }
     }
@@ -213,9 +223,20 @@ bool RecordSaver::attempt(std::vector<Table> &tables, bool parentFirst, const QS
 
 void RecordSaver::settleFailures(std::vector<Table> &tables, bool askConflicts)
 {
+    bool lostTold = false;
     for (Table &t : tables) {
         if (t.settled)
             continue;
+        if (t.outcome == Table::Outcome::Failed && t.connectionLost) {
+            // Nothing of the save was stored: the edits stay pending, told once for the whole save.
+            t.settled = true;
+            t.saved = false;
+            ++failedSoFar;
+            if (!lostTold)
+                m_prompter.ask(connectionLostNotice, attention);
+            lostTold = true;
+            continue;
+        }
         switch (t.outcome) {
         case Table::Outcome::Saved:
             if (!askConflicts) {

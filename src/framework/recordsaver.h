@@ -1,6 +1,7 @@
 // Saving a form's buffered tables (the toolbar's `UpdateRows`), apart from any widget: every buffered table
 // of the session in turn, the grid relation's parent before its child, the conflict question when another
-// workstation changed a row meanwhile, and a message for every failure. A table that fails is reverted.
+// workstation changed a row meanwhile, and a message for every failure. A table that fails is reverted, unless the
+// server went away: then nothing was stored and the edits stay.
 //
 // One save is one transaction, with a savepoint per table so that a table can fail alone: a crash stores all
 // of it or none. Nobody is asked anything while the transaction holds the write lock: a conflict rolls the

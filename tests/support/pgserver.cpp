@@ -156,6 +156,28 @@ void PgServer::start()
     m_running = true;
 }
 
+bool PgServer::crash(QString *why)
+{
+    const Ran stopped = runServerProgram(QStringLiteral("pg_ctl"),
+        {QStringLiteral("stop"), QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-m"),
+            QStringLiteral("immediate"), QStringLiteral("-D"), m_folder + QStringLiteral("/data")},
+        m_folder);
+    if (!stopped.ok && why)
+        *why = stopped.output;
+    return stopped.ok;
+}
+
+bool PgServer::restart(QString *why)
+{
+    const Ran started = runServerProgram(QStringLiteral("pg_ctl"),
+        {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-D"),
+            m_folder + QStringLiteral("/data"), QStringLiteral("-l"), m_folder + QStringLiteral("/server.log")},
+        m_folder);
+    if (!started.ok && why)
+        *why = started.output;
+    return started.ok;
+}
+
 void PgServer::stop()
 {
     if (m_running)

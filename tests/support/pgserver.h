@@ -28,6 +28,11 @@ public:
     // A new empty database; its name, or empty with `why` set when it could not be made.
     QString freshDatabase(QString *why);
 
+    // Kills the server as a power cut would (pg_ctl stop -m immediate), keeping its data; start() brings it back
+    // with what it had committed. For tests of a server lost in the middle of work.
+    bool crash(QString *why);
+    bool restart(QString *why);
+
     // Stops the server (pg_ctl stop -m immediate) and removes its folder; called when the tests end.
     void stop();
 

@@ -69,21 +69,62 @@ private:
 
 PgEngine::PgEngine(std::unique_ptr<Connection> connection) : m_db(std::move(connection))
 {
-    m_pid = m_db->backendPid();
-    m_serverKey = m_db->serverKey();
-    m_session = sessionKey(*m_db);
-    {
-        const std::lock_guard<std::mutex> hold(sessionsLock);
-        processSessions().insert(m_session);
-    }
+    enterSession();
     // Commits made before this engine existed are nobody's news.
     m_ownCommits = processCommits.load();
 }
 
 PgEngine::~PgEngine()
 {
+    leaveSession();
+}
+
+void PgEngine::enterSession()
+{
+    m_pid = m_db->backendPid();
+    m_serverKey = m_db->serverKey();
+    m_session = sessionKey(*m_db);
+    const std::lock_guard<std::mutex> hold(sessionsLock);
+    processSessions().insert(m_session);
+}
+
+void PgEngine::leaveSession()
+{
     const std::lock_guard<std::mutex> hold(sessionsLock);
     processSessions().remove(m_session);
+}
+
+bool PgEngine::reconnected()
+{
+    if (m_db->isOpen())
+        return true;
+    m_lost = true;
+    if (m_writing || !m_reopen)
+        return false;
+    if (!m_reopen(*m_db))
+        return false;
+    leaveSession();
+    enterSession();
+    m_lost = false;
+    m_savepoints.clear();
+    m_implicit = false;
+    // Whatever was committed meanwhile went unheard: the number moves, and every table is read whole once.
+    ++m_notified;
+    m_versionAfterLoss.clear();
+    m_reconnectedOnce = true;
+    return true;
+}
+
+bool PgEngine::wholeAfterLoss(const QString &table, qint64 seen)
+{
+    if (!m_reconnectedOnce)
+        return false;
+    const auto at = m_versionAfterLoss.constFind(table);
+    if (at == m_versionAfterLoss.cend()) {
+        m_versionAfterLoss.insert(table, -1);
+        return true;
+    }
+    return seen < *at;
 }
 
 ProcessWriter::ProcessWriter(const Connection &connection) : m_session(sessionKey(connection))
@@ -111,6 +152,7 @@ Result PgEngine::command(const QString &sql)
 
 Rows PgEngine::exec(const QString &sql, const QVariantList &params)
 {
+    reconnected();
     Rows rows;
     if (const Status s = m_db->query(sql, params, &rows); !s)
         throw failure(s);
@@ -119,6 +161,7 @@ Rows PgEngine::exec(const QString &sql, const QVariantList &params)
 
 Rows PgEngine::execOnce(const QString &sql, const QVariantList &params)
 {
+    reconnected();
     Rows rows;
     if (const Status s = m_db->queryOnce(sql, params, &rows); !s)
         throw failure(s);
@@ -130,6 +173,8 @@ Result PgEngine::beginWrite()
     if (m_db->inTransaction())
         return Result::failure(
             GeneralFailure, QStringLiteral("cannot start a transaction within a transaction"), QStringLiteral("BEGIN"));
+    m_writing = false;
+    reconnected();
     // One round trip: the transaction and the lock. A lock held past lock_timeout fails as in use.
     const QString statement = QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(WritersLock);
     const Result r = command(statement);
@@ -140,6 +185,7 @@ Result PgEngine::beginWrite()
     }
     m_implicit = false;
     m_savepoints.clear();
+    m_writing = true;
     return r;
 }
 
@@ -147,6 +193,7 @@ Result PgEngine::commit()
 {
     m_savepoints.clear();
     m_implicit = false;
+    m_writing = false;
     if (m_db->transactionFailed()) {
         // The server ends a spoilt transaction with a rollback, whatever COMMIT says: nothing of it is stored.
         m_db->rollback();
@@ -165,11 +212,15 @@ Result PgEngine::rollback()
 {
     m_savepoints.clear();
     m_implicit = false;
+    m_writing = false;
     return command(QStringLiteral("ROLLBACK"));
 }
 
 Result PgEngine::savepoint(const QString &name)
 {
+    if (!m_writing) {
+        reconnected();
+    }
     const bool begin = !m_db->inTransaction();
     const Result r
         = command((begin ? QStringLiteral("BEGIN; SAVEPOINT ") : QStringLiteral("SAVEPOINT ")) + savepointName(name));
@@ -180,6 +231,7 @@ Result PgEngine::savepoint(const QString &name)
     }
     if (begin) {
         m_implicit = true;
+        m_writing = true;
         m_savepoints.clear();
     }
     m_savepoints.append(name);
@@ -196,6 +248,7 @@ Result PgEngine::release(const QString &name)
         m_savepoints.erase(m_savepoints.begin() + at, m_savepoints.end());
     if (m_implicit && m_savepoints.isEmpty()) {
         m_implicit = false;
+        m_writing = false;
         return command(QStringLiteral("COMMIT"));
     }
     return r;
@@ -214,6 +267,8 @@ Result PgEngine::rollbackTo(const QString &name)
 
 qint64 PgEngine::foreignChanges()
 {
+    if (m_lost)
+        reconnected();
     if (!m_lost) {
         for (const Notification &n : m_db->takeNotifications()) {
             if (n.senderPid != m_pid && !ofThisProcess(m_serverKey, n.senderPid))
@@ -231,7 +286,11 @@ qint64 PgEngine::tableVersion(const QString &table)
 {
     const Rows rows = exec(
         QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM store_changes WHERE tablename = ?"), {table.toLower()});
-    return rows.count() > 0 ? rows.value(0, 0).toLongLong() : 0;
+    const qint64 version = rows.count() > 0 ? rows.value(0, 0).toLongLong() : 0;
+    // A reader that reads whole now has seen the table at this version.
+    if (m_reconnectedOnce && !m_versionAfterLoss.contains(table.toLower()))
+        m_versionAfterLoss.insert(table.toLower(), version);
+    return version;
 }
 
 ChangesSince PgEngine::changesSince(const QString &table, qint64 seen)
@@ -247,6 +306,12 @@ ChangesSince PgEngine::changesSince(const QString &table, qint64 seen)
     out.version = seen;
     if (rows.count() == 0)
         return out;
+    if (wholeAfterLoss(name, seen)) {
+        out.complete = false;
+        out.version = rows.value(0, 2).toLongLong();
+        m_versionAfterLoss[name] = out.version;
+        return out;
+    }
     // Entries after `seen` may have been forgotten when the oldest one left is later than the next.
     const QVariant first = rows.value(0, 1);
     if (first.isValid() && first.toLongLong() > seen + 1) {

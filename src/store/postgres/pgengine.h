@@ -6,8 +6,10 @@
 #include "store/engine.h"
 #include "store/postgres/pgconnection.h"
 
+#include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace store::pg {
@@ -22,6 +24,10 @@ public:
     PgEngine &operator=(const PgEngine &) = delete;
 
     Connection &connection() { return *m_db; }
+
+    // Opens the connection again as it was first opened (login, settings, LISTEN), after the server went away.
+    using Reopen = std::function<Status(Connection &)>;
+    void setReopen(Reopen reopen) { m_reopen = std::move(reopen); }
 
     Result beginWrite() override;
     Result commit() override;
@@ -57,6 +63,13 @@ private:
     Rows exec(const QString &sql, const QVariantList &params = {});
     Rows execOnce(const QString &sql, const QVariantList &params = {});
     TableDef describeWork(const QString &name, const QList<FieldDef> &columns);
+    // Outside a transaction of its own, a lost connection is opened again; true when it is open. A transaction
+    // the loss cut short stays failed until it is ended: its later statements never run without it.
+    bool reconnected();
+    void enterSession();
+    void leaveSession();
+    // After a reconnection every reader reads its table whole once: what the lost session had heard is gone.
+    bool wholeAfterLoss(const QString &table, qint64 seen);
 
     std::unique_ptr<Connection> m_db;
     int m_pid = 0;
@@ -68,6 +81,10 @@ private:
     qint64 m_ownCommits = 0; // of this engine, counted in the process's commits too
     bool m_lost = false;
     qint64 m_lostAsks = 0;
+    bool m_writing = false; // a transaction of this engine is open, or was when the connection went
+    Reopen m_reopen;
+    QHash<QString, qint64> m_versionAfterLoss; // tables read since the reconnection, at their version then
+    bool m_reconnectedOnce = false;
 };
 
 // A connection of this process that writes outside the engines (an administrator's tool, or another program of

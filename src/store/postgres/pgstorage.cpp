@@ -92,7 +92,7 @@ std::unique_ptr<PgStorage> PgStorage::open(
                 || rowsOf(*db, QStringLiteral("SELECT to_regprocedure('store_log_change()')::oid"), {})
                        .value(0, 0)
                        .isNull()) {
-                storage->m_engine = std::make_unique<PgEngine>(std::move(db));
+                storage->m_engine = storage->newEngine(std::move(db));
                 storage->underWritersLock([](Connection &c) {
                     for (const QString &statement : bookkeepingStatements())
                         run(c, statement);
@@ -102,7 +102,7 @@ std::unique_ptr<PgStorage> PgStorage::open(
             run(*db, QStringLiteral("SET default_transaction_read_only = on"));
         }
         if (!storage->m_engine)
-            storage->m_engine = std::make_unique<PgEngine>(std::move(db));
+            storage->m_engine = storage->newEngine(std::move(db));
     } catch (const Error &e) {
         if (failure)
             *failure = OpenFailure {Result::failure(e.number(), e.message(), e.statement()), false};
@@ -111,19 +111,43 @@ std::unique_ptr<PgStorage> PgStorage::open(
     return storage;
 }
 
-std::unique_ptr<Connection> PgStorage::newConnection(Status *failure, bool *needsPassword) const
+namespace {
+
+// Opens and configures `db`: the busy wait as lock_timeout, the change log's channel listened to, nothing
+// written when read-only.
+Status openConfigured(Connection &db, const ServerLogin &login, int busyTimeoutMs, bool readOnly)
 {
-    auto db = std::make_unique<Connection>();
-    Status s = db->open(m_login.conninfo, m_login.applicationName, m_login.user, m_login.password);
+    Status s = db.open(login.conninfo, login.applicationName, login.user, login.password);
     // A lock held elsewhere is waited for as long as the busy wait, then counts as in use. Notices of what
     // already exists stay on the server.
     if (s)
-        s = db->command(
-            QStringLiteral("SET lock_timeout = %1; SET client_min_messages = warning; LISTEN %2%3")
-                .arg(std::max(1, m_options.busyTimeoutMs))
-                .arg(quotedAsIs(changesChannel()),
-                    m_readOnlyReason.isEmpty() ? QString()
-                                               : QStringLiteral("; SET default_transaction_read_only = on")));
+        s = db.command(QStringLiteral("SET lock_timeout = %1; SET client_min_messages = warning; LISTEN %2%3")
+                           .arg(std::max(1, busyTimeoutMs))
+                           .arg(quotedAsIs(changesChannel()),
+                               readOnly ? QStringLiteral("; SET default_transaction_read_only = on") : QString()));
+    return s;
+}
+
+} // namespace
+
+PgEngine::Reopen PgStorage::reopening() const
+{
+    // Copies: an engine may outlive the storage that made it.
+    return [login = m_login, busy = m_options.busyTimeoutMs, readOnly = !m_readOnlyReason.isEmpty()](
+               Connection &db) { return openConfigured(db, login, busy, readOnly); };
+}
+
+std::unique_ptr<PgEngine> PgStorage::newEngine(std::unique_ptr<Connection> db) const
+{
+    auto engine = std::make_unique<PgEngine>(std::move(db));
+    engine->setReopen(reopening());
+    return engine;
+}
+
+std::unique_ptr<Connection> PgStorage::newConnection(Status *failure, bool *needsPassword) const
+{
+    auto db = std::make_unique<Connection>();
+    const Status s = openConfigured(*db, m_login, m_options.busyTimeoutMs, !m_readOnlyReason.isEmpty());
     if (!s) {
         if (failure)
             *failure = s;
@@ -161,7 +185,7 @@ std::unique_ptr<Engine> PgStorage::connect(const QString &purpose)
     std::unique_ptr<Connection> db = newConnection(&s);
     if (!db)
         fail(s);
-    return std::make_unique<PgEngine>(std::move(db));
+    return newEngine(std::move(db));
 }
 
 void PgStorage::defineTable(const TableDef &table)

@@ -4,6 +4,7 @@
 
 #include "store/database.h"
 #include "store/engine.h"
+#include "store/postgres/pgengine.h"
 
 #include <QString>
 
@@ -11,10 +12,6 @@
 #include <memory>
 
 namespace store::pg {
-
-class Connection;
-struct Status;
-class PgEngine;
 
 // Who connects where. The user and the password are what a login dialog gave (both empty: the connection
 // string's user, and ~/.pgpass or no password); the password stays in memory only, for the sessions'
@@ -66,6 +63,9 @@ private:
     // Opens and configures a connection like every other: the busy wait as lock_timeout, the change log's
     // channel listened to, nothing written when read-only.
     std::unique_ptr<Connection> newConnection(Status *failure, bool *needsPassword = nullptr) const;
+    // An engine that opens its connection again, as this storage opened it, once the server is back.
+    std::unique_ptr<PgEngine> newEngine(std::unique_ptr<Connection> db) const;
+    PgEngine::Reopen reopening() const;
     // Runs DDL in one transaction under the writers' lock, so that workstations starting together do not
     // make a table twice.
     void underWritersLock(const std::function<void(Connection &)> &work);

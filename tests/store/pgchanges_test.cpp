@@ -175,21 +175,20 @@ TEST_F(PgChanges, ForeignChangesMoveWithAnotherSessionsCommitNotWithOnesOwn)
     EXPECT_EQ(mine->foreignChanges(), afterProgram);
 }
 
-TEST_F(PgChanges, ALostConnectionCountsAsAChangeAtEveryAskAndItsReadsFail)
+TEST_F(PgChanges, ALostConnectionCountsAsAChangeAndTheNextReadOpensItAgain)
 {
     auto mine = workstation();
     auto &own = static_cast<store::pg::PgEngine &>(*mine);
+    const int firstSession = own.connection().backendPid();
     const qint64 start = mine->foreignChanges();
-    command(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(own.connection().backendPid()));
+    command(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(firstSession));
     const qint64 lost = waitForAMove(own, start);
     EXPECT_NE(lost, start);
     EXPECT_NE(mine->foreignChanges(), lost);
-    try {
-        mine->tableVersion("items");
-        ADD_FAILURE() << "a read on a lost connection should fail";
-    } catch (const store::Error &e) {
-        EXPECT_EQ(e.number(), store::ServerNotReached);
-    }
+    // The server is still there: the read reconnects, on a session of its own.
+    EXPECT_EQ(mine->tableVersion("items"), 0);
+    EXPECT_TRUE(own.connection().isOpen());
+    EXPECT_NE(own.connection().backendPid(), firstSession);
 }
 
 // The writers' lock held by a workstation in its commit, or by another program in the middle of a write: a

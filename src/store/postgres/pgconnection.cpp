@@ -168,8 +168,9 @@ Status Connection::statusOf(pg_result *result, const QString &statement) const
     s.detail = hint.isEmpty() ? detail : detail.isEmpty() ? hint : detail + QLatin1Char('\n') + hint;
     s.constraint = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME));
     s.number = errorNumber(s.sqlState, s.constraint);
-    // A connection lost on the way has no code of the server's.
-    if (s.sqlState.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
+    // A connection lost on the way has no code of the server's. A write to a server that is gone can fail before
+    // libpq has read the end of the socket: reading it shows the connection lost.
+    if (s.sqlState.isEmpty() && (PQstatus(m_conn) != CONNECTION_OK || PQconsumeInput(m_conn) == 0))
         s.number = ServerNotReached;
     return s;
 }

@@ -107,6 +107,12 @@ TEST_F(PgLostServer, ATransactionCutByTheLossStaysFailedUntilItEnds)
     store::RowId id = 0;
     const store::Result cut = t->insert(stored, &id);
     EXPECT_EQ(cut.number, store::ServerNotReached) << cut.message.toStdString() << " / " << cut.detail.toStdString();
+    try {
+        mine->run(QStringLiteral("INSERT INTO items (code, name) VALUES (?, ?)"), {4, QStringLiteral("fourth")});
+        ADD_FAILURE() << "a statement of the cut transaction ran without it";
+    } catch (const store::Error &e) {
+        EXPECT_EQ(e.number(), store::ServerNotReached);
+    }
     EXPECT_EQ(mine->commit().number, store::ServerNotReached);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM items")).toLongLong(), 0) << "nothing half written";
 

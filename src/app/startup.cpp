@@ -152,9 +152,13 @@ bool Startup::openDatabase(const QString &workDir)
     options.cancelled = [&waitWindow] { return waitWindow && waitWindow->cancelled(); };
     // A large file is checked whole after the window is up: damage it finds makes the database read-only from
     // then on, and the user is told as at a start that found it.
-    options.checked = [attention, chained = std::move(options.checked)](const QString &readOnlyReason) {
-        if (!readOnlyReason.isEmpty())
+    // A check that ends before the start has told the reason is not told twice.
+    auto told = std::make_shared<QString>();
+    options.checked = [attention, told, chained = std::move(options.checked)](const QString &readOnlyReason) {
+        if (!readOnlyReason.isEmpty() && readOnlyReason != *told) {
+            *told = readOnlyReason;
             framework::prompter().ask(readOnlyReason, attention, framework::Buttons::Ok, framework::Icon::Warning);
+        }
         if (chained)
             chained(readOnlyReason);
     };
@@ -214,9 +218,10 @@ bool Startup::openDatabase(const QString &workDir)
             error.routine().isEmpty() ? QStringLiteral("main") : error.routine());
         return false;
     }
-    if (m_database->isReadOnly())
-        framework::prompter().ask(
-            m_database->readOnlyReason(), attention, framework::Buttons::Ok, framework::Icon::Warning);
+    if (m_database->isReadOnly() && m_database->readOnlyReason() != *told) {
+        *told = m_database->readOnlyReason();
+        framework::prompter().ask(*told, attention, framework::Buttons::Ok, framework::Icon::Warning);
+    }
     return true;
 }
 

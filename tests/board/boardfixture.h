@@ -64,7 +64,11 @@ class BoardTest : public support::NineTablesTest
 {
 protected:
     // The board's questions are answered OK unless a test scripts otherwise.
-    BoardTest() : NineTablesTest(QStringLiteral("virando.db"), 50) { prompts.acceptBeyondScript(); }
+    BoardTest() : BoardTest(support::sqlite()) { }
+    explicit BoardTest(const support::Engine &engine) : NineTablesTest(engine, QStringLiteral("virando.db"), 50)
+    {
+        prompts.acceptBeyondScript();
+    }
 
     void SetUp() override
     {
@@ -92,7 +96,7 @@ protected:
         return out;
     }
 
-    int bookings(const QString &where = QStringLiteral("1"), const QVariantList &params = {})
+    int bookings(const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {})
     {
         return scalar(QStringLiteral("SELECT count(*) FROM schedule WHERE ") + where, params).toInt();
     }

@@ -48,18 +48,16 @@ struct Click
     QStringList stored = {}; // the guest's bookings of "Массаж" afterwards: "dd HH:mm minutes free|paid"
 };
 
-void PrintTo(const Click &c, std::ostream *os)
+// Each case on every engine: the board's rows on a server are the same rows.
+class BoardClicks : public BoardTest, public ::testing::WithParamInterface<support::OnEngine<Click>>
 {
-    *os << c.name;
-}
-
-class BoardClicks : public BoardTest, public ::testing::WithParamInterface<Click>
-{
+protected:
+    BoardClicks() : BoardTest(GetParam().engine) { }
 };
 
 TEST_P(BoardClicks, AskRefuseAndStoreAsTheRulesSay)
 {
-    const Click &c = GetParam();
+    const Click &c = GetParam().value;
     const int exec = executor("Петрова Анна");
     const int proc = procedure("Массаж", c.peoples, c.nomoney);
     pair(exec, proc);
@@ -98,7 +96,7 @@ TEST_P(BoardClicks, AskRefuseAndStoreAsTheRulesSay)
             << "day " << d;
 }
 
-const Click clicks[] = {
+const std::vector<Click> clicks = {
     {.name = "bookFree", .stored = {"05 09:00 30 free"}},
     {.name = "bookPaidOnceTheFreeQuotaIsUsed",
         .nomoney = 1,
@@ -180,7 +178,7 @@ const Click clicks[] = {
         .stored = {"05 09:30 30 free"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Board, BoardClicks, ::testing::ValuesIn(clicks),
-    [](const ::testing::TestParamInfo<Click> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Board, BoardClicks, ::testing::ValuesIn(support::onEngines(clicks)), support::namedOnEngine<Click>());
 
 } // namespace

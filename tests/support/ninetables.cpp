@@ -7,7 +7,12 @@
 namespace support {
 
 NineTablesTest::NineTablesTest(const QString &fileName, int busyTimeoutMs)
-    : db(dir.filePath(fileName), clinic::defineTables, busyTimeoutMs)
+    : NineTablesTest(sqlite(), fileName, busyTimeoutMs)
+{
+}
+
+NineTablesTest::NineTablesTest(const Engine &engine, const QString &fileName, int busyTimeoutMs)
+    : db(engine, dir.filePath(fileName), clinic::defineTables, busyTimeoutMs)
 {
 }
 

@@ -20,6 +20,9 @@ class NineTablesTest : public ::testing::Test
 {
 protected:
     explicit NineTablesTest(const QString &fileName = QStringLiteral("data/virando.db"), int busyTimeoutMs = 200);
+    // On the given engine: on a server the test's own database there, named after the file.
+    explicit NineTablesTest(
+        const Engine &engine, const QString &fileName = QStringLiteral("data/virando.db"), int busyTimeoutMs = 200);
 
     QString path() const { return db->path(); }
 

@@ -33,6 +33,26 @@ public:
     // that the write's commit is not kept waiting for the check's read.
     void writeBegins();
     void writeEnds();
+    // A write outside any write transaction (a statement that commits by itself) held as one.
+    class Writing
+    {
+    public:
+        explicit Writing(LateCheck *check) : m_check(check)
+        {
+            if (m_check)
+                m_check->writeBegins();
+        }
+        ~Writing()
+        {
+            if (m_check)
+                m_check->writeEnds();
+        }
+        Writing(const Writing &) = delete;
+        Writing &operator=(const Writing &) = delete;
+
+    private:
+        LateCheck *m_check;
+    };
 
     // Makes every commit on the connection fail once damage is found: nothing more is written, whichever way
     // the write came.

@@ -468,6 +468,7 @@ ChangesSince SqliteEngine::changesSince(const QString &table, qint64 seen)
 
 void SqliteEngine::pruneChanges()
 {
+    const LateCheck::Writing writing(m_check);
     changelog::prune(connection());
 }
 
@@ -566,6 +567,8 @@ qint64 SqliteEngine::takeCode(const QString &table)
 {
     if (m_check && m_check->damaged())
         throw Error(FileReadOnly, errorMessage(FileReadOnly), QStringLiteral("store_counters"));
+    // Its statements commit by themselves: the check after the opening gives way to them as to a transaction.
+    const LateCheck::Writing writing(m_check);
     const QSqlDatabase db = connection();
     const QString name = table.toLower();
     sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO store_counters (tablename, next) VALUES (?, 1)"), {name});
@@ -593,6 +596,7 @@ Result SqliteEngine::keepCode(const QString &table, qint64 next)
 {
     if (m_check && m_check->damaged())
         return Result::failure(FileReadOnly, errorMessage(FileReadOnly), QStringLiteral("store_counters"));
+    const LateCheck::Writing writing(m_check);
     QSqlQuery q(connection());
     return sql::run(q,
         QStringLiteral("INSERT INTO store_counters (tablename, next) VALUES (?, ?) "

@@ -388,22 +388,7 @@ void SqliteStorage::defineTable(const TableDef &table)
     if (!readOnlyReason().isEmpty())
         return;
     // What it writes commits through the storage's own connection: the check after the opening gives way.
-    struct Writing
-    {
-        LateCheck *check;
-        explicit Writing(LateCheck *c) : check(c)
-        {
-            if (check)
-                check->writeBegins();
-        }
-        ~Writing()
-        {
-            if (check)
-                check->writeEnds();
-        }
-        Writing(const Writing &) = delete;
-        Writing &operator=(const Writing &) = delete;
-    } writing(m_check.get());
+    const LateCheck::Writing writing(m_check.get());
     QSqlDatabase db = connection();
     QSet<QString> existing;
     {

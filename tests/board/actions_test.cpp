@@ -17,9 +17,10 @@ using framework::Buttons;
 namespace {
 
 // Executor "Петрова" gives "Массаж" (capacity 2) at 09:00, 09:30 and 10:00; 1 March 2012 is a Thursday.
-class Actions : public BoardTest
+class ActionsFixture : public BoardTest
 {
 protected:
+    explicit ActionsFixture(const support::Engine &engine) : BoardTest(engine) { }
     void SetUp() override
     {
         BoardTest::SetUp();
@@ -46,7 +47,21 @@ protected:
     int exec = 0, proc = 0, pat = 0;
 };
 
-TEST_F(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
+// On every engine of the store.
+class Actions : public ActionsFixture, public ::testing::WithParamInterface<support::Engine>
+{
+protected:
+    Actions() : ActionsFixture(GetParam()) { }
+};
+
+// On the program's own file, for what another program holding the file does.
+class ActionsOnFile : public ActionsFixture
+{
+protected:
+    ActionsOnFile() : ActionsFixture(support::sqlite()) { }
+};
+
+TEST_P(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
 {
     for (int h = 11; h < 20; ++h)
         slot(exec, proc, QStringLiteral("%1:00").arg(h), 30, day(1, 1));
@@ -79,7 +94,7 @@ TEST_F(Actions, HitsFindTheCellUnderThePointerAfterScrollingRightAndDown)
     EXPECT_TRUE(shown()[0].text.isEmpty());
 }
 
-TEST_F(Actions, FromTheMenuOnlyTheMiddleButtonActs)
+TEST_P(Actions, FromTheMenuOnlyTheMiddleButtonActs)
 {
     const int other = patient("Орлов Игорь", QDateTime(day(1), QTime(0, 0)), QDateTime(day(20), QTime(12, 0)));
     const int third = patient("Андреева Ольга", QDateTime(day(1), QTime(0, 0)), QDateTime(day(25), QTime(9, 5, 7)),
@@ -105,7 +120,7 @@ TEST_F(Actions, FromTheMenuOnlyTheMiddleButtonActs)
     EXPECT_EQ(shown(), expected);
 }
 
-TEST_F(Actions, ALeftClickBooksWithTheLengthInForceAndTheGridFollows)
+TEST_P(Actions, ALeftClickBooksWithTheLengthInForceAndTheGridFollows)
 {
     board::frmschedule *b = forPatient();
     click(b, 12, 1); // 12 March, 09:00: the version of 10 March is in force
@@ -133,7 +148,7 @@ TEST_F(Actions, ALeftClickBooksWithTheLengthInForceAndTheGridFollows)
     EXPECT_EQ(colour(theirs, 1, 12, 1), QColor(255, 0, 0));
 }
 
-TEST_F(Actions, PaidFlagFollowsTheFreeQuota)
+TEST_P(Actions, PaidFlagFollowsTheFreeQuota)
 {
     run("UPDATE procedures SET nomoney = 2, peoples = 5 WHERE code = ?", {proc});
     const int a = patient("А"), c = patient("Б");
@@ -152,7 +167,7 @@ TEST_F(Actions, PaidFlagFollowsTheFreeQuota)
     EXPECT_EQ(scalar("SELECT money FROM schedule WHERE patcode = ? AND dt = ?", {pat, at(5, "10:00")}).toInt(), 0);
 }
 
-TEST_F(Actions, ARefusedOrCancelledBookingChangesNothing)
+TEST_P(Actions, ARefusedOrCancelledBookingChangesNothing)
 {
     board::frmschedule *b = forPatient();
     prompts.script({Answer::Cancel});
@@ -163,7 +178,7 @@ TEST_F(Actions, ARefusedOrCancelledBookingChangesNothing)
     EXPECT_EQ(colour(b, 1, 4, 1), QColor(0, 255, 0));
 }
 
-TEST_F(Actions, RightClickRemovesTheBookingOfTheCell)
+TEST_P(Actions, RightClickRemovesTheBookingOfTheCell)
 {
     const int other = patient("Орлов Игорь");
     book(day(5), "09:00", proc, exec, pat);
@@ -180,7 +195,7 @@ TEST_F(Actions, RightClickRemovesTheBookingOfTheCell)
     EXPECT_EQ(count(b, 1, 5, 1), 1);
 }
 
-TEST_F(Actions, CtrlRightRemovesTheSeriesAtTheSlotTimeOnEveryDay)
+TEST_P(Actions, CtrlRightRemovesTheSeriesAtTheSlotTimeOnEveryDay)
 {
     book(day(20, 2), "09:00", proc, exec, pat); // before the period
     for (int d : {5, 6, 7})
@@ -202,7 +217,7 @@ TEST_F(Actions, CtrlRightRemovesTheSeriesAtTheSlotTimeOnEveryDay)
     EXPECT_EQ(bookedDays(pat, proc), QStringList {at(8, "09:30")});
 }
 
-TEST_F(Actions, SeriesEveryDayFromFridaySkipsSunday)
+TEST_P(Actions, SeriesEveryDayFromFridaySkipsSunday)
 {
     board::frmschedule *b = forPatient(5, "каждый день");
     click(b, 2, 1, Qt::LeftButton, Qt::ControlModifier);
@@ -215,7 +230,7 @@ TEST_F(Actions, SeriesEveryDayFromFridaySkipsSunday)
     EXPECT_EQ(scalar("SELECT length FROM schedule WHERE dt = ?", {at(7)}).toInt(), 30);
 }
 
-TEST_F(Actions, SeriesEveryOtherDayFromThursday)
+TEST_P(Actions, SeriesEveryOtherDayFromThursday)
 {
     board::frmschedule *b = forPatient(6, "через день");
     click(b, 1, 1, Qt::LeftButton, Qt::ControlModifier);
@@ -223,7 +238,7 @@ TEST_F(Actions, SeriesEveryOtherDayFromThursday)
     EXPECT_EQ(scalar("SELECT length FROM schedule WHERE dt = ?", {at(13)}).toInt(), 45) << "version of 10 March";
 }
 
-TEST_F(Actions, SeriesStopsAtThePrescribedCountCountingExistingBookings)
+TEST_P(Actions, SeriesStopsAtThePrescribedCountCountingExistingBookings)
 {
     book(day(1, 2), "09:00", proc, exec, pat);
     book(day(2, 2), "09:00", proc, exec, pat);
@@ -238,7 +253,7 @@ TEST_F(Actions, SeriesStopsAtThePrescribedCountCountingExistingBookings)
     EXPECT_EQ(bookings("patcode = ?", {pat}), 5);
 }
 
-TEST_F(Actions, SeriesStopsBeforeTheVoucherEndsAndNeverBeforeItBegins)
+TEST_P(Actions, SeriesStopsBeforeTheVoucherEndsAndNeverBeforeItBegins)
 {
     run("UPDATE patients SET begintime = ?, endtime = ? WHERE code = ?",
         {"2012-03-05 09:00:00", "2012-03-08 09:00:00", pat});
@@ -252,7 +267,7 @@ TEST_F(Actions, SeriesStopsBeforeTheVoucherEndsAndNeverBeforeItBegins)
     EXPECT_TRUE(shown().empty());
 }
 
-TEST_F(Actions, SeriesStopsAtTheBoardsLastDayEvenWhenThePeriodGrewAfterItOpened)
+TEST_P(Actions, SeriesStopsAtTheBoardsLastDayEvenWhenThePeriodGrewAfterItOpened)
 {
     board::frmschedule *b = forPatient(0, "неважно");
     clinic::globals().statdate1 = day(30, 4);
@@ -268,7 +283,7 @@ TEST_F(Actions, SeriesStopsAtTheBoardsLastDayEvenWhenThePeriodGrewAfterItOpened)
     EXPECT_EQ(bookings("dt LIKE '%09:30:00'"), 2);
 }
 
-TEST_F(Actions, SeriesRefusedOnItsThirdDayLeavesNothing)
+TEST_P(Actions, SeriesRefusedOnItsThirdDayLeavesNothing)
 {
     const int a = patient("А"), c = patient("Б");
     book(day(7), "09:00", proc, exec, a);
@@ -306,7 +321,7 @@ private:
     std::function<void()> m_look;
 };
 
-TEST_F(Actions, WhileASeriesRefusalIsOnScreenTheGridShowsNothingOfTheSeries)
+TEST_P(Actions, WhileASeriesRefusalIsOnScreenTheGridShowsNothingOfTheSeries)
 {
     const int a = patient("А"), c = patient("Б");
     book(day(7), "09:00", proc, exec, a);
@@ -335,7 +350,7 @@ TEST_F(Actions, WhileASeriesRefusalIsOnScreenTheGridShowsNothingOfTheSeries)
 
 // Another workstation's bookings and removals inside the board's range count at the board's next click,
 // wherever on the page they are.
-TEST_F(Actions, AnotherWorkstationsChangesInTheRangeCountAtTheNextClick)
+TEST_P(Actions, AnotherWorkstationsChangesInTheRangeCountAtTheNextClick)
 {
     const int other = patient("Орлов Игорь");
     board::frmschedule *b = forPatient(0, "неважно");
@@ -363,7 +378,7 @@ TEST_F(Actions, AnotherWorkstationsChangesInTheRangeCountAtTheNextClick)
 
 // A booking that another workstation, on a connection of its own, stores inside the board's range counts at
 // the board's next click; the grid is told of the cells whose counts changed and of no other.
-TEST_F(Actions, AnotherWorkstationsBookingOnItsOwnConnectionCountsAtTheNextClick)
+TEST_P(Actions, AnotherWorkstationsBookingOnItsOwnConnectionCountsAtTheNextClick)
 {
     const int other = patient("Орлов Игорь");
     board::frmschedule *b = forPatient(0, "неважно");
@@ -390,7 +405,7 @@ TEST_F(Actions, AnotherWorkstationsBookingOnItsOwnConnectionCountsAtTheNextClick
 
 // Click after click, with another workstation booking, removing and renaming in between or not at all, the
 // whole grid shows what is stored: cells the clicks did not touch included.
-TEST_F(Actions, ClickAfterClickTheWholeGridShowsTheStoredCounts)
+TEST_P(Actions, ClickAfterClickTheWholeGridShowsTheStoredCounts)
 {
     const int other = patient("Орлов Игорь");
     book(day(8), "10:00", proc, exec, other);
@@ -460,7 +475,7 @@ TEST_F(Actions, ClickAfterClickTheWholeGridShowsTheStoredCounts)
     EXPECT_EQ(bookings("patcode = ?", {pat}), 2);
 }
 
-TEST_F(Actions, AFirstOpenWhileAnotherProgramHoldsTheFileLeavesNothingHalfOpen)
+TEST_F(ActionsOnFile, AFirstOpenWhileAnotherProgramHoldsTheFileLeavesNothingHalfOpen)
 {
     const int a = patient("А"), c = patient("Б");
     book(day(9), "09:00", proc, exec, a);
@@ -487,7 +502,7 @@ TEST_F(Actions, AFirstOpenWhileAnotherProgramHoldsTheFileLeavesNothingHalfOpen)
     EXPECT_EQ(count(b, 1, 5, 1), 0);
 }
 
-TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
+TEST_P(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
 {
     book(day(7), "10:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "каждый день");
@@ -499,7 +514,7 @@ TEST_F(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
     EXPECT_EQ(bookings(), 1);
 }
 
-TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailureAndRevert)
+TEST_F(ActionsOnFile, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailureAndRevert)
 {
     book(day(6), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "неважно");
@@ -534,7 +549,7 @@ TEST_F(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailure
     EXPECT_EQ(count(b, 1, 5, 1), 1);
 }
 
-TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
+TEST_P(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
 {
     book(day(6), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "неважно");
@@ -551,7 +566,7 @@ TEST_F(Actions, ACommitThatConflictsWithAnotherWorkstationsChangeShowsFailure)
     EXPECT_FALSE(schedule.hasPendingChanges());
 }
 
-TEST_F(Actions, ARemovalFindsABookingMadeOnAnotherBoardMeanwhile)
+TEST_P(Actions, ARemovalFindsABookingMadeOnAnotherBoardMeanwhile)
 {
     board::frmschedule *mine = forPatient(0, "неважно");
     mine->scheduleTable();
@@ -567,5 +582,7 @@ TEST_F(Actions, ARemovalFindsABookingMadeOnAnotherBoardMeanwhile)
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bookings("patcode = ?", {pat}), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Board, Actions, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

@@ -117,7 +117,8 @@ Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
     const bool tracked = m_kind == CursorKind::DatabaseTable;
     const bool ownTransaction = tracked && m_session.transactionLevel() == 0;
     RowBuffer::Committed done;
-    Result r = m_buffer.commit(rows, overwrite, m_reader, m_session.engine(), tracked, ownTransaction, &done);
+    Result r = m_buffer.commit(rows, overwrite, m_reader, m_session.engine(), tracked, ownTransaction,
+        tracked ? &m_session.changeJournal() : nullptr, &done);
     if (!r) {
         if (done.failed >= 0)
             r.row = Bookmark(m_buffer.row(done.failed).uid);

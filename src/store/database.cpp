@@ -2,11 +2,19 @@
 // enginefactory.cpp, the one place that names an engine.
 #include "store/database.h"
 
+#include "store/changejournal.h"
+
 namespace store {
 
 Database::Database(std::unique_ptr<Storage> storage, const QString &location, DatabaseOptions options)
     : m_path(location), m_options(std::move(options)), m_storage(std::move(storage))
 {
+    defineBookkeeping();
+}
+
+void Database::defineBookkeeping()
+{
+    m_storage->defineTable(ChangeJournal::table());
 }
 
 Database::~Database() = default;

@@ -88,6 +88,7 @@ public:
     Engine &engine() const { return m_storage->engine(); }
 
 private:
+    void defineBookkeeping(); // the store's own tables, beside the program's
     QString m_path;
     DatabaseOptions m_options;
     std::unique_ptr<Storage> m_storage;

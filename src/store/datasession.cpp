@@ -41,7 +41,15 @@ DataSession::~DataSession()
     }
     m_relations.clear();
     m_cursors.clear();
+    m_changeJournal.reset();
     m_engine.reset(); // the tables' statements are gone first
+}
+
+ChangeJournal &DataSession::changeJournal()
+{
+    if (!m_changeJournal)
+        m_changeJournal = std::make_unique<ChangeJournal>(*m_engine);
+    return *m_changeJournal;
 }
 
 Cursor &DataSession::adopt(std::unique_ptr<Cursor> cursor)

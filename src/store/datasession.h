@@ -1,6 +1,7 @@
 // A private set of open tables: its own connection, cursors by alias, settings and transactions.
 #pragma once
 
+#include "store/changejournal.h"
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/error.h"
@@ -50,6 +51,8 @@ public:
 
     Database &database() const { return m_database; }
     Engine &engine() const { return *m_engine; }
+    // The journal of the changes this session commits to stored tables.
+    ChangeJournal &changeJournal();
     SessionSettings &settings() { return m_settings; }
     const SessionSettings &settings() const { return m_settings; }
 
@@ -121,6 +124,7 @@ private:
 
     Database &m_database;
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<ChangeJournal> m_changeJournal;
     SessionSettings m_settings;
     std::vector<std::unique_ptr<Cursor>> m_cursors;
     QString m_current;

@@ -30,6 +30,9 @@
 //                       delete, revert, re-read rows merged with pending ones; rowbuffercommit.cpp its staged
 //                       commit (deletions, updates, insertions) with the conflict comparison
 //   rowset.*            the row set: visible rows, the pointer, order, filters, tags, key ranges
+//   changejournal.*     the journal of changes: who changed which row of a stored table, when, and each
+//                       field's value before and after, written by the commit inside its own transaction;
+//                       workstation.* names the writer on an engine without logins
 //   schema.*, error.*   table definitions and stored forms; result numbers and messages
 #pragma once
 
@@ -123,6 +126,13 @@ public:
     virtual QVariant value(int field) const = 0;
 };
 
+// Who writes through a connection, as the journal of changes names them.
+struct Writer
+{
+    QString login;
+    QString workstation;
+};
+
 // One connection of an engine to the file, private to one session.
 //
 // The change protocol: every write of a stored table, by this program or any other writer of the file, logs
@@ -166,6 +176,10 @@ public:
     // Runs a statement of the clinic's queries with bound values, kept prepared for the next run of its text.
     virtual std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) = 0;
 
+    // Who writes through this connection: on a file the operating system's login and host name; on a server
+    // the login role and the workstation that the connection names.
+    virtual Writer writer() = 0;
+
     // The next code of a register table from the file's counter, inside the open transaction (the caller
     // holds the write lock); never below the highest code stored.
     virtual qint64 takeCode(const QString &table) = 0;
@@ -189,8 +203,8 @@ public:
 
     // Creates the table when missing, adds the fields an older database lacks (stored rows keep their
     // identities), creates the missing indexes (a unique one that stored rows repeat a value of is made as a
-    // plain one until they no longer do) and puts the table under the change log. Does nothing to a read-only
-    // database.
+    // plain one until they no longer do) and puts the table under the change log unless it is the store's own
+    // bookkeeping (`logged` false). Does nothing to a read-only database.
     virtual void defineTable(const TableDef &table) = 0;
 
     // The storage's own connection, for catalog work and reads outside any session.

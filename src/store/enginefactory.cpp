@@ -7,6 +7,7 @@ namespace store {
 Database::Database(const QString &path, DatabaseOptions options)
     : m_path(path), m_options(std::move(options)), m_storage(std::make_unique<sqlite::SqliteStorage>(path, m_options))
 {
+    defineBookkeeping();
 }
 
 } // namespace store

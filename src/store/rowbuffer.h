@@ -15,6 +15,7 @@
 
 namespace store {
 
+class ChangeJournal;
 class TableReader;
 
 struct BufferedRow
@@ -92,8 +93,9 @@ public:
         QVector<int> retaken; // rows that took what another user stored, when overwriting
         int failed = -1; // on failure, the row that failed its stage; -1 when the transaction did
     };
+    // A `journal`, when given, takes an entry of every row written, inside the same transaction.
     Result commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine, bool tracked,
-        bool ownTransaction, Committed *done);
+        bool ownTransaction, ChangeJournal *journal, Committed *done);
     // An append deleted again has nothing to write: once the commit is done it is gone like the others.
     void dropDeletedAppends(const QVector<int> &rows);
 
@@ -101,7 +103,8 @@ private:
     int fieldCount() const { return int(m_def.fields.size()); }
     // `unreadableLeft` receives the stored texts that read as no value of their type, as TableReader::fetch()
     // gives them.
-    Result writeRow(BufferedRow &row, Overwrite overwrite, TableReader &reader, QHash<int, QString> *unreadableLeft);
+    Result writeRow(BufferedRow &row, Overwrite overwrite, TableReader &reader, QHash<int, QString> *unreadableLeft,
+        ChangeJournal *journal);
     void forgetUnreadable(RowId id);
     void relistPending(); // after the rows were read again: their indexes changed
 

@@ -1,5 +1,6 @@
 // The commit of the row buffer in its named stages: deletions, then updates, then insertions, inside one
 // transaction (or a savepoint of the one open), each stored row compared first with what it was read as.
+#include "store/changejournal.h"
 #include "store/rowbuffer.h"
 #include "store/tablereader.h"
 
@@ -21,8 +22,8 @@ CommitStage stageOf(const BufferedRow &row)
 
 } // namespace
 
-Result RowBuffer::writeRow(
-    BufferedRow &row, Overwrite overwrite, TableReader &reader, QHash<int, QString> *unreadableLeft)
+Result RowBuffer::writeRow(BufferedRow &row, Overwrite overwrite, TableReader &reader,
+    QHash<int, QString> *unreadableLeft, ChangeJournal *journal)
 {
     TableStore &s = reader.store();
     auto insert = [&]() -> Result {
@@ -30,7 +31,19 @@ Result RowBuffer::writeRow(
         stored.reserve(fieldCount());
         for (int i = 0; i < fieldCount(); ++i)
             stored << toStored(m_def.fields.at(i), row.values.at(i));
-        return s.insert(stored, &row.id);
+        Result r = s.insert(stored, &row.id);
+        if (!r || !journal)
+            return r;
+        QVector<JournalField> fields;
+        fields.reserve(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i)
+            fields.append({m_def.fields.at(i).name, QVariant(), stored.at(i)});
+        return journal->write(m_def.name, row.id, JournalAction::Insert, fields);
+    };
+    // A stored value as it was: the stored text of one that reads as no value of its type.
+    auto storedBefore = [&](const QVector<QVariant> &stored, int i) {
+        auto odd = unreadableLeft->constFind(i);
+        return odd != unreadableLeft->cend() ? QVariant(*odd) : toStored(m_def.fields.at(i), stored.at(i));
     };
 
     if (row.id == 0)
@@ -49,8 +62,18 @@ Result RowBuffer::writeRow(
         if (!same)
             return Result::failure(ChangedByOther, {}, QStringLiteral("%1 row %2").arg(m_def.name).arg(row.id));
     }
-    if (row.state == RowState::Deleted)
-        return found ? s.remove(row.id) : Result::success();
+    if (row.state == RowState::Deleted) {
+        if (!found)
+            return Result::success();
+        Result r = s.remove(row.id);
+        if (!r || !journal)
+            return r;
+        QVector<JournalField> fields;
+        fields.reserve(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i)
+            fields.append({m_def.fields.at(i).name, storedBefore(stored, i), QVariant()});
+        return journal->write(m_def.name, row.id, JournalAction::Delete, fields);
+    }
     if (!found)
         return insert(); // overwriting a row that another user removed stores it again
 
@@ -68,11 +91,23 @@ Result RowBuffer::writeRow(
     }
     if (values.isEmpty())
         return Result::success();
-    return s.update(row.id, written, values);
+    Result r = s.update(row.id, written, values);
+    if (!r || !journal)
+        return r;
+    QVector<JournalField> fields;
+    for (int i = 0, k = 0; i < fieldCount(); ++i) {
+        if (written.at(i) != '1')
+            continue;
+        const QVariant &after = values.at(k++);
+        if (!unreadableLeft->contains(i) && sameValue(stored.at(i), row.values.at(i)))
+            continue; // written, but to the value it held
+        fields.append({m_def.fields.at(i).name, storedBefore(stored, i), after});
+    }
+    return fields.isEmpty() ? r : journal->write(m_def.name, row.id, JournalAction::Update, fields);
 }
 
 Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine,
-    bool tracked, bool ownTransaction, Committed *done)
+    bool tracked, bool ownTransaction, ChangeJournal *journal, Committed *done)
 {
     // Deletions first, then updates, then insertions: a name freed by a deletion or a rename can be taken
     // by another row of the same commit.
@@ -113,9 +148,11 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
     try {
         if (tracked)
             versionBefore = engine.tableVersion(m_def.name);
+        if (journal)
+            journal->begin();
         for (int i : std::as_const(pending)) {
             const CommitStage stage = stageOf(m_rows.at(i));
-            Result r = writeRow(m_rows[i], overwrite, reader, &unreadableLeft[i]);
+            Result r = writeRow(m_rows[i], overwrite, reader, &unreadableLeft[i], journal);
             if (!r) {
                 r.stage = stage;
                 done->failed = i;

@@ -72,6 +72,9 @@ struct TableDef
     bool assignsCode = false;
     QList<IndexDef> indexes;
     QStringList recordChecks; // SQL checks over several fields ("record rules")
+    // False for the store's own bookkeeping (the journal of changes): kept out of the change log, nobody reads it
+    // again after a commit.
+    bool logged = true;
 
     int fieldIndex(const QString &field) const; // case-insensitive; -1 when missing
 };

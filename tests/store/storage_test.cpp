@@ -68,7 +68,8 @@ TEST_F(DatabaseOnStorageTest, TablesAndSessionsGoThroughTheStorageAndTheLocation
     EXPECT_EQ(database->path(), QStringLiteral("сервер/отделение"));
     EXPECT_FALSE(database->isReadOnly());
     database->defineTable(notes());
-    EXPECT_EQ(storage->defined, QStringList {"notes"});
+    // The store's journal of changes is defined on every storage, before the program's tables.
+    EXPECT_EQ(storage->defined, (QStringList {"store_journal", "notes"}));
     ASSERT_NE(database->table("NOTES"), nullptr) << "the catalog learns the table";
     EXPECT_EQ(database->table("notes")->fields.size(), 2);
     EXPECT_EQ(&database->engine(), &storage->engine());
@@ -95,7 +96,7 @@ TEST_F(DatabaseOnStorageTest, TheReadOnlyReasonIsTheStoragesWhateverItSaysNow)
     EXPECT_TRUE(database->isReadOnly());
     EXPECT_EQ(database->readOnlyReason(), reason);
     database->defineTable(notes());
-    EXPECT_EQ(storage->defined, QStringList {"notes"}) << "the storage decides what a read-only database makes";
+    EXPECT_EQ(storage->defined, (QStringList {"store_journal", "notes"})) << "the storage decides what a read-only database makes";
     EXPECT_NE(database->table("notes"), nullptr);
     storage->reason.clear();
     EXPECT_FALSE(database->isReadOnly());

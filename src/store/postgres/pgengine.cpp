@@ -410,6 +410,15 @@ std::unique_ptr<StatementRun> PgEngine::run(const QString &statement, const QVar
     return std::make_unique<PgRun>(exec(statement, params));
 }
 
+Writer PgEngine::writer()
+{
+    if (m_writer.login.isEmpty()) {
+        const Rows rows = execOnce(QStringLiteral("SELECT current_user, current_setting('application_name')"));
+        m_writer = {rows.value(0, 0).toString(), rows.value(0, 1).toString()};
+    }
+    return m_writer;
+}
+
 qint64 PgEngine::takeCode(const QString &table)
 {
     // One round trip: never below the highest code stored, the counter one past the code given.

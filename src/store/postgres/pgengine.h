@@ -53,6 +53,8 @@ public:
     void dropWork(const QString &name) override;
     std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) override;
 
+    // The login role and the connection's application name, asked once.
+    Writer writer() override;
     qint64 takeCode(const QString &table) override;
     Result keepCode(const QString &table, qint64 next) override;
     qint64 nextCode(const QString &table) override;
@@ -72,6 +74,7 @@ private:
     bool wholeAfterLoss(const QString &table, qint64 seen);
 
     std::unique_ptr<Connection> m_db;
+    Writer m_writer;
     int m_pid = 0;
     QString m_serverKey;
     QString m_session; // this engine's server session among the process's

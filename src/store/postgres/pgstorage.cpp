@@ -5,9 +5,9 @@
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgengine.h"
 #include "store/postgres/pgschema.h"
+#include "store/workstation.h"
 
 #include <QSet>
-#include <QSysInfo>
 
 namespace store::pg {
 
@@ -41,10 +41,7 @@ bool exists(Connection &db, const QString &relation)
 
 QString workstationName()
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("LOGNAME", QStringLiteral("user"));
-    return user + QLatin1Char('@') + QSysInfo::machineHostName();
+    return store::workstationName();
 }
 
 PgStorage::PgStorage(ServerLogin login, DatabaseOptions options)
@@ -210,11 +207,12 @@ void PgStorage::defineTable(const TableDef &table)
         missing = missing || !exists(db, quotedName(index.name))
             || (index.unique && exists(db, quotedName(index.name + QStringLiteral("_repeated"))));
     missing = missing
-        || rowsOf(db,
-               QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = 'store_log'"),
-               {name})
-                .count()
-            == 0;
+        || (table.logged
+            && rowsOf(db,
+                   QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = 'store_log'"),
+                   {name})
+                    .count()
+                == 0);
     if (!missing)
         return;
     // Everything below may be run again by a workstation that started at the same time: it waits for the lock
@@ -262,7 +260,8 @@ void PgStorage::defineTable(const TableDef &table)
             // indexed, and the unique index is tried again at every start until the repeats are gone.
             run(c, statement.arg(QString(), plain, name, list));
         }
-        run(c, logTriggerStatement(table.name));
+        if (table.logged)
+            run(c, logTriggerStatement(table.name));
     });
 }
 

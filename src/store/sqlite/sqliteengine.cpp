@@ -7,6 +7,7 @@
 #include "store/sqlite/changelog.h"
 #include "store/sqlite/latecheck.h"
 #include "store/sqlite/sql.h"
+#include "store/workstation.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -561,6 +562,11 @@ void SqliteEngine::dropWork(const QString &name)
 std::unique_ptr<StatementRun> SqliteEngine::run(const QString &statement, const QVariantList &params)
 {
     return std::make_unique<KeptRun>(connection(), statement, params);
+}
+
+Writer SqliteEngine::writer()
+{
+    return {loginName(), hostName()};
 }
 
 qint64 SqliteEngine::takeCode(const QString &table)

@@ -48,6 +48,7 @@ public:
     void dropWork(const QString &name) override;
     std::unique_ptr<StatementRun> run(const QString &statement, const QVariantList &params) override;
 
+    Writer writer() override;
     qint64 takeCode(const QString &table) override;
     Result keepCode(const QString &table, qint64 next) override;
     qint64 nextCode(const QString &table) override;

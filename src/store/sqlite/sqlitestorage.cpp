@@ -443,9 +443,11 @@ void SqliteStorage::defineTable(const TableDef &table)
             tell(QStringLiteral("создание индекса %1 таблицы %2").arg(index.name, table.name));
         createIndex(db, table.name, index);
     }
-    if (!changelog::installed(db, table.name))
-        tell(QStringLiteral("журнал изменений таблицы %1").arg(table.name));
-    changelog::install(db, table.name);
+    if (table.logged) {
+        if (!changelog::installed(db, table.name))
+            tell(QStringLiteral("журнал изменений таблицы %1").arg(table.name));
+        changelog::install(db, table.name);
+    }
 }
 
 void SqliteStorage::createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index)

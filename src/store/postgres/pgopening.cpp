@@ -178,7 +178,8 @@ public:
                     {pg::quotedName(index.name), pg::quotedName(index.name + QStringLiteral("_repeated"))}))
                 outdated(QStringLiteral("у таблицы %1 нет индекса %2").arg(table.name, index.name), table.name);
         }
-        if (!flag(db,
+        if (table.logged
+            && !flag(db,
                 QStringLiteral(
                     "SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = 'store_log'"),
                 {name}))

@@ -74,6 +74,9 @@ QStringList grantServerRoles(Database &database)
             run(db, QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(table, admin));
             run(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(table, staff));
         }
+        // The journal of changes is only added to: no staff login changes or removes what it says.
+        run(db, QStringLiteral("ALTER TABLE store_journal OWNER TO %1").arg(admin));
+        run(db, QStringLiteral("GRANT SELECT, INSERT ON store_journal TO %1").arg(staff));
         run(db, QStringLiteral("ALTER FUNCTION store_log_change() OWNER TO %1").arg(admin));
         run(db, QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(staff));
     } catch (...) {

@@ -2,7 +2,9 @@
 // transactions and says in Russian what it did or why it could not.
 #include "app/admincommands.h"
 
+#include "app/startup.h"
 #include "clinic/tables.h"
+#include "store/backup.h"
 #include "store/copy.h"
 #include "store/error.h"
 #include "store/serverconfig.h"
@@ -103,12 +105,40 @@ int copyFromServer(const store::ServerOpening &opening, const QString &file, QTe
     return code;
 }
 
+// The checked copy of the file under the working directory; a server's database is backed up by its own tools.
+int backupFile(const store::ServerSetting &setting, const QString &workDir, const QString &file, QTextStream &out,
+    QTextStream &err)
+{
+    if (setting.named()) {
+        err << QStringLiteral("База данных программы на сервере: ее резервную копию делают средствами сервера "
+                              "(pg_dump), как сказано в руководстве.")
+            << '\n';
+        return 2;
+    }
+    const QString source = Startup::databasePath(workDir);
+    if (!QFileInfo(source).isFile()) {
+        err << QStringLiteral("Файла базы данных %1 нет.").arg(QDir::toNativeSeparators(source)) << '\n';
+        return 2;
+    }
+    const store::Result r = store::backup::copyFile(source, file);
+    if (!r) {
+        err << QStringLiteral("Не удалось сделать резервную копию базы данных: %1").arg(r.message) << '\n';
+        return 1;
+    }
+    out << QStringLiteral("Резервная копия базы данных %1 записана в файл %2 и проверена.")
+               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()))
+        << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runAdminCommand(const AdminCommand &command, const QString &workDir, const std::optional<QString> &server,
     const store::ServerLoginAsk &askLogin, QTextStream &out, QTextStream &err)
 {
     const store::ServerSetting setting = store::chooseServer(workDir, server);
+    if (command.kind == AdminCommand::Kind::Backup)
+        return backupFile(setting, workDir, command.file, out, err);
     if (!setting.named()) {
         err << QStringLiteral("Команды администратора работают с сервером базы данных: назовите его в файле "
                               "data/server.conf или параметром --server.")
@@ -131,6 +161,7 @@ int runAdminCommand(const AdminCommand &command, const QString &workDir, const s
             return copyToServer(opening, command.file, out, err);
         case AdminCommand::Kind::CopyFromServer:
             return copyFromServer(opening, command.file, out, err);
+        case AdminCommand::Kind::Backup:
         case AdminCommand::Kind::None:
             break;
         }

@@ -94,7 +94,12 @@ CommandLine parseCommandLine(const QStringList &arguments, const std::vector<Sta
     parser.addOption(server);
     parser.addOption(createSchema);
     parser.addOption(copyToServer);
+    const QCommandLineOption backup(QStringLiteral("backup"),
+        QStringLiteral("Записать проверенную резервную копию файла базы данных data/virando.db в ФАЙЛ (пока "
+                       "другие работают), затем выйти."),
+        QStringLiteral("ФАЙЛ"));
     parser.addOption(copyFromServer);
+    parser.addOption(backup);
     std::vector<QCommandLineOption> routineOptions;
     for (const StartOption &option : options) {
         routineOptions.emplace_back(option.name, option.description);
@@ -142,6 +147,15 @@ CommandLine parseCommandLine(const QStringList &arguments, const std::vector<Sta
         result.admin = {AdminCommand::Kind::CopyToServer, parser.value(copyToServer)};
     if (parser.isSet(copyFromServer))
         result.admin = {AdminCommand::Kind::CopyFromServer, parser.value(copyFromServer)};
+    if (parser.isSet(backup)) {
+        if (commands > 0) {
+            result.outcome = CommandLine::Outcome::Error;
+            result.exitCode = 2;
+            result.output = QStringLiteral("Команда --backup дается без других команд администратора.\n");
+            return result;
+        }
+        result.admin = {AdminCommand::Kind::Backup, parser.value(backup)};
+    }
     for (std::size_t i = 0; i < options.size(); ++i)
         if (parser.isSet(routineOptions[i]) && options[i].run)
             result.afterShow.push_back(options[i].run);

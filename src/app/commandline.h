@@ -30,7 +30,8 @@ struct AdminCommand
         None,
         CreateSchema, // --create-schema
         CopyToServer, // --copy-to-server FILE
-        CopyFromServer // --copy-from-server FILE
+        CopyFromServer, // --copy-from-server FILE
+        Backup // --backup FILE: a checked copy of the database file
     };
     Kind kind = Kind::None;
     QString file; // the SQLite file of a copy

@@ -122,6 +122,10 @@ bool Startup::start(const QDate &today, const QString &workDir)
         m_window->setGeometry(screen->availableGeometry());
     m_window->showMaximized();
     m_splash->raise();
+    // The day's copy of the file is taken behind the window, which works meanwhile: a large file does not keep the
+    // start waiting. A file that is not written (damaged, read-only) has nothing new to keep.
+    if (m_onFile && !m_database->isReadOnly())
+        m_backup.start(databasePath(workDir), today);
     m_started = true;
     return true;
 }
@@ -235,7 +239,8 @@ bool Startup::sessionMayEnd(bool mayAsk)
 std::unique_ptr<store::Database> Startup::openStore(const QString &workDir, store::DatabaseOptions options)
 {
     const store::ServerSetting server = store::chooseServer(workDir, m_server);
-    if (!server.named())
+    m_onFile = !server.named();
+    if (m_onFile)
         return std::make_unique<store::Database>(databasePath(workDir), std::move(options));
     if (!server.usable())
         throw store::Error(store::ServerRefused, server.error, QStringLiteral("server"));
@@ -270,6 +275,8 @@ void Startup::shutdown()
         return;
     m_started = false;
     framework::app().formsChanged = nullptr;
+    // A copy still being taken is finished: the file it reads stays open until then.
+    m_backup.wait();
 
     // 12. The bar gets back the pads it had.
     QMenuBar *bar = m_window->menuBar();

@@ -2,6 +2,7 @@
 // the main window and its menu, the event loop, and the undoing of it all in reverse order.
 #pragma once
 
+#include "app/dailybackup.h"
 #include "framework/errlog.h"
 #include "store/database.h"
 #include "store/serverdatabase.h"
@@ -62,6 +63,8 @@ public:
     TitleForm *mainform() const { return m_splash.get(); }
     mmenu *menu() const { return m_menu; }
     store::Database *database() const { return m_database.get(); }
+    // The day's backup of a database file, started once the main window is up.
+    DailyBackup &backup() { return m_backup; }
 
 private:
     // The environment and the error handler as they were before start().
@@ -74,6 +77,8 @@ private:
     std::unique_ptr<store::Database> openStore(const QString &workDir, store::DatabaseOptions options);
 
     bool m_started = false;
+    bool m_onFile = false; // the run's database is the file under the working directory
+    DailyBackup m_backup;
     store::DatabaseOptions m_databaseOptions;
     std::optional<QString> m_server;
     store::ServerLoginAsk m_askLogin = askLoginInDialog;

@@ -514,14 +514,14 @@ TEST_P(Actions, SeriesStartedOnSundayOrAgainstAnExistingBookingIsRefused)
     EXPECT_EQ(bookings(), 1);
 }
 
-TEST_F(ActionsOnFile, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailureAndRevert)
+TEST_P(Actions, CommitsThatFailBecauseAnotherWorkstationHoldsTheTableShowFailureAndRevert)
 {
     book(day(6), "09:00", proc, exec, pat);
     board::frmschedule *b = forPatient(0, "неважно");
     auto other = otherWorkstation();
     auto blocked = [&](auto action) {
         prompts.clear();
-        ASSERT_TRUE(support::run(*other, "BEGIN IMMEDIATE"));
+        ASSERT_TRUE(support::run(*other, db.sql().beginWriting()));
         support::tryRun(*other, "UPDATE schedule SET money = 1");
         action();
         support::tryRun(*other, "ROLLBACK");

@@ -89,8 +89,22 @@ Result copyInto(const QString &source, const QString &made)
     sqlite3_backup *copy = sqlite3_backup_init(to.db, "main", from.db, "main");
     if (!copy)
         return fromCode(sqlite3_errcode(to.db), to.db, made);
-    // One step: the whole file under one read, never a copy mixed from before and after another's commit.
-    rc = sqlite3_backup_step(copy, -1);
+    // A few megabytes a step, the file's lock let go between steps, so that other workstations' commits do not
+    // wait for the whole copy. A commit by anyone else between two steps makes the copy start again, so what is
+    // written is still the file at one moment; after a few such restarts the rest goes in one step.
+    constexpr int PagesPerStep = 1024;
+    constexpr int RestartsBeforeOneStep = 4;
+    int restarts = 0;
+    int left = -1;
+    do {
+        rc = sqlite3_backup_step(copy, restarts < RestartsBeforeOneStep ? PagesPerStep : -1);
+        const int remaining = sqlite3_backup_remaining(copy);
+        if (left >= 0 && remaining > left)
+            ++restarts;
+        left = remaining;
+        if (rc == SQLITE_OK)
+            sqlite3_sleep(5);
+    } while (rc == SQLITE_OK);
     const int finished = sqlite3_backup_finish(copy);
     if (rc != SQLITE_DONE)
         return fromCode(rc, rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? from.db : to.db, made);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace store::pg {
 
@@ -175,16 +176,48 @@ Status Connection::statusOf(pg_result *result, const QString &statement) const
     return s;
 }
 
-Status Connection::command(const QString &sql)
+Status Connection::command(const QString &sql, Rows *rows)
 {
     if (!m_conn)
         return connectionFailure(sql);
     if (m_watch)
         m_watch(sql, false);
-    PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
-    const Status s = statusOf(result, sql);
-    PQclear(result);
+    if (!PQsendQuery(m_conn, sql.toUtf8().constData()))
+        return connectionFailure(sql);
+    const bool loseReply = m_loseReply && m_loseReply(sql);
+    // As PQexec: every result read to the end; the first failure is kept, else the last result.
+    Status s;
+    bool failed = false;
+    bool any = false;
+    while (PGresult *result = PQgetResult(m_conn)) {
+        any = true;
+        if (failed) {
+            PQclear(result);
+            continue;
+        }
+        s = statusOf(result, sql);
+        failed = !s;
+        if (!failed && rows)
+            rows->m_result.reset(result);
+        else
+            PQclear(result);
+    }
+    if (!any)
+        return connectionFailure(sql);
+    if (loseReply) {
+        if (rows)
+            *rows = Rows();
+        cut();
+        PQconsumeInput(m_conn); // reads the end: the connection shows itself lost
+        return connectionFailure(sql);
+    }
     return s;
+}
+
+void Connection::cut()
+{
+    if (m_conn && PQsocket(m_conn) >= 0)
+        ::shutdown(PQsocket(m_conn), SHUT_RDWR);
 }
 
 namespace {

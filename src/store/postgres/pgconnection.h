@@ -97,8 +97,9 @@ public:
     void close();
 
     // A statement run as plain text, never prepared: BEGIN, COMMIT, SAVEPOINT, SET, LISTEN and definitions,
-    // which the server refuses to prepare or which a prepared plan would outlive.
-    Status command(const QString &sql);
+    // which the server refuses to prepare or which a prepared plan would outlive. Several statements may go in
+    // one text: the rows, when asked for, are the last statement's; the first failure is the call's.
+    Status command(const QString &sql, Rows *rows = nullptr);
 
     // A statement with `?` placeholders and bound values; its text is prepared at its first run on this
     // connection and reused after. The rows, when asked for, are read whole before the call returns.
@@ -113,6 +114,15 @@ public:
     // preparing of a text that is then run. For the benchmarks' counts; none by default.
     using Watch = std::function<void(const QString &sql, bool preparing)>;
     void setWatch(Watch watch) { m_watch = std::move(watch); }
+    // For the tests of a reply lost on the way: asked of each plain-text statement once it has been sent. When
+    // it answers true, the server's reply is waited for and thrown away and the connection cut, and the call
+    // fails as a connection lost before the reply came would: the server did the statement, the caller never
+    // hears so. None by default.
+    using LoseReply = std::function<bool(const QString &sql)>;
+    void setLoseReply(LoseReply lose) { m_loseReply = std::move(lose); }
+    // Shuts the connection's socket both ways, as a failing network would; libpq finds the connection lost at
+    // its next read or write.
+    void cut();
 
     Status begin();
     Status commit();
@@ -163,6 +173,7 @@ private:
     QHash<QByteArray, QByteArray> m_prepared;
     qint64 m_preparedMade = 0;
     Watch m_watch;
+    LoseReply m_loseReply;
 };
 
 } // namespace store::pg

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace store::pg {
 
@@ -175,14 +176,21 @@ Result PgEngine::beginWrite()
             GeneralFailure, QStringLiteral("cannot start a transaction within a transaction"), QStringLiteral("BEGIN"));
     m_writing = false;
     reconnected();
-    // One round trip: the transaction and the lock. A lock held past lock_timeout fails as in use.
-    const QString statement = QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(WritersLock);
-    const Result r = command(statement);
-    if (!r) {
+    if (const Result settled = settleUnresolved(); !settled)
+        return settled;
+    // One round trip: the transaction, the lock, and the transaction's id, by which the outcome of a COMMIT
+    // whose reply is lost is asked. A lock held past lock_timeout fails as in use.
+    const QString statement
+        = QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1), txid_current()").arg(WritersLock);
+    Rows rows;
+    const Status s = m_db->command(statement, &rows);
+    if (!s) {
         if (m_db->inTransaction())
             m_db->rollback();
-        return r;
+        return s.result();
     }
+    const Result r = Result::success();
+    m_txid = rows.value(0, 1).toLongLong();
     m_implicit = false;
     m_savepoints.clear();
     m_writing = true;
@@ -195,21 +203,107 @@ Result PgEngine::commit()
     m_implicit = false;
     m_writing = false;
     if (m_db->transactionFailed()) {
+        m_txid = 0;
         // The server ends a spoilt transaction with a rollback, whatever COMMIT says: nothing of it is stored.
         m_db->rollback();
         return Result::failure(
             GeneralFailure, QStringLiteral("a statement of the transaction failed"), QStringLiteral("COMMIT"));
     }
-    const Result r = command(QStringLiteral("COMMIT"));
-    if (r) {
-        ++m_ownCommits;
-        ++processCommits;
+    return endTransaction();
+}
+
+void PgEngine::countOwnCommit()
+{
+    ++m_ownCommits;
+    ++processCommits;
+}
+
+Result PgEngine::endTransaction()
+{
+    const qint64 txid = std::exchange(m_txid, 0);
+    const int pid = m_pid;
+    const Status s = m_db->command(QStringLiteral("COMMIT"));
+    if (s) {
+        countOwnCommit();
+        return Result::success();
     }
-    return r;
+    if (s.number != ServerNotReached || txid == 0)
+        return s.result();
+    // The connection went after COMMIT was sent: the transaction may have committed, its reply lost on the way.
+    // The connection is done with; the server is asked on a new one.
+    m_db->close();
+    switch (outcomeOf(txid, pid)) {
+    case Outcome::Committed:
+        countOwnCommit();
+        return Result::success();
+    case Outcome::Aborted:
+        break;
+    case Outcome::Unknown:
+        m_unresolved = txid;
+        m_unresolvedPid = pid;
+        break;
+    }
+    return s.result();
+}
+
+PgEngine::Outcome PgEngine::outcomeOf(qint64 txid, int pid)
+{
+    m_writing = false;
+    if (!reconnected())
+        return Outcome::Unknown;
+    for (int look = 0; look < 3; ++look) {
+        Rows rows;
+        const Status s = m_db->query(QStringLiteral("SELECT txid_status(?::bigint)"), {txid}, &rows);
+        if (!s) {
+            // An id beyond the server's next: the server lost it in a crash, before anything of it committed.
+            return s.sqlState == "22023" ? Outcome::Aborted : Outcome::Unknown;
+        }
+        const QString status = rows.value(0, 0).toString();
+        if (status == QLatin1String("committed"))
+            return Outcome::Committed;
+        if (status == QLatin1String("aborted"))
+            return Outcome::Aborted;
+        if (status != QLatin1String("in progress") || look == 2)
+            return Outcome::Unknown;
+        if (look == 0) {
+            // Its session may still be committing: a writer holds the writers' lock to its end. Waited for as
+            // long as any lock (lock_timeout); the lock is let go at once.
+            m_db->query(QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"), {WritersLock});
+            continue;
+        }
+        // Its session has not seen the connection go (the COMMIT may never have reached it): ended now, the
+        // transaction has either committed already or never will. Only the session still running that
+        // transaction is ended; from version 14 the server waits until it is gone.
+        const QString terminate = m_db->serverVersion() >= 140000 ? QStringLiteral("pg_terminate_backend(pid, 10000)")
+                                                                  : QStringLiteral("pg_terminate_backend(pid)");
+        m_db->query(QStringLiteral("SELECT %1 FROM pg_stat_activity WHERE pid = ?::integer "
+                                   "AND backend_xid::text = (?::bigint % 4294967296)::text")
+                        .arg(terminate),
+            {pid, txid});
+    }
+    return Outcome::Unknown;
+}
+
+Result PgEngine::settleUnresolved()
+{
+    if (m_unresolved == 0)
+        return Result::success();
+    const Outcome outcome = outcomeOf(m_unresolved, m_unresolvedPid);
+    if (outcome == Outcome::Unknown && !m_db->isOpen())
+        return Result::failure(ServerNotReached, {}, QStringLiteral("BEGIN"));
+    m_unresolved = 0;
+    if (outcome != Outcome::Committed)
+        return Result::success();
+    ++m_notified; // what it stored is read again
+    return Result::failure(GeneralFailure,
+        QStringLiteral("сохранение, ответ на которое не дошел из-за потери связи, все же записано на сервере; "
+                       "эти изменения уже сохранены и второй раз не записываются."),
+        QStringLiteral("COMMIT"));
 }
 
 Result PgEngine::rollback()
 {
+    m_txid = 0;
     m_savepoints.clear();
     m_implicit = false;
     m_writing = false;
@@ -222,14 +316,23 @@ Result PgEngine::savepoint(const QString &name)
         reconnected();
     }
     const bool begin = !m_db->inTransaction();
-    const Result r
-        = command((begin ? QStringLiteral("BEGIN; SAVEPOINT ") : QStringLiteral("SAVEPOINT ")) + savepointName(name));
-    if (!r) {
+    if (begin) {
+        if (const Result settled = settleUnresolved(); !settled)
+            return settled;
+    }
+    Rows rows;
+    const Status s
+        = m_db->command(begin ? QStringLiteral("BEGIN; SAVEPOINT %1; SELECT txid_current()").arg(savepointName(name))
+                              : QStringLiteral("SAVEPOINT ") + savepointName(name),
+            &rows);
+    if (!s) {
         if (begin && m_db->inTransaction())
             m_db->rollback();
-        return r;
+        return s.result();
     }
+    const Result r = Result::success();
     if (begin) {
+        m_txid = rows.value(0, 0).toLongLong();
         m_implicit = true;
         m_writing = true;
         m_savepoints.clear();
@@ -249,7 +352,7 @@ Result PgEngine::release(const QString &name)
     if (m_implicit && m_savepoints.isEmpty()) {
         m_implicit = false;
         m_writing = false;
-        return command(QStringLiteral("COMMIT"));
+        return endTransaction();
     }
     return r;
 }

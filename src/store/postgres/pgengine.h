@@ -28,6 +28,7 @@ public:
     // Opens the connection again as it was first opened (login, settings, LISTEN), after the server went away.
     using Reopen = std::function<Status(Connection &)>;
     void setReopen(Reopen reopen) { m_reopen = std::move(reopen); }
+    const Reopen &reopen() const { return m_reopen; }
 
     Result beginWrite() override;
     Result commit() override;
@@ -73,6 +74,23 @@ private:
     // After a reconnection every reader reads its table whole once: what the lost session had heard is gone.
     bool wholeAfterLoss(const QString &table, qint64 seen);
 
+    // A transaction whose COMMIT was sent and whose reply was lost with the connection: the server knows
+    // whether it stood. Asked on a new connection; a session of it still there is ended first, so that the
+    // answer is final.
+    enum class Outcome
+    {
+        Committed,
+        Aborted,
+        Unknown,
+    };
+    // Sends COMMIT; a reply lost with the connection is asked of the server by the transaction's id.
+    Result endTransaction();
+    Outcome outcomeOf(qint64 txid, int pid);
+    // A commit whose outcome could not be learnt is learnt before the next transaction begins: had it stood
+    // after all, the edits it stored are not written again.
+    Result settleUnresolved();
+    void countOwnCommit();
+
     std::unique_ptr<Connection> m_db;
     Writer m_writer;
     int m_pid = 0;
@@ -88,6 +106,9 @@ private:
     Reopen m_reopen;
     QHash<QString, qint64> m_versionAfterLoss; // tables read since the reconnection, at their version then
     bool m_reconnectedOnce = false;
+    qint64 m_txid = 0; // the server's id of the open transaction, read as it began
+    qint64 m_unresolved = 0; // a transaction whose COMMIT was sent and whose outcome is not known yet
+    int m_unresolvedPid = 0; // the server session it ran in
 };
 
 // A connection of this process that writes outside the engines (an administrator's tool, or another program of

@@ -165,7 +165,7 @@ void frmschedule::Load()
         QString caption = p.execname + QLatin1Char(' ') + p.procname;
         if (p.capacity > 0)
             caption += QStringLiteral(" (%1)").arg(p.capacity);
-        p.widget = m_frame->addPage(caption);
+        p.widget = m_frame->addPage(caption, {p.execname, p.procname});
         p.widget->setProperty("Tag", QStringLiteral("%1_%2").arg(p.execcode).arg(p.proccode));
         if (!g.defaulttab.isEmpty() && caption.contains(g.defaulttab))
             active = i;
@@ -176,7 +176,13 @@ void frmschedule::Load()
         framework::runGuarded(QStringLiteral("frmschedule.buildPage"), [&] {
             buildPage(page);
             focusGrid(page);
+            scheduleIdleBuild();
         });
+    });
+    // A page opened from the page list takes the keys at once: its grid is what the person goes on with.
+    connect(m_frame, &PageFrame::pageChosen, this, [this](int page) {
+        if (pageBuilt(page))
+            setka(page)->grid()->setFocus(Qt::OtherFocusReason);
     });
     if (active > 0)
         m_frame->setActivePage(active);
@@ -308,6 +314,9 @@ void frmschedule::buildPage(int number)
         framework::runGuarded(QStringLiteral("frmschedule.mousedown"), [&] { cellKey(button, shift, row, column); });
     });
     placePanes(number);
+    // The labels take no keys: Tab goes from the page list or the tabs straight to the grid.
+    dates->setFocusPolicy(Qt::NoFocus);
+    time->setFocusPolicy(Qt::NoFocus);
     for (QWidget *w : {static_cast<QWidget *>(dates), static_cast<QWidget *>(time), static_cast<QWidget *>(p.grid)})
         w->show();
     p.widget->setUpdatesEnabled(true);
@@ -344,25 +353,31 @@ void frmschedule::stepOpening()
         m_progress->advance();
 }
 
+bool frmschedule::idleWorkLeft() const
+{
+    if (!session().isOpen(QStringLiteral("schedule")))
+        return true;
+    const int shown = activePage();
+    return shown > 0 && ((shown > 1 && !pageBuilt(shown - 1)) || (shown < pageCount() && !pageBuilt(shown + 1)));
+}
+
 void frmschedule::scheduleIdleBuild()
 {
-    if (m_idleQueued)
+    // While idle the board opens `schedule` and builds the pages next to the shown one, one step at a time,
+    // so that stepping to them is quick; every other page waits until it is asked for.
+    if (m_idleQueued || !idleWorkLeft())
         return;
     m_idleQueued = true;
     QTimer::singleShot(0, this, guarded(QStringLiteral("frmschedule.buildPage"), [this] {
         m_idleQueued = false;
-        if (!session().isOpen(QStringLiteral("schedule"))) {
+        const int shown = activePage();
+        if (!session().isOpen(QStringLiteral("schedule")))
             scheduleTable();
-            scheduleIdleBuild();
-            return;
-        }
-        for (int i = 1; i <= pageCount(); ++i) {
-            if (!pageBuilt(i)) {
-                buildPage(i);
-                scheduleIdleBuild();
-                return;
-            }
-        }
+        else if (shown > 1 && !pageBuilt(shown - 1))
+            buildPage(shown - 1);
+        else if (shown < pageCount())
+            buildPage(shown + 1);
+        scheduleIdleBuild();
     }));
 }
 

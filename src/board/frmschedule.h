@@ -49,7 +49,10 @@ public:
     int pageExecutor(int page) const; // the executor's code of the page; 0 when there is no such page
     bool pageBuilt(int page) const;
     void buildPage(int page);
-    void buildAllPages(); // the pages not yet built are otherwise built one by one while the board is idle
+    // Pages are built when shown, and those next to the shown page while the board is idle; any other page
+    // when it is asked for: buildPage() for one, buildAllPages() for what walks every page.
+    void buildAllPages();
+    bool idleWorkLeft() const; // whether the board still has something to do by itself while idle
     mysbcontmain *setka(int page) const;
     const QVector<QDate> &days() const { return m_days; }
     store::Cursor &scheduleTable(); // `schedule` under optimistic buffering, opened at the latest when needed

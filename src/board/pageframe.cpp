@@ -1,17 +1,20 @@
 // The page frame of the board: tab buttons that wrap onto as many rows as they need, over a stack of pages.
 // The tabs are compact (a small font, little padding), so that a hundred pages still leave most of the
-// board to the grid.
+// board to the grid; beyond what half the board holds, the page list stands in their place.
 #include "board/pageframe.h"
+
+#include "board/pagechooser.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <functional>
 
 namespace board {
 
@@ -68,18 +71,18 @@ QAccessibleInterface *pageTabFactory(const QString &, QObject *object)
 } // namespace
 
 PageFrame::PageFrame(QWidget *parent)
-    : QWidget(parent), m_tabArea(new QScrollArea(this)), m_tabStrip(new QWidget), m_area(new QWidget(this))
+    : QWidget(parent), m_tabStrip(new QWidget(this)), m_chooser(new PageChooser(this)), m_area(new QWidget(this))
 {
-    // The tab rows' area draws nothing of its own: the frame's border and line show through it.
-    m_tabArea->setObjectName(QStringLiteral("pgfexecproc_tabs"));
-    m_tabArea->setFrameShape(QFrame::NoFrame);
-    m_tabArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tabArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_tabArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка закладок"));
-    m_tabArea->setWidgetResizable(false);
-    m_tabArea->viewport()->setAutoFillBackground(false);
+    // The tab rows draw nothing of their own: the frame's border and line show through them. One style for
+    // every tab, set once: hundreds of tabs each with a sheet of its own take long to polish.
+    m_tabStrip->setObjectName(QStringLiteral("pgfexecproc_tabs"));
     m_tabStrip->setAutoFillBackground(false);
-    m_tabArea->setWidget(m_tabStrip);
+    m_tabStrip->setStyleSheet(QString::fromLatin1(TabStyle));
+    m_chooser->hide();
+    connect(m_chooser, &PageChooser::pageChosen, this, [this](int number) {
+        setActivePage(number);
+        emit pageChosen(number);
+    });
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(pageTabFactory);
         return true;
@@ -99,26 +102,25 @@ PageFrame::PageFrame(QWidget *parent)
     layoutTabs();
 }
 
-QWidget *PageFrame::addPage(const QString &caption)
+QWidget *PageFrame::addPage(const QString &caption, const QStringList &names)
 {
     const int number = pageCount() + 1;
     auto *tab = new QToolButton(m_tabStrip);
     tab->setProperty("pageTab", true);
-    tab->setStyleSheet(QString::fromLatin1(TabStyle));
     tab->setText(caption);
     tab->setAccessibleName(caption);
     tab->setCheckable(true);
     tab->setAutoRaise(false);
     tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tab->setObjectName(QStringLiteral("tab%1").arg(number));
-    tab->show();
+    tab->setVisible(!m_listMode);
+    m_chooser->addPage(caption, names.isEmpty() ? QStringList {caption} : names);
     auto *widget = new QWidget(m_area);
     widget->setObjectName(QStringLiteral("Page%1").arg(number));
     widget->setAutoFillBackground(true);
     widget->hide();
     connect(tab, &QToolButton::clicked, this, [this, number] { setActivePage(number); });
-    m_pages.push_back({tab, widget});
-    layoutTabs();
+    m_pages.push_back({tab, widget, tab->sizeHint().width() + 4});
     if (m_active == 0)
         setActivePage(number);
     return widget;
@@ -153,7 +155,7 @@ void PageFrame::setActivePage(int number)
         m_pages[i - 1].tab->setChecked(i == number);
         m_pages[i - 1].widget->setVisible(i == number);
     }
-    m_tabArea->ensureWidgetVisible(m_pages[number - 1].tab, 0, 0);
+    m_chooser->setShownPage(number);
     if (m_active == number)
         return;
     const int previous = m_active;
@@ -190,32 +192,45 @@ void PageFrame::resizeEvent(QResizeEvent *event)
 void PageFrame::layoutTabs()
 {
     // Tabs flow left to right and start a new row when the next one would not fit whole.
-    const auto flow = [this](int width) {
-        const int available = qMax(1, width - PageLeft);
+    // The rows are counted first; the tabs are placed only when they are shown.
+    const int available = qMax(1, width() - PageLeft);
+    const auto flow = [&](const std::function<void(const Page &, int x, int row, int w)> &place) {
         int x = PageLeft;
         int row = 0;
         for (const Page &page : m_pages) {
-            const int w = qMin(page.tab->sizeHint().width() + 4, available);
+            const int w = qMin(page.tabWidth, available);
             if (x > PageLeft && x + w > PageLeft + available) {
                 ++row;
                 x = PageLeft;
             }
-            page.tab->setGeometry(x, row * TabRowHeight, w, TabRowHeight - TabGap);
+            if (place)
+                place(page, x, row, w);
             x += w + TabGap;
         }
         return row + 1;
     };
-    int rows = flow(width());
-    const int shownRows = qMax(1, height() / 2 / TabRowHeight);
-    const bool scrolls = !m_pages.empty() && rows > shownRows;
-    const int barWidth = scrolls ? m_tabArea->verticalScrollBar()->sizeHint().width() : 0;
-    if (scrolls)
-        rows = flow(width() - barWidth);
-    m_tabStrip->resize(qMax(0, width() - barWidth), rows * TabRowHeight);
-    m_tabsHeight = m_pages.empty() ? TabRowHeight : qMin(rows, shownRows) * TabRowHeight;
-    m_tabArea->setGeometry(0, 0, width(), m_tabsHeight);
-    if (m_active > 0)
-        m_tabArea->ensureWidgetVisible(m_pages[m_active - 1].tab, 0, 0);
+    const int rows = flow({});
+    const bool listMode = !m_pages.empty() && rows * TabRowHeight > height() / 2;
+    if (listMode != m_listMode) {
+        const bool hadFocus = m_chooser->isAncestorOf(focusWidget());
+        m_listMode = listMode;
+        m_chooser->setVisible(listMode);
+        m_tabStrip->setVisible(!listMode);
+        for (const Page &page : m_pages)
+            page.tab->setVisible(!listMode);
+        if (hadFocus && !listMode && m_active > 0)
+            m_pages[m_active - 1].widget->setFocus(Qt::OtherFocusReason);
+    }
+    if (listMode) {
+        m_tabsHeight = ChooserHeight;
+        m_chooser->setGeometry(PageLeft, 0, available, ChooserHeight - TabGap);
+    } else {
+        flow([](const Page &page, int x, int row, int w) {
+            page.tab->setGeometry(x, row * TabRowHeight, w, TabRowHeight - TabGap);
+        });
+        m_tabsHeight = m_pages.empty() ? TabRowHeight : rows * TabRowHeight;
+        m_tabStrip->setGeometry(0, 0, width(), m_tabsHeight);
+    }
     // The page's inner area starts right below the tab rows and reaches the frame's bottom edge.
     m_area->setGeometry(PageLeft, m_tabsHeight, qMax(0, width() - PageLeft), qMax(0, height() - m_tabsHeight));
     for (const Page &page : m_pages)

@@ -2,9 +2,11 @@
 // labels, colours, resizing, scrolling and separate work tables per board.
 #include "board/mysbconth.h"
 #include "board/mysbcontv.h"
+#include "board/pagechooser.h"
 #include "boardfixture.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -477,7 +479,7 @@ TEST_F(Construction, TwoBoardsKeepTheirOwnCountTables)
 
 } // namespace
 
-TEST_F(Construction, RowsOfTabsBeyondHalfTheBoardScrollAndLeaveTheGridItsRoom)
+TEST_F(Construction, RowsOfTabsBeyondHalfTheBoardGiveWayToThePageListAndLeaveTheGridItsRoom)
 {
     // Forty pages on a small board (a small screen, or a large scale): their rows would fill it.
     for (int i = 0; i < 39; ++i) {
@@ -489,28 +491,27 @@ TEST_F(Construction, RowsOfTabsBeyondHalfTheBoardScrollAndLeaveTheGridItsRoom)
     board::frmschedule *b = open(std::nullopt, {500, 300});
     board::PageFrame *f = b->pgfexecproc();
     ASSERT_GE(f->pageCount(), 40);
+    ASSERT_TRUE(f->choosesFromList());
     EXPECT_LE(f->tabRowsHeight(), f->Height() / 2);
-    EXPECT_GE(f->tabRowsHeight(), board::PageFrame::TabRowHeight);
-    EXPECT_EQ(f->tabRowsHeight() % board::PageFrame::TabRowHeight, 0);
-    // The last page's tab, out of sight at first, comes into sight when its page is chosen from the keys.
+    EXPECT_EQ(f->tabRowsHeight(), board::PageFrame::ChooserHeight);
+    EXPECT_EQ(f->Height() - f->PageHeight(), f->tabRowsHeight());
+    // Ctrl+PgDown still steps to the last page, and the list shows which page that is.
     const int last = f->pageCount();
-    EXPECT_TRUE(f->tabButton(last)->visibleRegion().isEmpty());
     f->setActivePage(last - 1);
     b->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(b));
     b->setka(last - 1)->setFocus();
     QTest::keyClick(b->setka(last - 1), Qt::Key_PageDown, Qt::ControlModifier);
     ASSERT_EQ(f->activePage(), last);
-    EXPECT_FALSE(f->tabButton(last)->visibleRegion().isEmpty());
-    EXPECT_TRUE(f->tabButton(1)->visibleRegion().isEmpty());
-    // Petrova's page: below the shown rows the grid stands where the hit-test looks, and a click finds its cell.
+    EXPECT_EQ(f->chooser()->list()->currentIndex().row(), last - 1);
+    EXPECT_FALSE(f->chooser()->list()->visualRect(f->chooser()->list()->currentIndex()).isEmpty());
+    // Petrova's page: below the list the grid stands where the hit-test looks, and a click finds its cell.
     int petrovaPage = 0;
     for (int i = 1; i <= last; ++i)
         if (f->pageCaption(i) == QStringLiteral("Петрова Анна Массаж (3)"))
             petrovaPage = i;
     ASSERT_GT(petrovaPage, 0);
     f->setActivePage(petrovaPage);
-    EXPECT_FALSE(f->tabButton(petrovaPage)->visibleRegion().isEmpty());
     EXPECT_EQ(b->setka(petrovaPage)->shape()->mapTo(b, QPoint(0, 0)), QPoint(128, 30 + f->tabRowsHeight()));
     click(b, 3, 2, Qt::MiddleButton);
     ASSERT_EQ(shown().size(), 1u);

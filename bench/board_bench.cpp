@@ -10,8 +10,7 @@
 //   history  the same month, plus three years of history: 3 200 000 bookings
 //   pairs400 400 pairs, 200 000 bookings
 // The sample databases are made once, by a child process, and kept in --data=DIR (default bench-data in the
-// working directory); each run works on a copy. --screen=WxH sets the screen (default 1600x1000): the tab
-// rows of 400 pages leave a grid room only on a large one.
+// working directory); each run works on a copy. --screen=WxH sets the screen (default 1600x1000).
 //
 // --engine=postgresql runs the program on a PostgreSQL server of the run's own (made in a temporary folder,
 // removed at the end), the world copied into it once by a child process, which reports how long the copy took
@@ -48,6 +47,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,9 +57,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -90,6 +92,15 @@ WorldSpec worldNamed(const std::string &name)
         return {"pairs400", size};
     }
     return {"month", size};
+}
+
+// The CPU time used so far by the calling thread (the program's event loop, where the board works), or by
+// the whole process (the start's own threads too: the late check of the file, the day's backup).
+double cpuSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 long peakRssMb()
@@ -370,7 +381,7 @@ bool allBuilt(const board::frmschedule &form)
     return true;
 }
 
-// How long a board may take to build every page: far longer a step behind a delay, each statement a round trip.
+// How long a board may take to do its idle work: far longer a step behind a delay, each statement a round trip.
 qint64 idleLimitMs = 120000;
 
 // Runs the event loop until the board has nothing left to do by itself.
@@ -378,7 +389,7 @@ void untilIdle(board::frmschedule &form)
 {
     QElapsedTimer t;
     t.start();
-    while (!allBuilt(form) && t.elapsed() < idleLimitMs)
+    while (form.idleWorkLeft() && t.elapsed() < idleLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     settle();
 }
@@ -434,6 +445,48 @@ void FirstPageAsSeen(benchmark::State &state)
     state.counters["pages"] = pages;
 }
 
+// The board opened from the menu pad and then left alone for ten seconds after its first page has painted:
+// the CPU the program's event loop spends meanwhile by itself (the time shown; the whole process's apart),
+// the pages it built, and the peak memory until then (run before the benchmarks that build every page).
+void IdleAfterOpening(benchmark::State &state)
+{
+    World &w = *World::current;
+    int built = 0;
+    int pages = 0;
+    double firstPageMs = 0;
+    for (auto _ : state) {
+        FirstGridPaint painted;
+        QElapsedTimer t;
+        t.start();
+        w.startup.menu()->pad(QStringLiteral("schedule"))->trigger();
+        if (!painted.wait()) {
+            state.SkipWithError("the grid never painted");
+            break;
+        }
+        firstPageMs = double(t.nsecsElapsed()) / 1e6;
+        const double before = cpuSeconds();
+        const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        QEventLoop idle;
+        QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double cpu = cpuSeconds() - before;
+        state.SetIterationTime(cpu);
+        state.counters["cpu_ms"] = cpu * 1000;
+        state.counters["process_cpu_ms"] = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) * 1000;
+        if (board::frmschedule *form = w.openBoard()) {
+            pages = form->pageCount();
+            built = 0;
+            for (int i = 1; i <= pages; ++i)
+                built += form->pageBuilt(i) ? 1 : 0;
+        }
+        counters(state);
+        w.closeBoards();
+    }
+    state.counters["first_page_ms"] = firstPageMs;
+    state.counters["pages"] = pages;
+    state.counters["pages_built"] = built;
+}
+
 void EveryPageBuilt(benchmark::State &state)
 {
     World &w = *World::current;
@@ -444,8 +497,10 @@ void EveryPageBuilt(benchmark::State &state)
             w.startup.menu()->pad(QStringLiteral("schedule"))->trigger();
             if (!painted.wait())
                 return false;
+            // Pages not shown are built only when something walks them all, as a test or an action may.
             board::frmschedule *form = w.openBoard();
             untilIdle(*form);
+            form->buildAllPages();
             return allBuilt(*form);
         },
         [&] { w.closeBoards(); });
@@ -786,6 +841,11 @@ int main(int argc, char **argv)
     add("FloorBookOne", FloorBookOne, true);
     add("FloorRemoveOne", FloorRemoveOne, true);
     add("FloorSeries30", FloorSeries30, true);
+    // The CPU time of ten idle seconds: one run says it.
+    benchmark::RegisterBenchmark(("IdleAfterOpening" + suffix).c_str(), IdleAfterOpening)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     add("FirstPageAsSeen", FirstPageAsSeen, true);
     add("ReadyToBook", ReadyToBook, true);
     add("EveryPageBuilt", EveryPageBuilt, true);

@@ -3,6 +3,7 @@
 #include "store/datasession.h"
 
 #include <QAtomicInt>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
@@ -33,7 +34,7 @@ DataSession::DataSession(Database &database, const QString &name) : m_database(d
 
 DataSession::~DataSession()
 {
-    // What is pending is discarded; an open transaction is rolled back; work tables go with the connection.
+    // What is pending is discarded; an open transaction is rolled back; work tables go with their cursors.
     try {
         while (m_level > 0)
             rollback();
@@ -91,8 +92,8 @@ Cursor &DataSession::openCursor(const QString &table, const std::optional<Stored
 
 void DataSession::checkWorkAlias(const QString &alias) const
 {
-    // A work table lives in the session's temporary schema under its alias; a database table's name there
-    // would hide the stored table from every query of the session.
+    // A work table copied to the engine for a query lives in the session's temporary schema under its alias;
+    // a database table's name there would hide the stored table from every query of the session.
     if (alias.isEmpty() || m_database.table(alias))
         throw Error(GeneralFailure, QStringLiteral("Имя %1 нельзя дать рабочей таблице.").arg(alias), alias);
 }
@@ -103,6 +104,7 @@ Cursor &DataSession::query(
     checkWorkAlias(alias);
     if (isOpen(alias))
         close(alias);
+    publishWorkTables(sqlText);
     TableDef def = m_engine->queryIntoWork(alias, sqlText, params, columns);
     std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, std::move(def), CursorKind::QueryResult));
     return adopt(std::move(cursor));
@@ -114,35 +116,49 @@ Cursor &DataSession::createWorkTable(
     checkWorkAlias(alias);
     if (isOpen(alias))
         close(alias);
-    m_engine->createWork(alias, fields);
     TableDef def;
     def.name = alias;
     def.fields = fields;
     std::unique_ptr<Cursor> cursor(new Cursor(*this, alias, def, CursorKind::WorkTable));
-    if (!rows.isEmpty()) {
-        // Identities follow insertion, so the rows read back in their order. One savepoint for them all:
-        // a work table alone needs no transaction, and a failure leaves none of them.
-        const QString fill = QStringLiteral("work_fill");
+    // Identities follow the rows' order, so that they read back in it.
+    QList<QVariantList> stored;
+    stored.reserve(rows.size());
+    for (const QVariantList &row : rows) {
+        QVariantList values;
+        values.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            values << toStored(fields.at(i), row.value(i));
+        stored.append(std::move(values));
+    }
+    cursor->m_reader.memory()->fill(stored);
+    return adopt(std::move(cursor));
+}
+
+void DataSession::publishWorkTables(const QString &statement)
+{
+    // The statement sees a work table as it was committed, as it saw the engine's own work tables: copied
+    // whole into one of the engine's under its alias, afresh at every query that names it.
+    for (const auto &c : m_cursors) {
+        if (c->kind() != CursorKind::WorkTable)
+            continue;
+        const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(c->alias())),
+            QRegularExpression::CaseInsensitiveOption);
+        if (!statement.contains(named))
+            continue;
+        m_engine->createWork(c->alias(), c->definition().fields);
+        m_published.insert(c->alias().toLower());
+        const QString fill = QStringLiteral("work_copy");
         if (Result r = m_engine->savepoint(fill); !r)
             throw Error(r);
-        TableStore &store = cursor->m_reader.store();
-        QVariantList stored;
-        stored.reserve(fields.size());
-        for (const QVariantList &row : rows) {
-            stored.clear();
-            for (int i = 0; i < fields.size(); ++i)
-                stored << toStored(fields.at(i), row.value(i));
-            RowId id = 0;
-            if (Result r = store.insert(stored, &id); !r) {
-                m_engine->rollbackTo(fill);
-                m_engine->release(fill);
-                throw Error(r);
-            }
+        const std::unique_ptr<TableStore> copy = m_engine->table(c->definition(), TableScope::Work);
+        if (Result r = copy->insertCopied(c->m_reader.memory()->copiedRows()); !r) {
+            m_engine->rollbackTo(fill);
+            m_engine->release(fill);
+            throw Error(r);
         }
         if (Result r = m_engine->release(fill); !r)
             throw Error(r);
     }
-    return adopt(std::move(cursor));
 }
 
 Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias, int rowField, int columnField,
@@ -223,25 +239,17 @@ Cursor &DataSession::pivot(const QString &inputAlias, const QString &outputAlias
     }
 
     Cursor &out = createWorkTable(outputAlias, fields);
-    const QString fill = QStringLiteral("pivot_fill");
-    if (Result r = m_engine->savepoint(fill); !r)
-        throw Error(r);
-    TableStore &store = out.m_reader.store();
-    QVariantList stored;
+    QList<QVariantList> stored;
+    stored.reserve(rowValues.size());
     for (int i = 0; i < rowValues.size(); ++i) {
-        stored.clear();
-        stored << toStored(fields.at(0), rowValues.at(i));
+        QVariantList row;
+        row.reserve(width + 1);
+        row << toStored(fields.at(0), rowValues.at(i));
         for (int k = 0; k < width; ++k)
-            stored << toStored(fields.at(k + 1), cells.at(i * width + k));
-        RowId id = 0;
-        if (Result r = store.insert(stored, &id); !r) {
-            m_engine->rollbackTo(fill);
-            m_engine->release(fill);
-            throw Error(r);
-        }
+            row << toStored(fields.at(k + 1), cells.at(i * width + k));
+        stored.append(std::move(row));
     }
-    if (Result r = m_engine->release(fill); !r)
-        throw Error(r);
+    out.m_reader.memory()->fill(stored);
     out.loadAll();
     out.goTop();
     m_current = out.alias();
@@ -281,10 +289,11 @@ void DataSession::close(const QString &alias)
     c.revert();
     std::erase_if(m_relations, [&](const Relation &r) { return r.parent == &c || r.child == &c; });
     std::erase_if(m_journal, [&](const Journal &j) { return j.cursor == &c; });
-    const bool work = c.kind() != CursorKind::DatabaseTable;
+    // A query's result lives in the engine, and so does a work table's copy made for a query.
+    const bool inEngine = c.kind() == CursorKind::QueryResult || m_published.remove(c.alias().toLower());
     const QString name = c.alias();
     std::erase_if(m_cursors, [&](const auto &p) { return p.get() == &c; });
-    if (work)
+    if (inEngine)
         m_engine->dropWork(name);
     if (m_current.compare(name, Qt::CaseInsensitive) == 0)
         m_current = m_cursors.empty() ? QString() : m_cursors.front()->alias();
@@ -365,6 +374,7 @@ Result DataSession::begin()
         return r;
     }
     ++m_level;
+    m_undoMarks.push_back(m_workUndo.open());
     return Result::success();
 }
 
@@ -381,6 +391,8 @@ Result DataSession::end()
             j.level = m_level - 1;
     }
     --m_level;
+    m_workUndo.close();
+    m_undoMarks.pop_back();
     if (m_level == 0) {
         m_journal.clear();
         m_transactionCodes.clear();
@@ -392,6 +404,10 @@ void DataSession::rollback()
 {
     if (m_level == 0)
         return;
+    // The work tables go back with the stored ones.
+    m_workUndo.undo(m_undoMarks.back());
+    m_workUndo.close();
+    m_undoMarks.pop_back();
     m_engine->rollbackTo(levelName(m_level));
     m_engine->release(levelName(m_level));
     // Codes given inside the transaction stay given: the rows that hold them are pending again, and

@@ -5,9 +5,11 @@
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/error.h"
+#include "store/memorytable.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -61,7 +63,8 @@ public:
     // Opens a ranged cursor: only the rows of the range of one of the table's indexes are ever read.
     Cursor &open(const QString &table, const StoredRange &range, const QString &alias = {});
     // Runs SQL over stored data (parameters are bound, never spliced) into a work cursor under the alias,
-    // replacing one of that name. Column types come from `columns` by name, else from the values.
+    // replacing one of that name. Column types come from `columns` by name, else from the values. A work
+    // table of the session that the statement names is copied to the engine for it, its rows as committed.
     Cursor &query(
         const QString &alias, const QString &sql, const QVariantList &params = {}, const QList<FieldDef> &columns = {});
     // A work table with the given fields, replacing one of that name, holding `rows` (values in the fields'
@@ -114,6 +117,7 @@ private:
     Cursor &adopt(std::unique_ptr<Cursor> cursor);
     Cursor &openCursor(const QString &table, const std::optional<StoredRange> &range, const QString &alias);
     void checkWorkAlias(const QString &alias) const;
+    void publishWorkTables(const QString &statement);
     void journal(Cursor *cursor, const QVector<Cursor::Row> &saved);
     bool restoreCodeCounters(); // inside the transaction still open
 
@@ -124,6 +128,10 @@ private:
 
     Database &m_database;
     std::unique_ptr<Engine> m_engine;
+    // Before the cursors: the work tables in memory note their undo here until they are gone.
+    MemoryUndo m_workUndo;
+    std::vector<qsizetype> m_undoMarks; // by transaction level, from the outermost
+    QSet<QString> m_published; // work tables copied to the engine for a query, by lower-case alias
     std::unique_ptr<ChangeJournal> m_changeJournal;
     SessionSettings m_settings;
     std::vector<std::unique_ptr<Cursor>> m_cursors;

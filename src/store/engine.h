@@ -19,6 +19,7 @@
 //   datasession.*       a session: cursors by alias, work tables (filled from rows too), relations,
 //                       transactions, codes
 //   sqlvalues.cpp       a work table from rows of values the program holds
+//   memorytable.*       the session's work tables, held in memory whatever the engine, and their undo
 //   cursor.*            one open table, the public face of the three rooms below it, which it owns and
 //                       runs in turn: fields and values of the current row; its moves (cursorlist.cpp), its
 //                       buffer's face and the commit noted with the session (cursorbuffer.cpp), rows deleted
@@ -167,7 +168,8 @@ public:
 
     virtual std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) = 0;
     // Work tables: the session's own, under names no other session sees, gone with the connection. Making
-    // one replaces one of that name. A query's result is typed by `columns` by name, else by what it holds.
+    // one replaces one of that name. The session keeps its work tables in memory: here live the results of
+    // queries and the copies of work tables that a query names. A query's result is typed by `columns` by name, else by what it holds.
     virtual void createWork(const QString &name, const QList<FieldDef> &fields) = 0;
     virtual TableDef queryIntoWork(
         const QString &name, const QString &statement, const QVariantList &params, const QList<FieldDef> &columns)

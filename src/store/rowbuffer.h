@@ -16,6 +16,7 @@
 namespace store {
 
 class ChangeJournal;
+class MemoryUndo;
 class TableReader;
 
 struct BufferedRow
@@ -93,9 +94,10 @@ public:
         QVector<int> retaken; // rows that took what another user stored, when overwriting
         int failed = -1; // on failure, the row that failed its stage; -1 when the transaction did
     };
-    // A `journal`, when given, takes an entry of every row written, inside the same transaction.
+    // A `journal`, when given, takes an entry of every row written, inside the same transaction. A work table
+    // in memory (`memory` given) is written in a scope of its undo instead of a savepoint of the engine's.
     Result commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine, bool tracked,
-        bool ownTransaction, ChangeJournal *journal, Committed *done);
+        bool ownTransaction, ChangeJournal *journal, MemoryUndo *memory, Committed *done);
     // An append deleted again has nothing to write: once the commit is done it is gone like the others.
     void dropDeletedAppends(const QVector<int> &rows);
 

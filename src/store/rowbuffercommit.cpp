@@ -1,6 +1,7 @@
 // The commit of the row buffer in its named stages: deletions, then updates, then insertions, inside one
 // transaction (or a savepoint of the one open), each stored row compared first with what it was read as.
 #include "store/changejournal.h"
+#include "store/memorytable.h"
 #include "store/rowbuffer.h"
 #include "store/tablereader.h"
 
@@ -107,7 +108,7 @@ Result RowBuffer::writeRow(BufferedRow &row, Overwrite overwrite, TableReader &r
 }
 
 Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine,
-    bool tracked, bool ownTransaction, ChangeJournal *journal, Committed *done)
+    bool tracked, bool ownTransaction, ChangeJournal *journal, MemoryUndo *memory, Committed *done)
 {
     // Deletions first, then updates, then insertions: a name freed by a deletion or a rename can be taken
     // by another row of the same commit.
@@ -124,7 +125,10 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
     }
 
     const QString savepoint = QStringLiteral("cursor_commit");
-    if (Result r = ownTransaction ? engine.beginWrite() : engine.savepoint(savepoint); !r)
+    qsizetype mark = 0;
+    if (memory)
+        mark = memory->open();
+    else if (Result r = ownTransaction ? engine.beginWrite() : engine.savepoint(savepoint); !r)
         return r;
 
     QVector<BufferedRow> saved;
@@ -133,7 +137,10 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
         saved.append(m_rows.at(i));
 
     auto undo = [&] {
-        if (ownTransaction) {
+        if (memory) {
+            memory->undo(mark);
+            memory->close();
+        } else if (ownTransaction) {
             engine.rollback();
         } else {
             engine.rollbackTo(savepoint);
@@ -169,7 +176,9 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
         undo();
         throw;
     }
-    if (Result r = ownTransaction ? engine.commit() : engine.release(savepoint); !r) {
+    if (memory)
+        memory->close();
+    else if (Result r = ownTransaction ? engine.commit() : engine.release(savepoint); !r) {
         undo();
         return r;
     }

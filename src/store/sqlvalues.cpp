@@ -1,4 +1,4 @@
-// A work table from rows of values: the session's work table, filled through its engine row by row.
+// A work table from rows of values: the session's work table, filled in memory in their order.
 #include "store/valuestable.h"
 
 namespace store {

@@ -1,6 +1,7 @@
 #include "store/tablereader.h"
 
 #include "store/datasession.h"
+#include "store/memorytable.h"
 
 #include <algorithm>
 
@@ -15,9 +16,19 @@ TableReader::~TableReader() = default;
 
 TableStore &TableReader::store() const
 {
-    if (!m_store)
-        m_store = m_session.engine().table(m_def, tracked() ? TableScope::Stored : TableScope::Work);
+    if (!m_store) {
+        // A work table is the session's own, held in memory; a query's result stays where the engine made it.
+        if (m_kind == CursorKind::WorkTable)
+            m_store = std::make_unique<MemoryTable>(m_def, m_session.m_workUndo);
+        else
+            m_store = m_session.engine().table(m_def, tracked() ? TableScope::Stored : TableScope::Work);
+    }
     return *m_store;
+}
+
+MemoryTable *TableReader::memory() const
+{
+    return m_kind == CursorKind::WorkTable ? static_cast<MemoryTable *>(&store()) : nullptr;
 }
 
 void TableReader::useRange(std::optional<StoredRange> range)
@@ -47,27 +58,6 @@ void TableReader::useRange(std::optional<StoredRange> range)
     m_range = std::move(range);
 }
 
-namespace {
-// Stored values in the order SQLite gives them: NULL first, then numbers, then texts.
-int compareStored(const QVariant &a, const QVariant &b)
-{
-    auto rank = [](const QVariant &v) {
-        if (v.isNull())
-            return 0;
-        return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ? 2 : 1;
-    };
-    if (rank(a) != rank(b))
-        return rank(a) < rank(b) ? -1 : 1;
-    if (rank(a) == 0)
-        return 0;
-    if (rank(a) == 1) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString());
-}
-} // namespace
-
 bool TableReader::inRange(const QVector<QVariant> &values) const
 {
     if (!m_range)
@@ -75,7 +65,7 @@ bool TableReader::inRange(const QVector<QVariant> &values) const
     for (int i = 0; i < m_bounds.fields.size(); ++i) {
         const int f = m_bounds.fields.at(i);
         if (m_bounds.equal.at(i).isNull()
-            || compareStored(toStored(m_def.fields.at(f), values.at(f)), m_bounds.equal.at(i)))
+            || compareStoredForms(toStored(m_def.fields.at(f), values.at(f)), m_bounds.equal.at(i)))
             return false;
     }
     if (m_bounds.bounded < 0)
@@ -83,8 +73,8 @@ bool TableReader::inRange(const QVector<QVariant> &values) const
     const QVariant v = toStored(m_def.fields.at(m_bounds.bounded), values.at(m_bounds.bounded));
     if (v.isNull())
         return false;
-    return (m_bounds.from.isNull() || compareStored(v, m_bounds.from) >= 0)
-        && (m_bounds.to.isNull() || compareStored(v, m_bounds.to) < 0);
+    return (m_bounds.from.isNull() || compareStoredForms(v, m_bounds.from) >= 0)
+        && (m_bounds.to.isNull() || compareStoredForms(v, m_bounds.to) < 0);
 }
 
 std::unique_ptr<StoredRows> TableReader::readWhole() const

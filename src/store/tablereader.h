@@ -14,6 +14,7 @@
 namespace store {
 
 class DataSession;
+class MemoryTable;
 
 class TableReader
 {
@@ -24,6 +25,7 @@ public:
     TableReader &operator=(const TableReader &) = delete;
 
     TableStore &store() const; // made at its first use
+    MemoryTable *memory() const; // a work table's rows in memory; null for any other table
 
     // The stored range: only its rows are read and checked. useRange() throws when the table has no such index.
     void useRange(std::optional<StoredRange> range);

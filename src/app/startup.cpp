@@ -126,6 +126,9 @@ bool Startup::start(const QDate &today, const QString &workDir)
     // start waiting. A file that is not written (damaged, read-only) has nothing new to keep.
     if (m_onFile && !m_database->isReadOnly())
         m_backup.start(databasePath(workDir), today);
+    // Old entries of the journal leave it in short steps between the user's events.
+    if (!m_database->isReadOnly())
+        m_journalMover.start(*m_database, today);
     m_started = true;
     return true;
 }
@@ -277,6 +280,7 @@ void Startup::shutdown()
     framework::app().formsChanged = nullptr;
     // A copy still being taken is finished: the file it reads stays open until then.
     m_backup.wait();
+    m_journalMover.stop();
 
     // 12. The bar gets back the pads it had.
     QMenuBar *bar = m_window->menuBar();

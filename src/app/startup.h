@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/dailybackup.h"
+#include "app/journalmover.h"
 #include "framework/errlog.h"
 #include "store/database.h"
 #include "store/serverdatabase.h"
@@ -65,6 +66,7 @@ public:
     store::Database *database() const { return m_database.get(); }
     // The day's backup of a database file, started once the main window is up.
     DailyBackup &backup() { return m_backup; }
+    JournalMover &journalMover() { return m_journalMover; }
 
 private:
     // The environment and the error handler as they were before start().
@@ -79,6 +81,7 @@ private:
     bool m_started = false;
     bool m_onFile = false; // the run's database is the file under the working directory
     DailyBackup m_backup;
+    JournalMover m_journalMover; // stopped before the database goes
     store::DatabaseOptions m_databaseOptions;
     std::optional<QString> m_server;
     store::ServerLoginAsk m_askLogin = askLoginInDialog;

@@ -33,7 +33,9 @@
 //   rowset.*            the row set: visible rows, the pointer, order, filters, tags, key ranges
 //   changejournal.*     the journal of changes: who changed which row of a stored table, when, and each
 //                       field's value before and after, written by the commit inside its own transaction;
-//                       workstation.* names the writer on an engine without logins
+//                       workstation.* names the writer on an engine without logins; journalarchive.* the
+//                       journal's bound, old entries moved to a store of their year (sqlite/journalmove.cpp,
+//                       postgres/pgjournalmove.*)
 //   schema.*, error.*   table definitions and stored forms; result numbers and messages
 #pragma once
 
@@ -213,6 +215,19 @@ public:
     virtual Engine &engine() = 0;
     // A new connection, configured like every other, private to one session.
     virtual std::unique_ptr<Engine> connect(const QString &purpose) = 0;
+
+    // One step of the journal's bound (see store/journalarchive.h): up to `rows` of the oldest entries written
+    // before `before`, all of one year, leave the journal for that year's own store, in one short transaction
+    // of their own: moved whole or not at all. `moved` tells how many went, 0 when none is left. A lock held
+    // by another writer is hardly waited for: the step fails with RecordInUse and is for later. An engine
+    // without a store for old years moves nothing.
+    virtual Result moveJournal(const QString &before, int rows, int *moved)
+    {
+        (void)before;
+        (void)rows;
+        *moved = 0;
+        return Result::success();
+    }
 };
 
 } // namespace store

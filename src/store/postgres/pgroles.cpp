@@ -3,6 +3,7 @@
 // of one group or the other by the server's administrator.
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgengine.h"
+#include "store/postgres/pgjournalmove.h"
 #include "store/postgres/pgschema.h"
 #include "store/postgres/pgstorage.h"
 #include "store/serverdatabase.h"
@@ -78,6 +79,22 @@ QStringList grantServerRoles(Database &database)
         run(db, QStringLiteral("ALTER TABLE store_journal OWNER TO %1").arg(admin));
         run(db, QStringLiteral("GRANT SELECT, INSERT ON store_journal TO %1").arg(staff));
         run(db, QStringLiteral("ALTER FUNCTION store_log_change() OWNER TO %1").arg(admin));
+        // Old entries leave the journal only through its move, which runs with the administrators' rights; the
+        // years it made are read by the staff.
+        pg::defineJournalMove(db);
+        const QString move = QString::fromLatin1(pg::JournalMoveFunction);
+        run(db, QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(move, admin));
+        run(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(move));
+        run(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(move, staff));
+        run(db,
+            QStringLiteral("DO $$ DECLARE t text; BEGIN "
+                           "FOR t IN SELECT c.relname FROM pg_class c WHERE c.relkind = 'r' "
+                           "AND c.relnamespace = current_schema()::regnamespace "
+                           "AND c.relname ~ '^store_journal_[0-9]{4}$' LOOP "
+                           "EXECUTE format('ALTER TABLE %I OWNER TO %I', t, %1); "
+                           "EXECUTE format('GRANT SELECT ON %I TO %I', t, %2); "
+                           "END LOOP; END $$")
+                .arg(quotedLiteral(admin), quotedLiteral(staff)));
         run(db, QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(staff));
     } catch (...) {
         storage->engine().rollback();

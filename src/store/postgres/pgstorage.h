@@ -55,6 +55,8 @@ public:
     void defineTable(const TableDef &table) override;
     Engine &engine() override;
     std::unique_ptr<Engine> connect(const QString &purpose) override;
+    // Old entries of the journal into the table of their year, by the server's function (pgjournalmove.h).
+    Result moveJournal(const QString &before, int rows, int *moved) override;
 
     const ServerLogin &login() const { return m_login; }
 

@@ -39,6 +39,11 @@ public:
     void defineTable(const TableDef &table) override;
     Engine &engine() override;
     std::unique_ptr<Engine> connect(const QString &purpose) override;
+    // Old entries of the journal into the file of their year beside this one, attached for the step: SQLite
+    // commits a transaction over both files whole, through a journal of the two.
+    Result moveJournal(const QString &before, int rows, int *moved) override;
+    // The connection the journal's steps run on, made at the first one.
+    QSqlDatabase journalConnection();
 
     // The Qt connections, for what has not moved behind the engine yet.
     QSqlDatabase connection() const;
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<LateCheck> m_check; // stopped before anything it guards goes
     QString m_connectionName;
     std::unique_ptr<SqliteEngine> m_engine; // over the storage's own connection, made on first use
+    std::unique_ptr<Engine> m_journalMover; // the connection of the journal's steps, made at the first one
 };
 
 } // namespace store::sqlite

@@ -115,6 +115,8 @@ void PageChooser::addPage(const QString &caption, const QStringList &names)
 {
     m_model->append(caption);
     m_names.append(names);
+    if (m_model->rowCount() == 1)
+        layoutList();
     if (!matches(m_filter->text(), names))
         m_list->setRowHidden(int(m_names.size()) - 1, true);
 }
@@ -238,7 +240,19 @@ void PageChooser::resizeEvent(QResizeEvent *event)
     const int filterWidth = qMin(FilterWidth, width());
     m_filter->setGeometry(0, 0, filterWidth, LineHeight);
     m_shown->setGeometry(filterWidth + Gap, 0, qMax(0, width() - filterWidth - Gap), LineHeight);
-    m_list->setGeometry(0, LineHeight + 1, width(), qMax(0, height() - LineHeight - 2));
+    layoutList();
+}
+
+void PageChooser::layoutList()
+{
+    // As many whole captions as fit: none is cut at the list's bottom edge.
+    int listHeight = qMax(0, height() - LineHeight - 2);
+    const int rowHeight = m_model->rowCount() > 0 ? m_list->sizeHintForRow(0) : 0;
+    if (rowHeight > 0) {
+        const int frame = 2 * m_list->frameWidth();
+        listHeight = frame + qMax(1, (listHeight - frame) / rowHeight) * rowHeight;
+    }
+    m_list->setGeometry(0, LineHeight + 1, width(), listHeight);
 }
 
 } // namespace board

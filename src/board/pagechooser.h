@@ -58,6 +58,7 @@ protected:
 
 private:
     void applyFilter();
+    void layoutList();
     void choose(int row);
     bool shows(int row) const; // whether the row is in the list and matches what is typed
     int currentRow() const; // -1 when none

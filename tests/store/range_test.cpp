@@ -4,13 +4,18 @@
 #include "store/cursor.h"
 #include "store/datasession.h"
 #include "store/error.h"
+#include "store/sqlite/sql.h"
 #include "support/bufferedrows.h"
 #include "support/engines.h"
+#include "support/rawsql.h"
 #include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <sqlite3.h>
 
 namespace {
 
@@ -158,5 +163,62 @@ TEST_P(RangeTest, CommitsAndConflictsAsForTheWholeTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Range, RangeTest, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
+// The steps a connection's reads of stored rows take over whole tables, counted by SQLite as the reads end.
+class FullScanSteps
+{
+public:
+    explicit FullScanSteps(const store::DataSession &session)
+        : m_handle(store::sql::handleOf(support::sessionSqlite(session)))
+    {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &FullScanSteps::ended, this);
+    }
+    ~FullScanSteps() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    int steps = 0;
+    int reads = 0;
+
+private:
+    static int ended(unsigned, void *self, void *statement, void *)
+    {
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        if (std::strncmp(sqlite3_sql(stmt), "SELECT rowid", 12) == 0) {
+            auto *me = static_cast<FullScanSteps *>(self);
+            ++me->reads;
+            me->steps += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+        }
+        return 0;
+    }
+    ::sqlite3 *m_handle;
+};
+
+// A range bounded on one side is sought along its index, however many rows lie outside it, and comes in the
+// order of storage all the same.
+TEST(RangeOnFile, BoundedOnOneSideItIsSoughtAlongItsIndexNotReadFromEveryRow)
+{
+    QTemporaryDir dir;
+    support::TestDatabase db {support::sqlite(), dir.filePath("data/test.db"), [](store::Database &database) {
+                                  using store::FieldDef;
+                                  store::TableDef t;
+                                  t.name = "guests";
+                                  t.fields = {FieldDef::integer("code"), FieldDef::text("note", 10)};
+                                  t.indexes = {store::IndexDef {"guests_code", {"code"}, true}};
+                                  database.defineTable(t);
+                              }};
+    // Stored out of the codes' order: 500 guests, the codes 500 down to 1.
+    db.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+           "INSERT INTO guests SELECT 501 - i, 'g' || (501 - i) FROM n");
+    store::DataSession s(*db);
+    FullScanSteps scans(s);
+    store::Cursor &c = s.open("guests", StoredRange {"guests_code", {}, {}, 4});
+    QStringList shown;
+    for (int i = 0; i < c.recordCount(); ++i)
+        shown << c.valueAt(i, 1).toString().trimmed();
+    EXPECT_EQ(shown, QStringList({"g3", "g2", "g1"}));
+    c.setStoredRange(StoredRange {"guests_code", {}, 499, {}});
+    ASSERT_EQ(c.recordCount(), 2);
+    EXPECT_EQ(c.valueAt(0, 1).toString().trimmed(), QStringLiteral("g500"));
+    EXPECT_EQ(scans.reads, 2);
+    EXPECT_EQ(scans.steps, 0);
+}
 
 } // namespace

@@ -258,8 +258,11 @@ public:
         }
         const QString where
             = terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        // A range is sought along its index and its rows put in order after: read in the table's own order, a
+        // range bounded on one side only would walk every row of the table.
+        const QString order = terms.isEmpty() ? QStringLiteral("rowid") : QStringLiteral("+rowid");
         auto rows = std::make_unique<SqliteRows>(m_handle,
-            QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid").arg(m_columns, m_table, where), m_def);
+            QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4").arg(m_columns, m_table, where, order), m_def);
         for (int i = 0; i < bound.size(); ++i)
             bindStored(rows->statement(), i + 1, bound.at(i));
         return rows;

@@ -186,8 +186,12 @@ void picbtns::Init()
         orderFocus();
     }
     InitVars();
-    if (lstarttop && hasCurrentTable())
-        session().current().goTop();
+    if (lstarttop && hasCurrentTable()) {
+        store::Cursor &c = session().current();
+        if (TableWindow *w = windowOf(c); w && w->hasPrevious())
+            w->loadFirst();
+        c.goTop();
+    }
     ButtonRefresh();
     NavRefresh();
 }
@@ -228,6 +232,11 @@ void picbtns::InitVars()
         RecordSaver::bufferUnbuffered(session());
 }
 
+TableWindow *picbtns::windowOf(const store::Cursor &cursor) const
+{
+    return m_window && &m_window->table() == &cursor ? m_window : nullptr;
+}
+
 bool picbtns::drivenReadOnly() const
 {
     return m_form && hasCurrentTable() && session().database().isReadOnly();
@@ -261,7 +270,7 @@ void picbtns::NavRefresh()
     selectDriven();
     store::Cursor *c = driven();
     if (!m_editMode && c)
-        settleEdges(*c, TopFile, EndFile);
+        settleEdges(*c, TopFile, EndFile, windowOf(*c));
     cmdTop->setEnabled(!TopFile && !m_editMode);
     cmdPrev->setEnabled(!TopFile && !m_editMode);
     cmdNext->setEnabled(!EndFile && !m_editMode);
@@ -324,7 +333,8 @@ void picbtns::Navigate(const QString &direction)
 {
     if (!hasCurrentTable())
         return;
-    navigateTable(session().current(), direction, TopFile, EndFile);
+    store::Cursor &c = session().current();
+    navigateTable(c, direction, TopFile, EndFile, windowOf(c));
     NavRefresh();
 }
 
@@ -430,10 +440,7 @@ void picbtns::cmdDelete_Click()
         c.deleteCurrent();
         if (UpdateRows()) {
             store::Cursor &now = session().current();
-            if (!now.eof())
-                now.skip(1);
-            if (now.eof() && !now.bof())
-                now.skip(-1);
+            moveAfterDeletion(now, windowOf(now));
         }
     } catch (const store::Error &e) {
         Error(e.number(), QStringLiteral("cmdDelete.Click"), __LINE__, &e);

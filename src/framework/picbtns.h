@@ -23,6 +23,7 @@ namespace framework {
 
 class addoptionrunner;
 class kurform;
+class TableWindow;
 
 class picbtns : public QWidget
 {
@@ -62,6 +63,9 @@ public:
     store::Cursor *driven() const; // nullptr before initialisation or when the table is gone
     // The driven table cannot be written: the database was opened read-only.
     bool drivenReadOnly() const;
+    // The driven table is loaded a window at a time: the moves go on past the window's edges through it. The
+    // window belongs to the form and outlives the toolbar's use of it; nullptr: the table is loaded whole.
+    void setWindow(TableWindow *window) { m_window = window; }
 
     virtual void Init();
     void InitVars();
@@ -114,7 +118,11 @@ private:
     RecordAdder::GridLink gridLink(const store::Cursor &current) const;
     void editError(const store::Error &e, const QString &method);
 
+    // The window when the driven table is its table.
+    TableWindow *windowOf(const store::Cursor &cursor) const;
+
     kurform *m_form;
+    TableWindow *m_window = nullptr;
     bool m_destroyed = false;
     bool m_focusOrdered = false;
     QList<std::pair<ToolbarKey, QToolButton *>> m_unhandledKeys; // keys the form gets when no control wants them

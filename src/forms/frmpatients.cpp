@@ -11,6 +11,7 @@
 #include "forms/frmgrdprc.h"
 #include "forms/frmpatdoct.h"
 #include "forms/patientbtns.h"
+#include "forms/patientwindow.h"
 #include "forms/spinnerdelegate.h"
 #include "forms/timecalendar.h"
 #include "framework/cursortablemodel.h"
@@ -43,6 +44,7 @@ const QString kAny = QStringLiteral("неважно");
 const QString kEveryOtherDay = QStringLiteral("через день");
 // The register of procedures is read through this alias; it is no part of the form's data set.
 const QString kProcedures = QStringLiteral("curprocedures");
+const QString kCodeOrder = QStringLiteral("code");
 
 QLabel *label(QWidget *parent, const QString &text, QWidget *buddy)
 {
@@ -73,11 +75,15 @@ bool isType(const QString &stored, const QString &listValue)
 
 } // namespace
 
-frmpatients::frmpatients(QWidget *parent) : kurform(QStringLiteral("frmpatients"), parent)
+frmpatients::frmpatients(QWidget *parent, int windowRows)
+    : kurform(QStringLiteral("frmpatients"), parent), m_window(std::make_unique<PatientWindow>(session(), windowRows))
 {
     setCaption(QStringLiteral("Пациенты"));
-    declareTable(clinic::table::patients);
-    declareTable(clinic::table::patients_procedures);
+    // Only a stretch of the guests is read at a time, the first one as the form opens (openDataSet()); the
+    // toolbar's moves read the others.
+    declareRangedTable(clinic::table::patients, PatientWindow::noPatients(), clinic::table::patients);
+    declareRangedTable(
+        clinic::table::patients_procedures, PatientWindow::noPrescriptions(), clinic::table::patients_procedures);
     declareRelation(
         clinic::table::patients, QStringLiteral("code"), clinic::table::patients_procedures, clinic::tag::patcode);
 
@@ -166,6 +172,21 @@ frmpatients::frmpatients(QWidget *parent) : kurform(QStringLiteral("frmpatients"
             QStringLiteral("frmpatients.cmdEndCalendar.Click"), this, &frmpatients::cmdEndCalendar_Click));
 }
 
+frmpatients::~frmpatients()
+{
+    // The toolbar forgets the window before it goes.
+    Picbtns1->setWindow(nullptr);
+}
+
+void frmpatients::openDataSet()
+{
+    // The stretches follow the codes: a guest's place is the same whichever way the stretch was reached.
+    store::Cursor &p = patients();
+    p.addTag(store::Tag::onField(kCodeOrder, QStringLiteral("code")));
+    p.setOrder(kCodeOrder);
+    m_window->loadFirst();
+}
+
 store::Cursor &frmpatients::patients() const
 {
     return session().cursor(clinic::table::patients);
@@ -214,6 +235,7 @@ void frmpatients::Load()
     cmdSchedule->setVisible(clinic::globals().isgraph);
 
     session().select(clinic::table::patients);
+    Picbtns1->setWindow(m_window.get());
     Picbtns1->Init();
 }
 

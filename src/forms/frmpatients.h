@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -28,13 +29,17 @@ class Cursor;
 namespace forms {
 
 class CodeListDelegate;
+class PatientWindow;
 class patientbtns;
 
 class frmpatients : public framework::kurform
 {
     Q_OBJECT
 public:
-    explicit frmpatients(QWidget *parent = nullptr);
+    // The guests are read a stretch of about `windowRows` at a time, in the order of their codes.
+    static constexpr int kWindowRows = 400;
+    explicit frmpatients(QWidget *parent = nullptr, int windowRows = kWindowRows);
+    ~frmpatients() override;
 
     patientbtns *Picbtns1;
     QLineEdit *txtCode; // "Код": always disabled
@@ -66,7 +71,11 @@ public:
     // The voucher of a patient just added: today from 00:00:00 to 23:59:00, and a type the list does not offer.
     void newPatient();
 
+    // The stretch of guests the form has read, which the toolbar's moves carry on past its edges.
+    PatientWindow &window() const { return *m_window; }
+
 protected:
+    void openDataSet() override;
     void Load() override;
 
 private:
@@ -78,6 +87,7 @@ private:
     // The procedures by name, with the usual frequency of each, as stored now.
     QList<QPair<QString, QVariant>> procedureNames();
 
+    std::unique_ptr<PatientWindow> m_window;
     CodeListDelegate *m_procedureList = nullptr;
     QHash<int, QString> m_procedureFrequency;
 };

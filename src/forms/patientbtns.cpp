@@ -9,6 +9,7 @@
 #include "forms/foundlist.h"
 #include "forms/frmpatients.h"
 #include "forms/patientform.h"
+#include "forms/patientwindow.h"
 #include "framework/addoptionrunner.h"
 #include "framework/prompter.h"
 #include "framework/recordgrid.h"
@@ -17,6 +18,7 @@
 
 #include <QLineEdit>
 
+#include <functional>
 #include <optional>
 
 namespace forms {
@@ -27,7 +29,10 @@ namespace {
 class OptionRunner : public framework::addoptionrunner
 {
 public:
-    OptionRunner(int &option, bool hasPatient) : m_option(option), m_hasPatient(hasPatient) { }
+    OptionRunner(int &option, bool hasPatient, std::function<void()> patientChosen)
+        : m_option(option), m_hasPatient(hasPatient), m_patientChosen(std::move(patientChosen))
+    {
+    }
     void RunAddForm() override
     {
         addoptionrunner::RunAddForm();
@@ -37,11 +42,14 @@ public:
             AddOption = 0;
         }
         m_option = AddOption;
+        if (AddOption == 1)
+            m_patientChosen();
     }
 
 private:
     int &m_option;
     bool m_hasPatient;
+    std::function<void()> m_patientChosen;
 };
 
 } // namespace
@@ -53,20 +61,76 @@ patientbtns::patientbtns(frmpatients *form) : picbtns(form), m_patients(form)
 
 std::unique_ptr<framework::addoptionrunner> patientbtns::makeAddOptionRunner()
 {
-    return std::make_unique<OptionRunner>(m_option, m_patients->currentPatient().has_value());
+    return std::make_unique<OptionRunner>(
+        m_option, m_patients->currentPatient().has_value(), [this] { toLastStretch(); });
+}
+
+store::Cursor &patientbtns::patients() const
+{
+    return session().cursor(clinic::table::patients);
+}
+
+void patientbtns::toLastStretch()
+{
+    PatientWindow &w = m_patients->window();
+    if (!w.hasNext())
+        return;
+    m_beforeAdd = m_patients->currentPatient();
+    w.loadLast();
+    patients().goBottom();
+}
+
+void patientbtns::backFromLastStretch()
+{
+    const std::optional<qint64> code = std::exchange(m_beforeAdd, std::nullopt);
+    if (!code || m_patients->currentPatient() == code)
+        return;
+    if (!m_patients->window().loadAround(*code))
+        patients().goTop();
+    NavRefresh();
 }
 
 void patientbtns::cmdFind_Click()
 {
+    // The search weighs every guest, and the list shows every guest the search leaves: both tables are read
+    // whole for it, and stay so while its filter holds.
+    PatientWindow &w = m_patients->window();
+    if (!w.isWhole() && session().isOpen(clinic::table::patients)) {
+        const std::optional<int> code = m_patients->currentPatient();
+        w.loadWhole();
+        if (code)
+            patients().seek(*code);
+    }
     picbtns::cmdFind_Click();
     showFoundList(*this, m_patients->listColumns(), m_patients->Caption(), m_patients);
+    if (!session().isOpen(clinic::table::patients) || patients().hasFilter())
+        return;
+    // Every guest is shown again: back to the stretch of the guest the list left current.
+    if (const std::optional<int> code = m_patients->currentPatient()) {
+        w.loadAround(*code);
+    } else {
+        w.loadFirst();
+        patients().goTop();
+    }
+    NavRefresh();
+}
+
+void patientbtns::cmdEdit_Click()
+{
+    const bool reverting = EditMode;
+    picbtns::cmdEdit_Click();
+    if (reverting)
+        backFromLastStretch();
 }
 
 bool patientbtns::AddRec()
 {
     m_option = 0;
-    if (!picbtns::AddRec())
+    m_beforeAdd.reset();
+    if (!picbtns::AddRec()) {
+        backFromLastStretch();
         return false;
+    }
     if (m_option == 1) {
         m_patients->newPatient();
         m_patients->Tag = QStringLiteral("parent");
@@ -78,6 +142,9 @@ bool patientbtns::AddRec()
 
 void patientbtns::cmdAdd_Click()
 {
+    // A new patient saved stays current in the last stretch.
+    if (EditMode)
+        m_beforeAdd.reset();
     picbtns::cmdAdd_Click();
     if (EditMode) {
         if (m_patients->Tag == QLatin1String("parent"))

@@ -59,6 +59,11 @@ protected:
 
     // Every workstation waits for a lock held elsewhere as long as the program does.
     FormsTest() : NineTablesTest(QStringLiteral("virando.db"), store::DatabaseOptions().busyTimeoutMs) { }
+    // On the given engine: on a server the test's own database there.
+    explicit FormsTest(const support::Engine &engine)
+        : NineTablesTest(engine, QStringLiteral("virando.db"), store::DatabaseOptions().busyTimeoutMs)
+    {
+    }
 
     void SetUp() override
     {

@@ -85,6 +85,13 @@ public:
     // only in their seconds give several counts of one slot, to be added up.
     QList<PairSlotCount> prescribedBookings(int patcode, const QDate &first, const QDate &last) const;
 
+    // The guests in the order of their codes (clinicguests.cpp), for reading them a part at a time. After: the
+    // code that stands `offset` places after the first code of `from` or more (after the first code of all when
+    // there is no bound). Before: the code `offset` places before the last code below `to` (the last of all when
+    // there is no bound). Nothing when the guests end before that place.
+    std::optional<qint64> guestCodeAfter(std::optional<qint64> from, int offset) const;
+    std::optional<qint64> guestCodeBefore(std::optional<qint64> to, int offset) const;
+
     // The printed sheets (clinicsheets.cpp).
     // The patient's name and voucher; nothing when there is no such patient.
     std::optional<GuestHeading> guestHeading(int patcode) const;

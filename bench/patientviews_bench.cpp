@@ -1,7 +1,9 @@
 // The patient's views opened from the patients form on large data (100 pairs, 200 000 bookings of the month
 // around the period and two years of history, 500 000 more): from the click on "Расписание для пациента" to the
 // bookings list painted, and from the click on "Доктора" to the doctors form painted; the patient's bookings
-// read with one query as the floor.
+// read with one query as the floor. And the patients form itself opened, to its window painted, among 6 700 and
+// among 340 000 guests with three prescriptions each, beside the whole of both tables read as the floor of a
+// form that would read them whole.
 #include "benchsupport.h"
 #include "clinic/globals.h"
 #include "clinic/tables.h"
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -155,6 +158,86 @@ void FloorPatientsBookings(benchmark::State &state)
     state.counters["rows"] = read;
 }
 BENCHMARK(FloorPatientsBookings)->Unit(benchmark::kMillisecond);
+
+// The large resort's 6 000 guests with their prescriptions, topped up to `guests` by guests of three
+// prescriptions each.
+struct Guests : benchsupport::SampleFile
+{
+    benchsupport::SilentPrompter prompts;
+    explicit Guests(int guests)
+    {
+        sample::SampleData::fill(*db, sample::SampleSize::large(), First);
+        const sample::FileConnection tool(*db);
+        QSqlDatabase c = tool.db();
+        store::sql::exec(c, QStringLiteral("BEGIN"));
+        const int stored = scalar(QStringLiteral("SELECT count(*) FROM patients"));
+        const int top = scalar(QStringLiteral("SELECT max(code) FROM patients"));
+        store::sql::exec(c,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO patients (code, name, begintime, endtime, passtype) "
+                           "SELECT ? + i, 'Гость ' || i, '2029-01-01 00:00:00', '2029-01-21 23:59:00', "
+                           "'коммерческая' FROM n"),
+            {std::max(0, guests - stored), top});
+        store::sql::exec(c,
+            QStringLiteral("INSERT INTO patients_procedures (patcode, proccode, proccount, frequency) "
+                           "SELECT p.code, pr.code, 10, 'каждый день' FROM patients p "
+                           "JOIN (SELECT code FROM procedures ORDER BY code LIMIT 3) pr WHERE p.code > ?"),
+            {top});
+        store::sql::exec(c, QStringLiteral("COMMIT"));
+    }
+    static Guests &get(int guests)
+    {
+        static std::map<int, std::unique_ptr<Guests>> worlds;
+        std::unique_ptr<Guests> &w = worlds[guests];
+        if (!w)
+            w = std::make_unique<Guests>(guests);
+        framework::app().database = w->db.get();
+        framework::setPrompter(&w->prompts);
+        clinic::globals().reset(First);
+        return *w;
+    }
+};
+
+// From nothing to the patients form painted, on its first patient.
+void PatientsFormOpenPainted(benchmark::State &state)
+{
+    Guests &w = Guests::get(int(state.range(0)));
+    int patients = 0;
+    int prescriptions = 0;
+    for (auto _ : state) {
+        auto *form = new forms::frmpatients;
+        form->load();
+        benchsupport::PaintWatch watch(form);
+        form->show();
+        watch.wait();
+        state.PauseTiming();
+        patients = form->session().cursor(clinic::table::patients).recordCount();
+        prescriptions = form->session().cursor(clinic::table::patients_procedures).recordCount();
+        delete form;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["guests"] = w.scalar(QStringLiteral("SELECT count(*) FROM patients"));
+    state.counters["patients read"] = patients;
+    state.counters["prescriptions shown"] = prescriptions;
+    state.counters["messages"] = w.prompts.shown;
+}
+BENCHMARK(PatientsFormOpenPainted)->Arg(6700)->Arg(340000)->Unit(benchmark::kMillisecond);
+
+// The floor of a form that reads both of its tables whole: every guest and every prescription through cursors.
+void FloorPatientsTablesWhole(benchmark::State &state)
+{
+    Guests &w = Guests::get(int(state.range(0)));
+    int read = 0;
+    for (auto _ : state) {
+        store::DataSession s(*w.db);
+        read = s.open(clinic::table::patients).recordCount();
+        read += s.open(clinic::table::patients_procedures).recordCount();
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["rows"] = read;
+}
+BENCHMARK(FloorPatientsTablesWhole)->Arg(6700)->Arg(340000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// Several workstations at once on one file, each a process of its own driving the board by clicks: the
-// bookings of bystanders are never touched, nothing clicked stays booked, nothing is doubled, and a stale
+// Several workstations at once on one database (a file, or a server), each a process of its own driving the board by
+// clicks: the bookings of bystanders are never touched, nothing clicked stays booked, nothing is doubled, and a stale
 // write is a failure said as such.
 #include "boardfixture.h"
 #include "support/rawsql.h"
@@ -11,9 +11,11 @@ using namespace boardtest;
 
 namespace {
 
-class Workstations : public BoardTest
+class Workstations : public BoardTest, public ::testing::WithParamInterface<support::Engine>
 {
 protected:
+    Workstations() : BoardTest(GetParam()) { }
+
     static constexpr int Processes = 8;
     static constexpr int Bystanders = 100000;
     static constexpr int Rounds = 12;
@@ -37,6 +39,30 @@ protected:
         const int bystander = patient(QStringLiteral("Сторонний"), begin, end);
         // Years of other people's bookings, on both pairs and in the very cells that are clicked (never on a
         // Sunday, never beyond the cells' capacity).
+        auto row = [&](int i) {
+            const bool samePair = i % 1000 == 0; // a few in every clicked cell
+            QDate d = samePair ? day(1 + i % 28) : day(1).addDays(-(i % 2000));
+            if (d.dayOfWeek() == Qt::Sunday)
+                d = d.addDays(1);
+            return QVariantList {store::codec::slotText(d, i % 20 == 0 ? "09:00" : "09:30"),
+                samePair ? proc : otherProc, samePair ? exec : otherExec, bystander};
+        };
+        if (GetParam().kind == support::Engine::Kind::Postgres) {
+            // On a server, a thousand rows a statement.
+            for (int from = 0; from < Bystanders; from += 1000) {
+                QStringList values;
+                QVariantList params;
+                for (int i = from; i < std::min(Bystanders, from + 1000); ++i) {
+                    values << QStringLiteral("(?, ?, ?, ?, 30, 0)");
+                    params << row(i);
+                }
+                run("INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES "
+                        + values.join(QLatin1Char(',')),
+                    params);
+            }
+            this->bystander = bystander;
+            return;
+        }
         // So many rows are written by a tool of SQLite's own, in one transaction through one prepared statement.
         support::SqliteConnection tool(path());
         QSqlDatabase toolDb = tool.db();
@@ -45,14 +71,8 @@ protected:
         insert.prepare(
             "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, 30, 0)");
         for (int i = 0; i < Bystanders; ++i) {
-            const bool samePair = i % 1000 == 0; // a few in every clicked cell
-            QDate d = samePair ? day(1 + i % 28) : day(1).addDays(-(i % 2000));
-            if (d.dayOfWeek() == Qt::Sunday)
-                d = d.addDays(1);
-            insert.addBindValue(store::codec::slotText(d, i % 20 == 0 ? "09:00" : "09:30"));
-            insert.addBindValue(samePair ? proc : otherProc);
-            insert.addBindValue(samePair ? exec : otherExec);
-            insert.addBindValue(bystander);
+            for (const QVariant &value : row(i))
+                insert.addBindValue(value);
             ASSERT_TRUE(insert.exec());
         }
         insert.finish();
@@ -64,7 +84,7 @@ protected:
     QList<int> clicking;
 };
 
-TEST_F(Workstations, EightBoardsBookingAndRemovingAtOnceTouchOnlyTheirOwnBookings)
+TEST_P(Workstations, EightBoardsBookingAndRemovingAtOnceTouchOnlyTheirOwnBookings)
 {
     // Three working days in a row from each (March 2012: Sundays are the 4th, 11th, 18th and 25th).
     const int firstDays[] = {1, 5, 12, 15, 19, 26};
@@ -73,7 +93,8 @@ TEST_F(Workstations, EightBoardsBookingAndRemovingAtOnceTouchOnlyTheirOwnBooking
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(QStringLiteral(BOARDWORKER),
-            {path(), QString::number(clicking.at(i)), QString::number(firstDays[i % 6]), QString::number(Rounds)});
+            db.workstationArguments() << QString::number(clicking.at(i)) << QString::number(firstDays[i % 6])
+                                      << QString::number(Rounds));
         workers.push_back(std::move(p));
     }
     QStringList failures;
@@ -94,12 +115,14 @@ TEST_F(Workstations, EightBoardsBookingAndRemovingAtOnceTouchOnlyTheirOwnBooking
     for (int pat : std::as_const(clicking))
         EXPECT_EQ(bookings("patcode = ?", {pat}), 0) << "a clicked booking was left, patient " << pat;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT dt, patcode, proccode FROM schedule GROUP BY 1, 2, 3 "
-                     "HAVING COUNT(*) > 1 AND patcode <> ?)",
+                     "HAVING COUNT(*) > 1 AND patcode <> ?) AS doubled",
                   {bystander})
                   .toInt(),
         0)
         << "a booking was doubled";
     RecordProperty("conflicts", int(failures.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Board, Workstations, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

@@ -88,6 +88,26 @@ std::unique_ptr<store::Database> TestDatabase::otherWorkstation(int busyTimeoutM
     return std::unique_ptr<store::Database>(open(busyTimeoutMs));
 }
 
+QStringList TestDatabase::workstationArguments() const
+{
+    if (m_engine.kind == Engine::Kind::Postgres)
+        return {QStringLiteral("--server"), m_conninfo};
+    return {m_path};
+}
+
+std::unique_ptr<store::Database> openWorkstation(QStringList &arguments, store::DatabaseOptions options)
+{
+    if (arguments.value(0) == QLatin1String("--server")) {
+        store::ServerOpening opening;
+        opening.conninfo = arguments.value(1);
+        arguments.remove(0, 2);
+        return store::openServerDatabase(opening, std::move(options));
+    }
+    auto db = std::make_unique<store::Database>(arguments.value(0), std::move(options));
+    arguments.remove(0, 1);
+    return db;
+}
+
 SqlRows TestDatabase::run(const QString &sql, const QVariantList &params) const
 {
     return support::run(*m_db, sql, params);

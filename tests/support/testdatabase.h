@@ -6,6 +6,7 @@
 #include "support/rawsql.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -45,6 +46,10 @@ public:
     std::unique_ptr<store::Database> otherWorkstation() const;
     std::unique_ptr<store::Database> otherWorkstation(int busyTimeoutMs) const;
 
+    // How a program of the tests in a process of its own names this database on its command line: the file's
+    // path, or on a server "--server" and the connection string. openWorkstation() opens it there.
+    QStringList workstationArguments() const;
+
     // Runs SQL with bound parameters as another program would, on a connection of its own to the database (see
     // support::run()); a statement that fails fails the test.
     SqlRows run(const QString &sql, const QVariantList &params = {}) const;
@@ -61,5 +66,9 @@ private:
     int m_busyTimeoutMs;
     std::unique_ptr<store::Database> m_db;
 };
+
+// In a process of its own: opens the database that the front of `arguments` names (see
+// TestDatabase::workstationArguments()) and takes those arguments off.
+std::unique_ptr<store::Database> openWorkstation(QStringList &arguments, store::DatabaseOptions options = {});
 
 } // namespace support

@@ -33,9 +33,10 @@ struct ClickCase
     std::vector<int> days; // the days of March the entries name, in the order they were written
 };
 
-class BoardJournal : public BoardTest, public ::testing::WithParamInterface<ClickCase>
+class BoardJournal : public BoardTest, public ::testing::WithParamInterface<support::OnEngine<ClickCase>>
 {
 protected:
+    BoardJournal() : BoardTest(GetParam().engine) { }
     void SetUp() override
     {
         BoardTest::SetUp();
@@ -53,7 +54,7 @@ protected:
 
 TEST_P(BoardJournal, EveryRowTheClickWroteHasItsEntry)
 {
-    const ClickCase &c = GetParam();
+    const ClickCase &c = GetParam().value;
     qint64 booked = 0;
     if (c.bookedBefore) {
         book(day(c.column), "09:00", proc, exec, pat);
@@ -65,6 +66,12 @@ TEST_P(BoardJournal, EveryRowTheClickWroteHasItsEntry)
     click(b, c.column, 1, c.button, c.keys);
     EXPECT_TRUE(shown().empty());
 
+    // On the file the person's login and computer; on a server the login role and the workstation as the
+    // connection names it to the server (user@host).
+    const bool onServer = GetParam().engine.kind == support::Engine::Kind::Postgres;
+    const QString login = onServer ? scalar("SELECT current_user").toString() : store::loginName();
+    const QString workstation
+        = onServer ? store::loginName() + QLatin1Char('@') + store::hostName() : store::hostName();
     const QVector<JournalEntry> entries = scheduleEntries().mid(before);
     ASSERT_EQ(entries.size(), qsizetype(c.days.size()));
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -77,8 +84,8 @@ TEST_P(BoardJournal, EveryRowTheClickWroteHasItsEntry)
         EXPECT_EQ(
             valueIn(e, "dt").toString().left(16), store::codec::slotText(day(c.days.at(size_t(i))), "09:00").left(16))
             << "the slot's day and time";
-        EXPECT_EQ(e.writer.login, store::loginName());
-        EXPECT_EQ(e.writer.workstation, store::hostName());
+        EXPECT_EQ(e.writer.login, login);
+        EXPECT_EQ(e.writer.workstation, workstation);
         EXPECT_EQ(e.at, entries.first().at) << "one commit, one moment";
     }
     if (c.action == JournalAction::Delete) {
@@ -95,7 +102,7 @@ const std::vector<ClickCase> clickCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Board, BoardJournal, ::testing::ValuesIn(clickCases), [](const auto &info) { return info.param.name; });
+    Board, BoardJournal, ::testing::ValuesIn(support::onEngines(clickCases)), support::namedOnEngine<ClickCase>());
 
 } // namespace
 } // namespace boardtest

@@ -20,6 +20,7 @@ namespace {
 class Construction : public BoardTest
 {
 protected:
+    explicit Construction(const support::Engine &engine = support::sqlite()) : BoardTest(engine) { }
     void SetUp() override
     {
         BoardTest::SetUp();
@@ -39,7 +40,14 @@ protected:
     int petrova = 0, ivanov = 0, massage = 0, bath = 0;
 };
 
-TEST_F(Construction, FromTheMenuEveryPairHasAPageInOrderOfExecutorThenProcedure)
+// On every engine of the store: what the board reads from the database and writes to it.
+class ConstructionOnEngines : public Construction, public ::testing::WithParamInterface<support::Engine>
+{
+protected:
+    ConstructionOnEngines() : Construction(GetParam()) { }
+};
+
+TEST_P(ConstructionOnEngines, FromTheMenuEveryPairHasAPageInOrderOfExecutorThenProcedure)
 {
     clinic::globals().defaulttab = QStringLiteral("Петрова");
     board::frmschedule *b = open();
@@ -75,7 +83,7 @@ TEST_F(Construction, FromTheMenuEveryPairHasAPageInOrderOfExecutorThenProcedure)
     }
 }
 
-TEST_F(Construction, ForAPatientOnlyThePairsOfThePrescribedProceduresAndDefaulttabPicksTheLastMatch)
+TEST_P(ConstructionOnEngines, ForAPatientOnlyThePairsOfThePrescribedProceduresAndDefaulttabPicksTheLastMatch)
 {
     const int pat = patient("  Сидорова Мария  ");
     prescribe(pat, massage, 10, "каждый день");
@@ -90,7 +98,7 @@ TEST_F(Construction, ForAPatientOnlyThePairsOfThePrescribedProceduresAndDefaultt
     EXPECT_EQ(clinic::globals().defaulttab, QStringLiteral("Массаж")) << "kept with a patient";
 }
 
-TEST_F(Construction, DefaulttabChoosesThePage)
+TEST_P(ConstructionOnEngines, DefaulttabChoosesThePage)
 {
     const int pat = patient("Сидорова Мария");
     prescribe(pat, massage);
@@ -109,14 +117,14 @@ TEST_F(Construction, DefaulttabChoosesThePage)
     }
 }
 
-TEST_F(Construction, APatientWithoutPrescriptionsGetsNoPages)
+TEST_P(ConstructionOnEngines, APatientWithoutPrescriptionsGetsNoPages)
 {
     board::frmschedule *b = open(patient("Без назначений"));
     EXPECT_EQ(b->pageCount(), 0);
     EXPECT_EQ(b->pgfexecproc()->pageCount(), 0);
 }
 
-TEST_F(Construction, APairWithoutTimetableOrAPeriodEndingBeforeItBeginsShowsAnEmptyGrid)
+TEST_P(ConstructionOnEngines, APairWithoutTimetableOrAPeriodEndingBeforeItBeginsShowsAnEmptyGrid)
 {
     const int kozlov = executor("Козлов Иван");
     pair(kozlov, massage); // no timetable at all
@@ -141,7 +149,7 @@ TEST_F(Construction, APairWithoutTimetableOrAPeriodEndingBeforeItBeginsShowsAnEm
     EXPECT_TRUE(reversed->days().isEmpty());
 }
 
-TEST_F(Construction, RowsAreTheBeginTimesOfEveryVersionInForceAndCountsFollowTheSlotTime)
+TEST_P(ConstructionOnEngines, RowsAreTheBeginTimesOfEveryVersionInForceAndCountsFollowTheSlotTime)
 {
     // Petrova's massage changes version on 15 March: 09:00, 10:00 until then, 09:30, 10:00 from then on.
     slot(petrova, massage, "09:30", 45, day(15));
@@ -422,7 +430,7 @@ TEST(ScrollContainer, ReportsTheDirectionCodeOfEveryStep)
 
 // Guests, their prescriptions and their bookings grow with the years; of them a board reads only its own
 // patient's rows, and nothing without a patient, however many others are stored or come meanwhile.
-TEST_F(Construction, OfTheTablesThatGrowWithTheYearsOnlyTheBoardsPatientIsRead)
+TEST_P(ConstructionOnEngines, OfTheTablesThatGrowWithTheYearsOnlyTheBoardsPatientIsRead)
 {
     const int pat = patient("Сидорова Мария");
     prescribe(pat, massage, 10, "каждый день");
@@ -462,7 +470,7 @@ TEST_F(Construction, OfTheTablesThatGrowWithTheYearsOnlyTheBoardsPatientIsRead)
     EXPECT_EQ(mine->session().cursor("schedule").recordCount(), 2);
 }
 
-TEST_F(Construction, TwoBoardsKeepTheirOwnCountTables)
+TEST_P(ConstructionOnEngines, TwoBoardsKeepTheirOwnCountTables)
 {
     const int pat = patient("Сидорова Мария");
     prescribe(pat, massage);
@@ -476,6 +484,9 @@ TEST_F(Construction, TwoBoardsKeepTheirOwnCountTables)
     EXPECT_EQ(count(menu, 2, 5, 1), 0) << "the menu board shows what it read when it opened";
     EXPECT_EQ(bookings(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, ConstructionOnEngines, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace
 

@@ -18,6 +18,7 @@ namespace {
 class DayListTest : public BoardTest
 {
 protected:
+    explicit DayListTest(const support::Engine &engine = support::sqlite()) : BoardTest(engine) { }
     void TearDown() override
     {
         framework::DialogRunner::setHandler({});
@@ -26,9 +27,19 @@ protected:
     }
 };
 
+// On every engine of the store: what the board reads from the database and writes to it.
+class DayListTestOnEngines : public DayListTest, public ::testing::WithParamInterface<support::Engine>
+{
+protected:
+    DayListTestOnEngines() : DayListTest(GetParam()) { }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, DayListTestOnEngines, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
 } // namespace
 
-TEST_F(DayListTest, GroupsEverySlotOfTheDayWithItsBookingsAndFreePlaces)
+TEST_P(DayListTestOnEngines, GroupsEverySlotOfTheDayWithItsBookingsAndFreePlaces)
 {
     struct Case
     {
@@ -118,7 +129,7 @@ TEST_F(DayListTest, GroupsEverySlotOfTheDayWithItsBookingsAndFreePlaces)
     }
 }
 
-TEST_F(DayListTest, EmptyDaySaysSoInThePrintedDocument)
+TEST_P(DayListTestOnEngines, EmptyDaySaysSoInThePrintedDocument)
 {
     const int e = executor("Петрова А. В.");
     store::DataSession session(*db);
@@ -129,7 +140,7 @@ TEST_F(DayListTest, EmptyDaySaysSoInThePrintedDocument)
     EXPECT_TRUE(text.contains("Дата печати: 02.03.2012")) << text.toStdString();
 }
 
-TEST_F(DayListTest, CtrlPAsksForTheDayFromTodayAndPreviewsTheActivePageExecutor)
+TEST_P(DayListTestOnEngines, CtrlPAsksForTheDayFromTodayAndPreviewsTheActivePageExecutor)
 {
     const int first = executor("Петрова А. В.");
     const int second = executor("Сидоров К. К.");
@@ -175,7 +186,7 @@ TEST_F(DayListTest, CtrlPAsksForTheDayFromTodayAndPreviewsTheActivePageExecutor)
     EXPECT_FALSE(previewed.contains("Петрова")) << previewed.toStdString();
 }
 
-TEST_F(DayListTest, BookingsOfAnotherWorkstationAreListedAndItsDeletionsGone)
+TEST_P(DayListTestOnEngines, BookingsOfAnotherWorkstationAreListedAndItsDeletionsGone)
 {
     const int e = executor("Петрова А. В.");
     const int massage = procedure("Массаж", 2);
@@ -186,10 +197,11 @@ TEST_F(DayListTest, BookingsOfAnotherWorkstationAreListedAndItsDeletionsGone)
     store::DataSession session(*db);
     EXPECT_EQ(board::executorDaySheet(session, e, day(5), day(2)).groups.value(0).rows.size(), 1);
 
-    store::Database other(db->path());
-    clinic::defineTables(other);
-    support::run(other, "DELETE FROM schedule WHERE patcode = ?", {ivanov});
-    support::run(other, "INSERT INTO schedule VALUES (?, ?, ?, ?, ?, ?)",
+    const std::unique_ptr<store::Database> other = otherWorkstation();
+    clinic::defineTables(*other);
+    support::run(*other, "DELETE FROM schedule WHERE patcode = ?", {ivanov});
+    support::run(*other,
+        "INSERT INTO schedule (dt, proccode, execcode, patcode, length, money) VALUES (?, ?, ?, ?, ?, ?)",
         {store::codec::slotText(day(5), "09:00"), massage, e, patient("Петров П. П."), 30, 0});
     const framework::Sheet after = board::executorDaySheet(session, e, day(5), day(2));
     ASSERT_EQ(after.groups.size(), 1);

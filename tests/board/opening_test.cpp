@@ -13,6 +13,7 @@ namespace {
 class Opening : public BoardTest
 {
 protected:
+    explicit Opening(const support::Engine &engine = support::sqlite()) : BoardTest(engine) { }
     void SetUp() override
     {
         BoardTest::SetUp();
@@ -43,9 +44,18 @@ protected:
     }
 };
 
+// On every engine of the store: what the board reads from the database and writes to it.
+class OpeningOnEngines : public Opening, public ::testing::WithParamInterface<support::Engine>
+{
+protected:
+    OpeningOnEngines() : Opening(GetParam()) { }
+};
+
+INSTANTIATE_TEST_SUITE_P(Board, OpeningOnEngines, ::testing::ValuesIn(support::storeEngines()), support::engineName);
+
 } // namespace
 
-TEST_F(Opening, ALongOpeningShowsItsProgressWhileLoadingAndNothingAfter)
+TEST_P(OpeningOnEngines, ALongOpeningShowsItsProgressWhileLoadingAndNothingAfter)
 {
     framework::OpeningProgress::setDelayMs(0); // every opening counts as long
     QStringList seen;
@@ -62,7 +72,7 @@ TEST_F(Opening, ALongOpeningShowsItsProgressWhileLoadingAndNothingAfter)
     EXPECT_EQ(b->setka(2)->model()->rowCount(), 2);
 }
 
-TEST_F(Opening, AQuickOpeningShowsNoProgress)
+TEST_P(OpeningOnEngines, AQuickOpeningShowsNoProgress)
 {
     clinic::globals().statdate1 = clinic::globals().statdate0.addDays(6);
     QStringList seen;

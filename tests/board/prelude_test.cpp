@@ -32,15 +32,11 @@ struct Case
     QString defaulttab;
 };
 
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 // The working period: Thursday 1 to Tuesday 6 March 2012, Sunday the 4th among them: five working days.
-class PreludeTest : public BoardTest, public ::testing::WithParamInterface<Case>
+class PreludeTest : public BoardTest, public ::testing::WithParamInterface<support::OnEngine<Case>>
 {
 public:
+    PreludeTest() : BoardTest(GetParam().engine) { }
     void SetUp() override
     {
         BoardTest::SetUp();
@@ -198,7 +194,7 @@ const QList<Case> &cases()
 
 TEST_P(PreludeTest, ListsTheLoadsAndSetsDefaulttabFromTheChosenRow)
 {
-    const Case &c = GetParam();
+    const Case &c = GetParam().value;
     c.build(*this);
     clinic::globals().defaulttab = QStringLiteral("before");
 
@@ -245,8 +241,9 @@ TEST_P(PreludeTest, ListsTheLoadsAndSetsDefaulttabFromTheChosenRow)
     EXPECT_TRUE(prompts.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PreludeTest, ::testing::ValuesIn(cases()),
-    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PreludeTest,
+    ::testing::ValuesIn(support::onEngines(std::vector<Case>(cases().cbegin(), cases().cend()))),
+    support::namedOnEngine<Case>([](const Case &c) { return std::string(c.name); }));
 
 // The board opened after the overview shows first the page of the executor and procedure chosen there.
 TEST_F(BoardTest, TheBoardOpensOnThePageChosenInTheOverview)

@@ -1,9 +1,14 @@
 // Workstations in processes of their own (the tests' boardworker) on one database, a file or a server: eight
 // of them book the last places of a slot at the same moment, and the slot is never booked beyond its capacity
-// without the question; a workstation killed in the middle of booking a series leaves none of it stored.
+// without the question; a workstation killed in the middle of booking a series leaves none of it stored; a
+// booking of another workstation shows on this one's board at its next click.
 #include "boardfixture.h"
+#include "store/postgres/pgengine.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QSocketNotifier>
 
 #include <cstdio>
 
@@ -191,6 +196,46 @@ TEST_P(Workers, AWorkstationKilledWhileBookingASeriesLeavesNoneOfItStored)
     click(b, 5, 1);
     EXPECT_EQ(shown(), (std::vector<Shown> {{FreeQuota, "", framework::Buttons::Ok}}));
     EXPECT_EQ(bookings("patcode = ?", {clicking.at(1)}), 1);
+}
+
+// The other workstation is a process of its own: on a server this board hears of its commit only by the
+// server's notification, and reads what changed from the change log; on the file it sees the file changed.
+TEST_P(Workers, AnotherWorkstationsBookingShowsAtTheNextClick)
+{
+    board::frmschedule *mine = open(clicking.at(0), {1800, 600});
+    store::Engine &engine = mine->session().engine();
+    Worker theirs(arguments(clicking.at(1), {QStringLiteral("serve")}));
+    ASSERT_EQ(theirs.next(), "ready") << theirs.rest().toStdString();
+    const qint64 before = engine.foreignChanges();
+
+    theirs.send(QStringLiteral("book 12 1"));
+    ASSERT_EQ(theirs.next(), "checked");
+    theirs.send(QStringLiteral("commit"));
+    ASSERT_EQ(theirs.next(), QStringLiteral("done|") + FreeQuota);
+    // Nothing else of this process writes meanwhile (even a read of the tests' SQL counts as a possible write).
+    EXPECT_EQ(count(mine, 1, 12, 1), 0) << "until it looks again the board shows what it read";
+
+    // The hint comes when it comes: waited for on the connection's socket, never on a timer.
+    QDeadlineTimer deadline(20000);
+    qint64 now = engine.foreignChanges();
+    while (now == before && !deadline.hasExpired()) {
+        auto *server = dynamic_cast<store::pg::PgEngine *>(&engine);
+        if (!server)
+            break;
+        QSocketNotifier readable(server->connection().socket(), QSocketNotifier::Read);
+        QSignalSpy spy(&readable, &QSocketNotifier::activated);
+        spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+        now = engine.foreignChanges();
+    }
+    EXPECT_NE(now, before) << "the other workstation's commit was heard";
+
+    click(mine, 5, 1);
+    EXPECT_EQ(shown(), (std::vector<Shown> {{FreeQuota, "", framework::Buttons::Ok}}));
+    EXPECT_EQ(count(mine, 1, 5, 1), 1) << "the click's own booking";
+    EXPECT_EQ(count(mine, 1, 12, 1), 1) << "the other workstation's booking";
+    EXPECT_EQ(colour(mine, 1, 12, 1), board::CountModel::cellColour(1, Capacity));
+    EXPECT_EQ(theirs.end(), 0) << theirs.rest().toStdString();
+    EXPECT_EQ(atNine(12), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Board, Workers, ::testing::ValuesIn(support::storeEngines()), support::engineName);

@@ -10,9 +10,32 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+
+namespace {
+
+// What the binary was handed beyond its standard streams (the lock of a script that runs the tests, say) is
+// not passed on to the programs it starts: a database server of the tests that outlives a killed binary would
+// hold it for as long as it runs.
+void keepInheritedFilesToItself()
+{
+    DIR *open = ::opendir("/proc/self/fd");
+    if (!open)
+        return;
+    while (const dirent *entry = ::readdir(open)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd > 2 && fd != ::dirfd(open))
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    ::closedir(open);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    keepInheritedFilesToItself();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString runtime = QDir::tempPath() + QStringLiteral("/virando-test-runtime");
     QDir().mkpath(runtime);

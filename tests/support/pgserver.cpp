@@ -10,8 +10,11 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace support {
@@ -154,6 +157,44 @@ void PgServer::start()
         return;
     }
     m_running = true;
+    watchForTheEnd();
+}
+
+// Should the binary end without stopping its server (killed at a timeout, say), a watcher stops the server and
+// removes its folder: it waits on a pipe whose only writer is this process, so that the pipe's end is the
+// binary's end. The watcher is no child of the binary by then, nor of its process group, so that what kills
+// the binary and its children spares it.
+void PgServer::watchForTheEnd()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const QByteArray folder = m_folder.toLocal8Bit(); // made by mkdtemp: letters and digits only
+    const QByteArray stop = (::geteuid() == 0 ? QByteArray("runuser -u postgres -- ") : QByteArray())
+        + kBinaries.toLocal8Bit() + "/pg_ctl stop -s -m immediate -D " + folder + "/data";
+    // A job in the background has its standard input taken away: the pipe goes to it as another file.
+    QByteArray script
+        = "exec 3<&0; (cat <&3 >/dev/null; " + stop + "; rm -rf " + folder + ") </dev/null >/dev/null 2>&1 &";
+    QByteArray shell = "/bin/sh", option = "-c";
+    char *arguments[] = {shell.data(), option.data(), script.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    // A session of its own: a signal to the binary's process group (a timeout's) spares it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const bool spawned = ::posix_spawn(&pid, shell.constData(), &actions, &attributes, arguments, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (!spawned) {
+        ::close(ends[1]);
+        return;
+    }
+    ::waitpid(pid, nullptr, 0); // the shell leaves the watcher behind and ends at once
+    m_watch = ends[1];
 }
 
 bool PgServer::crash(QString *why)
@@ -189,6 +230,10 @@ void PgServer::stop()
     if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
     m_folder.clear();
+    // The watcher finds nothing left to do.
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
 }
 
 QString PgServer::passwordUser()

@@ -43,11 +43,13 @@ public:
 private:
     PgServer();
     void start();
+    void watchForTheEnd();
 
     bool m_running = false;
     QString m_failure;
     QString m_folder;
     int m_made = 0;
+    int m_watch = -1; // the only writer of the watcher's pipe
 };
 
 // A test on a fresh database of the binary's server. The test fails (never skips) when the server did not start.

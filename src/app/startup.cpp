@@ -178,9 +178,16 @@ bool Startup::openDatabase(const QString &workDir)
             (*widenWindow)->advance();
         }
         (*widenWindow)->setLabel(step);
-        QCoreApplication::processEvents();
+        // The file is being written: the window is repainted, but no input reaches the program's windows.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (chained)
             chained(step);
+    };
+    // Also while one step runs: an index of millions of rows takes seconds.
+    options.wideningGoesOn = [chained = std::move(options.wideningGoesOn)] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (chained)
+            chained();
     };
     // A first start makes the file whole, with its tables, before the file takes its place.
     options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };

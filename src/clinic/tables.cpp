@@ -74,8 +74,7 @@ QList<store::TableDef> tableDefs()
 
 void defineTables(store::Database &database)
 {
-    for (const store::TableDef &def : tableDefs())
-        database.defineTable(def);
+    database.defineTables(tableDefs());
     database.defineTag(table::graphics, store::Tag {tag::epind, pairKeyOfRow()});
     database.defineTag(table::graphics, store::Tag {tag::fdbt, fromdateBegintimeKey()});
     database.defineTag(table::patients_procedures, store::Tag::onField(tag::patcode, QStringLiteral("patcode")));

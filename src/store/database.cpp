@@ -25,6 +25,13 @@ void Database::defineTable(const TableDef &table)
     m_tables.insert(table.name.toLower(), table);
 }
 
+void Database::defineTables(const QList<TableDef> &tables)
+{
+    m_storage->defineTables(tables);
+    for (const TableDef &table : tables)
+        m_tables.insert(table.name.toLower(), table);
+}
+
 const TableDef *Database::table(const QString &name) const
 {
     auto it = m_tables.constFind(name.toLower());

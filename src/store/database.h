@@ -43,6 +43,12 @@ struct DatabaseOptions
     // change log installed), with what the step does as the user is told it. Each is done once: the next start
     // finds it made.
     std::function<void(const QString &step)> widening;
+    // Told now and then while one such step runs (an index of millions of rows takes seconds), from inside the
+    // engine: a progress window may be repainted there, but nothing may use the database.
+    std::function<void()> wideningGoesOn;
+    // False: the steps sort on one thread in memory as every other statement does, several times slower on a
+    // large file (for benchmarks that compare).
+    bool quickWidening = true;
 };
 
 // The opened database: its storage on one engine, the catalog of table definitions and their tags.
@@ -75,6 +81,9 @@ public:
     // one that the stored rows repeat a value of is made as a plain one until they no longer do).
     // The definition joins the catalog that sessions use to type the table's values.
     void defineTable(const TableDef &table);
+    // The same for several tables, all that they lack made in one transaction where the engine allows: a file of
+    // an older build is brought up to date whole, or, cut by a failure or a kill, left as it was.
+    void defineTables(const QList<TableDef> &tables);
     const TableDef *table(const QString &name) const; // case-insensitive; nullptr when unknown
     QStringList tableNames() const;
 

@@ -210,6 +210,12 @@ public:
     // plain one until they no longer do) and puts the table under the change log unless it is the store's own
     // bookkeeping (`logged` false). Does nothing to a read-only database.
     virtual void defineTable(const TableDef &table) = 0;
+    // The same for several tables; a storage that can makes what they lack in one transaction.
+    virtual void defineTables(const QList<TableDef> &tables)
+    {
+        for (const TableDef &table : tables)
+            defineTable(table);
+    }
 
     // The storage's own connection, for catalog work and reads outside any session.
     virtual Engine &engine() = 0;

@@ -4,10 +4,10 @@
 
 #include "store/databasefile.h"
 #include "store/error.h"
-#include "store/sqlite/changelog.h"
 #include "store/sqlite/latecheck.h"
 #include "store/sqlite/sql.h"
 #include "store/sqlite/sqliteengine.h"
+#include "store/sqlite/widening.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -61,7 +60,9 @@ SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options
       m_busyTimeoutMs(options.busyTimeoutMs),
       m_openTryMs(options.openTryMs),
       m_checkWholeBytes(options.checkWholeAtOpeningBytes),
-      m_widening(options.widening)
+      m_widening(options.widening),
+      m_wideningGoesOn(options.wideningGoesOn),
+      m_quickWidening(options.quickWidening)
 {
     const bool madeFolder = databasefile::makeFolder(m_path);
     databasefile::refuseUnusable(m_path);
@@ -384,96 +385,25 @@ QSqlDatabase SqliteStorage::newConnection(const QString &purpose, int busyTimeou
 
 void SqliteStorage::defineTable(const TableDef &table)
 {
-    // Nothing is created or added in a file that is not written: the database's catalog alone learns the table.
+    defineTables({table});
+}
+
+void SqliteStorage::defineTables(const QList<TableDef> &tables)
+{
+    // Nothing is created or added in a file that is not written: the database's catalog alone learns the tables.
     if (!readOnlyReason().isEmpty())
         return;
     // What it writes commits through the storage's own connection: the check after the opening gives way.
     const LateCheck::Writing writing(m_check.get());
-    QSqlDatabase db = connection();
-    QSet<QString> existing;
-    {
-        QSqlQuery info = sql::exec(db, QStringLiteral("PRAGMA table_info(%1)").arg(sql::quoted(table.name)));
-        while (info.next())
-            existing.insert(info.value(1).toString().toLower());
-    }
+    widening::Telling telling;
     // A table of an older file: what it lacks is told step by step before it is made.
-    const bool older = !existing.isEmpty();
-    auto tell = [this, older](const QString &step) {
-        if (older && m_widening)
+    if (m_widening)
+        telling.step = [this](const QString &step) {
             m_widening(QStringLiteral("Обновление файла базы данных: %1...").arg(step));
-    };
-    auto columnSql = [](const FieldDef &f) {
-        QString s = sql::quoted(f.name) + QLatin1Char(' ') + sql::columnType(f.type);
-        if (f.notNull)
-            s += QStringLiteral(" NOT NULL");
-        if (!f.check.isEmpty())
-            s += QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(sql::quoted(QStringLiteral("fr_") + f.name), f.check);
-        return s;
-    };
-    if (existing.isEmpty()) {
-        QStringList columns;
-        for (const FieldDef &f : table.fields)
-            columns << columnSql(f);
-        for (int i = 0; i < table.recordChecks.size(); ++i)
-            columns << QStringLiteral("CONSTRAINT %1 CHECK (%2)")
-                           .arg(sql::quoted(QStringLiteral("rr_%1").arg(i + 1)), table.recordChecks.at(i));
-        sql::exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(sql::quoted(table.name), columns.join(", ")));
-    } else {
-        // A file made by an older build: keep its rows, add what it lacks.
-        for (const FieldDef &f : table.fields) {
-            if (existing.contains(f.name.toLower()))
-                continue;
-            FieldDef added = f;
-            added.notNull = false;
-            tell(QStringLiteral("добавление поля %1 в таблицу %2").arg(f.name, table.name));
-            sql::exec(
-                db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sql::quoted(table.name), columnSql(added)));
-        }
-    }
-    QSet<QString> indexes;
-    if (older) {
-        QSqlQuery made = sql::exec(db,
-            QStringLiteral("SELECT lower(name) FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?"),
-            {table.name});
-        while (made.next())
-            indexes.insert(made.value(0).toString());
-    }
-    for (const IndexDef &index : table.indexes) {
-        if (!indexes.contains(index.name.toLower()))
-            tell(QStringLiteral("создание индекса %1 таблицы %2").arg(index.name, table.name));
-        createIndex(db, table.name, index);
-    }
-    if (table.logged) {
-        if (!changelog::installed(db, table.name))
-            tell(QStringLiteral("журнал изменений таблицы %1").arg(table.name));
-        changelog::install(db, table.name);
-    }
-}
-
-void SqliteStorage::createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index)
-{
-    QStringList cols;
-    for (const QString &c : index.fields)
-        cols << sql::quoted(c);
-    const QString statement = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)");
-    const QString columns = cols.join(QStringLiteral(", "));
-    // Stands in for a unique index that an older file's repeated values keep from being made.
-    const QString plain = index.name + QStringLiteral("_repeated");
-    QSqlQuery query(db);
-    const Result made = sql::run(query,
-        statement.arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), sql::quoted(index.name), sql::quoted(table),
-            columns));
-    query.finish();
-    if (made) {
-        if (index.unique)
-            sql::exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(sql::quoted(plain)));
-        return;
-    }
-    if (!index.unique || (made.number != PrimaryKeyNotUnique && made.number != UniqueIndexViolated))
-        throw Error(made);
-    // Rows stored before the index was defined repeat a value: the file keeps working, its look-ups indexed,
-    // and the unique index is tried again at every start until the repeats are gone.
-    sql::exec(db, statement.arg(QString(), sql::quoted(plain), sql::quoted(table), columns));
+        };
+    telling.goesOn = m_wideningGoesOn;
+    telling.quickSorts = m_quickWidening;
+    widening::run(connection(), tables, telling);
 }
 
 } // namespace store::sqlite

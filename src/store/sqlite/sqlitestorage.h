@@ -37,6 +37,8 @@ public:
 
     QString readOnlyReason() const override;
     void defineTable(const TableDef &table) override;
+    // What the tables lack is made in one transaction: an older file is brought up to date whole or not at all.
+    void defineTables(const QList<TableDef> &tables) override;
     Engine &engine() override;
     std::unique_ptr<Engine> connect(const QString &purpose) override;
     // Old entries of the journal into the file of their year beside this one, attached for the step: SQLite
@@ -75,7 +77,6 @@ private:
     void startLateCheck(const DatabaseOptions &options);
     // In the opening's thread: the check after the opening has ended.
     void lateCheckEnded(const QString &problem);
-    static void createIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index);
 
     QString m_path;
     int m_busyTimeoutMs;
@@ -87,6 +88,8 @@ private:
     std::unique_ptr<QObject> m_teller; // in the opening's thread: the late check's end is told there
     std::function<void(const QString &)> m_checked;
     std::function<void(const QString &)> m_widening;
+    std::function<void()> m_wideningGoesOn;
+    bool m_quickWidening = true;
     mutable std::mutex m_lateMutex;
     QString m_lateReason; // found by the check after the opening
     mutable QStringList m_made; // the connections guarded by the late check

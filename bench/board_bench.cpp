@@ -17,7 +17,12 @@
 // and the copy back into a new file; the floors then run on the server too. --delay-ms=N puts a proxy on
 // loopback between the program and the server, holding every chunk N ms each way: a workstation on the
 // department's network.
+//
+// --file-delay-ms=N puts the SQLite file on a share, simulated: every read, write, lock and sync of the database
+// file and its journal waits N ms (sharevfs.h). The start to the main window is printed then, and `Statements`
+// also counts the file operations of the opening, a click and a series.
 #include "app/backgroundarea.h"
+#include "app/dailybackup.h"
 #include "app/mainwindow.h"
 #include "app/mmenu.h"
 #include "app/shellapplication.h"
@@ -34,6 +39,8 @@
 #include "framework/prompter.h"
 #include "sample/fileconnection.h"
 #include "sample/sampledata.h"
+#include "sharevfs.h"
+#include "store/backup.h"
 #include "store/copy.h"
 #include "store/database.h"
 #include "store/postgres/pgconnection.h"
@@ -63,6 +70,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -298,6 +306,9 @@ struct World
         }
     }
 
+    qint64 startMs = 0; // Startup::start() until it returned, the main window shown
+    benchsupport::FileOps startOps;
+
     bool start(const WorldSpec &world, const QString &dataDir)
     {
         spec = world;
@@ -311,8 +322,37 @@ struct World
             QDir(dir.path()).mkpath(QStringLiteral("data"));
             if (!QFile::copy(cached, app::Startup::databasePath(dir.path())))
                 return false;
+            // On the share the day's copy counts as taken by another workstation already: taken here, its
+            // steps of a thousand delayed reads each would hold the file's lock past every writer's wait.
+            if (benchsupport::ShareVfs::installed()) {
+                const QString backups = app::DailyBackup::folderOf(app::Startup::databasePath(dir.path()));
+                QDir().mkpath(backups);
+                QFile taken(QDir(backups).filePath(store::backup::dailyName(First)));
+                if (!taken.open(QIODevice::WriteOnly))
+                    return false;
+            }
+            // The check of the whole file after the start reads it all, a table under one lock: on the share that
+            // keeps the tool's writes below waiting past their timeout, and it would share the figures. The runs
+            // wait for its end.
+            auto checked = std::make_shared<bool>(false);
+            store::DatabaseOptions options;
+            options.checked = [checked](const QString &) { *checked = true; };
+            startup.setDatabaseOptions(options);
+            const benchsupport::FileOps before = benchsupport::ShareVfs::counted();
+            QElapsedTimer started;
+            started.start();
             if (!startup.start(First, dir.path()))
                 return false;
+            startMs = started.elapsed();
+            startOps = benchsupport::ShareVfs::counted() - before;
+            if (benchsupport::ShareVfs::installed()) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!*checked && waited.elapsed() < 600000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                std::fprintf(stderr, "board_bench: the check after the start ended %lld ms after the start\n",
+                    static_cast<long long>(waited.elapsed() + startMs));
+            }
             tool = std::make_unique<sample::FileConnection>(*startup.database());
         }
         framework::setPrompter(&prompts);
@@ -618,7 +658,15 @@ void Statements(benchmark::State &state)
         board::frmschedule *form = owned.get();
         const store::DataSession &session = form->session();
         bool ok = false;
+        auto fileOps = [&state](const char *name, const benchsupport::FileOps &ops) {
+            if (!benchsupport::ShareVfs::installed())
+                return;
+            state.counters[std::string(name) + "_file_ops"] = ops.delayed();
+            state.counters[std::string(name) + "_locks"] = ops.locks;
+            state.counters[std::string(name) + "_syncs"] = ops.syncs;
+        };
         {
+            const benchsupport::FileOps before = benchsupport::ShareVfs::counted();
             benchsupport::StatementCount opening(session);
             FirstGridPaint painted;
             form->load();
@@ -630,20 +678,29 @@ void Statements(benchmark::State &state)
             state.counters["opening_and_booking"] = opening.total;
             state.counters["opening_and_booking_work"] = opening.onWorkTables;
             state.counters["opening_and_booking_prepared"] = opening.prepared;
+            fileOps("opening_and_booking", benchsupport::ShareVfs::counted() - before);
         }
         untilIdle(*form);
         ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
         {
+            const benchsupport::FileOps before = benchsupport::ShareVfs::counted();
             benchsupport::StatementCount click(session);
             ok = ok && clickCell(*form, 3, 1, Qt::LeftButton);
+            const benchsupport::FileOps ops = benchsupport::ShareVfs::counted() - before;
+            fileOps("click", ops);
+            if (benchsupport::ShareVfs::installed())
+                std::fprintf(
+                    stderr, "board_bench: one booking click: %s\n", qPrintable(benchsupport::ShareVfs::describe(ops)));
             state.counters["click"] = click.total;
             state.counters["click_in_transaction"] = click.inTransaction;
             state.counters["click_prepared"] = click.prepared;
         }
         ok = ok && clickCell(*form, 3, 1, Qt::RightButton);
         {
+            const benchsupport::FileOps before = benchsupport::ShareVfs::counted();
             benchsupport::StatementCount series(session);
             ok = ok && clickCell(*form, 1, 1, Qt::LeftButton, Qt::ControlModifier);
+            fileOps("series30", benchsupport::ShareVfs::counted() - before);
             state.counters["series30"] = series.total;
             state.counters["series30_in_transaction"] = series.inTransaction;
             state.counters["series30_prepared"] = series.prepared;
@@ -748,6 +805,7 @@ int main(int argc, char **argv)
     QString dataDir = QStringLiteral("bench-data");
     std::string engine = "sqlite";
     int delayMs = 0;
+    int fileDelayMs = 0;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--world=", 8) == 0)
@@ -760,6 +818,8 @@ int main(int argc, char **argv)
             engine = argv[i] + 9;
         else if (std::strncmp(argv[i], "--delay-ms=", 11) == 0)
             delayMs = std::atoi(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--file-delay-ms=", 16) == 0)
+            fileDelayMs = std::atoi(argv[i] + 16);
         else
             rest.push_back(argv[i]);
     }
@@ -781,6 +841,18 @@ int main(int argc, char **argv)
     if (!QFile::exists(cached) && !makeSample(spec, cached)) {
         std::fprintf(stderr, "board_bench: could not make the sample database %s\n", qPrintable(cached));
         return 1;
+    }
+    if (fileDelayMs < 0 || (fileDelayMs > 0 && onServer)) {
+        std::fprintf(stderr, "board_bench: --file-delay-ms=N is for the SQLite file\n");
+        return 2;
+    }
+    // The share from here on: the sample made above is not timed.
+    if (fileDelayMs > 0) {
+        if (!benchsupport::ShareVfs::install(fileDelayMs)) {
+            std::fprintf(stderr, "board_bench: the share's file system layer could not be installed\n");
+            return 1;
+        }
+        idleLimitMs = 900000;
     }
     // The server and the copy of the world into it, before any thread: the copy runs in a child of fork().
     benchsupport::BenchServer server;
@@ -828,7 +900,12 @@ int main(int argc, char **argv)
         return 1;
     }
     World::current = &w;
+    if (fileDelayMs > 0)
+        std::fprintf(stderr, "board_bench: start to main window on the share: %lld ms; %s\n",
+            static_cast<long long>(w.startMs), qPrintable(benchsupport::ShareVfs::describe(w.startOps)));
     std::string suffix = std::string("/") + spec.name;
+    if (fileDelayMs > 0)
+        suffix += "/share_" + std::to_string(fileDelayMs) + "ms";
     if (onServer)
         suffix += delayMs > 0 ? "/server_" + std::to_string(delayMs) + "ms" : std::string("/server");
     auto add = [&](const char *name, void (*fn)(benchmark::State &), bool manual) {

@@ -29,16 +29,21 @@ const QDate First(2030, 4, 1); // a Monday
 const int Prescriptions = 20;
 const int LaterBookings = 30;
 
-// Agrees to every question, so that the deletion goes on; counts the messages.
+// Agrees to every question, whichever answer is its default, so that the deletion goes on; counts the messages.
 class AgreeingPrompter : public framework::Prompter
 {
 public:
     framework::Answer ask(const QString &, const QString &, framework::Buttons buttons, framework::Icon) override
     {
         ++shown;
-        return buttons == framework::Buttons::YesNo || buttons == framework::Buttons::YesNoCancel
-            ? framework::Answer::Yes
-            : framework::Answer::Ok;
+        switch (buttons) {
+        case framework::Buttons::YesNo:
+        case framework::Buttons::YesNoCancel:
+        case framework::Buttons::YesNoDefaultNo:
+            return framework::Answer::Yes;
+        default:
+            return framework::Answer::Ok;
+        }
     }
     int shown = 0;
 };
@@ -168,6 +173,14 @@ void DeletePatientWithLaterBookings(benchmark::State &state)
         painted.arm();
         state.ResumeTiming();
         f.Picbtns1->cmdDelete->click();
+        // The deletion is done within the click; the form paints after it.
+        state.PauseTiming();
+        const bool deleted = w.scalar(QStringLiteral("SELECT count(*) FROM patients WHERE code = ?"), {guest}) == 0;
+        state.ResumeTiming();
+        if (!deleted) {
+            state.SkipWithError("the guest was not deleted");
+            return;
+        }
         if (!painted.wait()) {
             state.SkipWithError("the form did not paint");
             return;

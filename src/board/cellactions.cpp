@@ -358,7 +358,8 @@ bool frmschedule::commitAll(
     const qint64 seen = page.countsVersion;
     page.countsVersion = -1;
     qint64 synced = -1;
-    store::Transaction transaction(session());
+    // Whole: a failure anywhere rolls everything back, so no commit inside needs a savepoint of its own.
+    store::Transaction transaction(session(), store::TransactionMode::Whole);
     store::Result result = transaction.result();
     // Under the write lock nobody else commits: the version read before the commit tells whether the
     // counts still show every stored booking but the ones this commit writes.

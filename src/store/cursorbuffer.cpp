@@ -113,14 +113,14 @@ void Cursor::writeThroughIfUnbuffered(int row)
 
 Result Cursor::commitRows(const QVector<int> &rows, Overwrite overwrite)
 {
-    // Work tables are the session's own, in memory: their undo keeps them apart from the file's locks; a
-    // query's result in the engine has a savepoint there.
+    // Work tables are the session's own, in memory: their undo keeps them apart from the file's locks.
     const bool tracked = m_kind == CursorKind::DatabaseTable;
-    const bool ownTransaction = tracked && m_session.transactionLevel() == 0;
+    // After a failed commit of a Whole transaction nothing is written until it is rolled back.
+    if (m_session.m_failed && m_kind != CursorKind::WorkTable)
+        return DataSession::failedWhole();
     RowBuffer::Committed done;
-    Result r = m_buffer.commit(rows, overwrite, m_reader, m_session.engine(), tracked, ownTransaction,
-        tracked ? &m_session.changeJournal() : nullptr,
-        m_kind == CursorKind::WorkTable ? &m_session.m_workUndo : nullptr, &done);
+    Result r = m_buffer.commit(
+        rows, overwrite, m_reader, m_session, tracked, tracked ? &m_session.changeJournal() : nullptr, &done);
     if (!r) {
         if (done.failed >= 0)
             r.row = Bookmark(m_buffer.row(done.failed).uid);

@@ -17,6 +17,7 @@ QString levelName(int level)
 {
     return QStringLiteral("level%1").arg(level);
 }
+
 } // namespace
 
 std::unique_ptr<Engine> openEngine(const Database &database, const QString &purpose)
@@ -360,18 +361,29 @@ qint64 DataSession::foreignChanges(bool throttled)
     return m_foreign;
 }
 
-Result DataSession::begin()
+Result DataSession::begin(TransactionMode mode)
 {
+    if (m_failed)
+        return failedWhole();
+    const bool whole = m_level == 0 && mode == TransactionMode::Whole;
     if (m_level == 0) {
         if (Result r = m_engine->beginWrite(); !r)
             return r;
+        m_versions.clear();
     }
-    // The outermost level has a savepoint too, so that a rollback can keep the lock while it restores
-    // the code counters.
-    if (Result r = m_engine->savepoint(levelName(m_level + 1)); !r) {
-        if (m_level == 0)
-            m_engine->rollback();
-        return r;
+    // A Nested outermost level has a savepoint too, so that a rollback can keep the lock while it restores
+    // the code counters; a Whole one takes it only when it gives a code.
+    if (!whole) {
+        if (Result r = m_engine->savepoint(levelName(m_level + 1)); !r) {
+            if (m_level == 0)
+                m_engine->rollback();
+            return r;
+        }
+    }
+    if (m_level == 0) {
+        m_whole = whole;
+        m_wholeSavepoint = false;
+        m_wroteWhole = false;
     }
     ++m_level;
     m_undoMarks.push_back(m_workUndo.open());
@@ -383,6 +395,8 @@ Result DataSession::end()
     if (m_level == 0)
         return Result::failure(
             GeneralFailure, QStringLiteral("Транзакция не начата."), QStringLiteral("END TRANSACTION"));
+    if (m_failed)
+        return failedWhole();
     if (Result r = m_level == 1 ? m_engine->commit() : m_engine->release(levelName(m_level)); !r)
         return r;
     // Rows committed at this level now belong to the level around it, or are final.
@@ -396,6 +410,8 @@ Result DataSession::end()
     if (m_level == 0) {
         m_journal.clear();
         m_transactionCodes.clear();
+        m_versions.clear();
+        m_whole = false;
     }
     return Result::success();
 }
@@ -408,16 +424,26 @@ void DataSession::rollback()
     m_workUndo.undo(m_undoMarks.back());
     m_workUndo.close();
     m_undoMarks.pop_back();
-    m_engine->rollbackTo(levelName(m_level));
-    m_engine->release(levelName(m_level));
-    // Codes given inside the transaction stay given: the rows that hold them are pending again, and
-    // another workstation must never receive them.
-    bool kept = restoreCodeCounters();
-    if (m_level == 1) {
-        if (!kept || !m_engine->commit())
+    // A failed commit of a Whole transaction has rolled the engine back already, but to the savepoint that
+    // keeps its codes given.
+    const bool engineOpen = !m_failed || (m_level == 1 && m_wholeSavepoint);
+    if (!engineOpen) {
+    } else if (m_level == 1 && m_whole && !m_wholeSavepoint) {
+        m_engine->rollback(); // no code was given: nothing to keep
+    } else {
+        m_engine->rollbackTo(levelName(m_level));
+        m_engine->release(levelName(m_level));
+        // Codes given inside the transaction stay given: the rows that hold them are pending again, and
+        // another workstation must never receive them.
+        bool kept = restoreCodeCounters();
+        if (m_level == 1 && (!kept || !m_engine->commit()))
             m_engine->rollback();
-        m_transactionCodes.clear();
     }
+    if (m_level == 1) {
+        m_transactionCodes.clear();
+        m_whole = m_failed = false;
+    }
+    m_versions.clear();
     // Rows committed inside the transaction are pending again, so that a revert discards them.
     for (auto it = m_journal.rbegin(); it != m_journal.rend(); ++it) {
         if (it->level != m_level)
@@ -445,6 +471,14 @@ void DataSession::journal(Cursor *cursor, const QVector<Cursor::Row> &saved)
 
 qint64 DataSession::nextCode(const QString &table)
 {
+    if (m_level > 0 && m_whole && !m_wholeSavepoint) {
+        // A rollback must keep the code given under the lock: the savepoint is taken now, before any write.
+        if (m_wroteWhole || m_failed || m_level > 1)
+            throw Error(GeneralFailure, QStringLiteral("Код нельзя выдать в этой транзакции после записи."), table);
+        if (Result r = m_engine->savepoint(levelName(1)); !r)
+            throw Error(r);
+        m_wholeSavepoint = true;
+    }
     const bool own = m_level == 0;
     if (own) {
         if (Result r = m_engine->beginWrite(); !r)
@@ -476,7 +510,52 @@ bool DataSession::restoreCodeCounters()
     return true;
 }
 
-Transaction::Transaction(DataSession &session) : m_session(session), m_begun(session.begin()), m_open(m_begun.ok())
+qint64 DataSession::tableVersion(const QString &table) const
+{
+    const QString name = table.toLower();
+    const bool locked = holdsLock();
+    if (locked) {
+        const auto known = m_versions.constFind(name);
+        if (known != m_versions.cend())
+            return *known;
+    }
+    const qint64 version = m_engine->tableVersion(table);
+    if (locked)
+        m_versions.insert(name, version);
+    return version;
+}
+
+void DataSession::noteVersion(const QString &table, qint64 version) const
+{
+    if (holdsLock())
+        m_versions.insert(table.toLower(), version);
+}
+
+void DataSession::ownWriteEnds()
+{
+    m_ownWrite = false;
+    m_versions.clear();
+}
+
+Result DataSession::failedWhole()
+{
+    return Result::failure(GeneralFailure, QStringLiteral("Транзакция отменена: запись в ней не удалась."),
+        QStringLiteral("END TRANSACTION"));
+}
+
+void DataSession::wholeFailed()
+{
+    // What the transaction wrote goes at once; a savepoint taken for its codes keeps the lock until rollback().
+    if (m_wholeSavepoint)
+        m_engine->rollbackTo(levelName(1));
+    else
+        m_engine->rollback();
+    m_failed = true;
+    m_versions.clear();
+}
+
+Transaction::Transaction(DataSession &session, TransactionMode mode)
+    : m_session(session), m_begun(session.begin(mode)), m_open(m_begun.ok())
 {
 }
 

@@ -43,6 +43,17 @@ struct PivotOptions
     std::optional<QVariant> missing;
 };
 
+// How a transaction takes a commit inside it that fails. Nested: the commit alone is undone, through a
+// savepoint, and the transaction goes on. Whole: the failure rolls the whole transaction back at once, so that
+// no commit inside needs a savepoint; nothing more is written until the caller rolls back. A Whole transaction
+// gives codes only before its first write (a rollback must keep them given under its lock); Whole counts only
+// for the outermost level.
+enum class TransactionMode
+{
+    Nested,
+    Whole
+};
+
 class DataSession
 {
 public:
@@ -89,10 +100,14 @@ public:
     void clearRelations(const QString &parentAlias);
 
     // Transactions on the session's connection; they nest.
-    Result begin();
+    Result begin(TransactionMode mode = TransactionMode::Nested);
     Result end();
     void rollback();
     int transactionLevel() const { return m_level; }
+
+    // The table's version. While the session holds the write lock it is read once and then known: nobody
+    // else commits meanwhile, and the session's own commits tell it theirs.
+    qint64 tableVersion(const QString &table) const;
 
     // Assigns the next code of a register table, unique across workstations and never reused.
     qint64 nextCode(const QString &table);
@@ -100,6 +115,7 @@ public:
 private:
     friend class Cursor;
     friend class TableReader; // asks for the counts of commits seen
+    friend class RowBuffer; // commits under the session's lock and its kind of transaction
     struct Relation
     {
         Cursor *parent;
@@ -121,6 +137,21 @@ private:
     void journal(Cursor *cursor, const QVector<Cursor::Row> &saved);
     bool restoreCodeCounters(); // inside the transaction still open
 
+    // The write lock of a commit of its own, outside any transaction.
+    void ownWriteBegins()
+    {
+        m_ownWrite = true;
+        m_versions.clear();
+    }
+    void ownWriteEnds();
+    bool holdsLock() const { return m_ownWrite || (m_level > 0 && !m_failed); }
+    void noteVersion(const QString &table, qint64 version) const;
+    void forgetVersions() const { m_versions.clear(); }
+    // A commit inside a Whole transaction: no savepoint, its failure ends the transaction.
+    bool commitsWhole() const { return m_level > 0 && m_whole; }
+    void wholeFailed(); // the engine's transaction has been rolled back
+    static Result failedWhole(); // what a write gives after that
+
     void parentMoved(Cursor *parent);
     qint64 foreignChanges(bool throttled);
     qint64 localCommits(const QString &table) const { return m_localCommits.value(table.toLower()); }
@@ -138,6 +169,12 @@ private:
     QString m_current;
     std::vector<Relation> m_relations;
     int m_level = 0;
+    bool m_whole = false; // the outermost level is a Whole transaction
+    bool m_wholeSavepoint = false; // ... and took its savepoint for the codes given in it
+    bool m_wroteWhole = false; // ... and has written
+    bool m_failed = false; // a commit failed inside a Whole transaction: rolled back, waiting for rollback()
+    bool m_ownWrite = false;
+    mutable QHash<QString, qint64> m_versions; // versions read or written under the lock, by lower-case name
     std::vector<Journal> m_journal;
     qint64 m_dataVersion = -1;
     qint64 m_foreign = 0;
@@ -153,7 +190,7 @@ std::unique_ptr<Engine> openEngine(const Database &database, const QString &purp
 class Transaction
 {
 public:
-    explicit Transaction(DataSession &session);
+    explicit Transaction(DataSession &session, TransactionMode mode = TransactionMode::Nested);
     ~Transaction();
     Result result() const { return m_begun; }
     Result end();

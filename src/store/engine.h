@@ -112,6 +112,14 @@ enum class TableScope
     Work
 };
 
+// A table's version with the extent of the whole change log, as one statement reads them.
+struct LogState
+{
+    qint64 version = 0; // the table's latest change, 0 when none is logged
+    qint64 oldest = 0, newest = 0; // the log's first and last entries, 0 when it is empty
+    qint64 entries() const { return newest > 0 ? newest - oldest + 1 : 0; }
+};
+
 // The rows of a table changed since a version: read back through the change log.
 struct ChangesSince
 {
@@ -165,13 +173,18 @@ public:
     // The table's version: the latest change logged, 0 when none is.
     virtual qint64 tableVersion(const QString &table) = 0;
     virtual ChangesSince changesSince(const QString &table, qint64 seen) = 0;
-    // Forgets old log entries a bounded step at a time; run inside a commit.
+    // The table's version and the log's extent in one statement: what a commit reads after its writes, to
+    // know its version and whether the log has grown past what it keeps.
+    virtual LogState logState(const QString &table) = 0;
+    // Forgets old log entries a bounded step at a time, down to what the log keeps after a prune; run inside
+    // a commit, when the log holds more than it keeps.
     virtual void pruneChanges() = 0;
 
     virtual std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) = 0;
     // Work tables: the session's own, under names no other session sees, gone with the connection. Making
     // one replaces one of that name. The session keeps its work tables in memory: here live the results of
-    // queries and the copies of work tables that a query names. A query's result is typed by `columns` by name, else by what it holds.
+    // queries and the copies of work tables that a query names. A query's result is typed by `columns` by name, else by
+    // what it holds.
     virtual void createWork(const QString &name, const QList<FieldDef> &fields) = 0;
     virtual TableDef queryIntoWork(
         const QString &name, const QString &statement, const QVariantList &params, const QList<FieldDef> &columns)

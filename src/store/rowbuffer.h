@@ -16,7 +16,7 @@
 namespace store {
 
 class ChangeJournal;
-class MemoryUndo;
+class DataSession;
 class TableReader;
 
 struct BufferedRow
@@ -94,10 +94,11 @@ public:
         QVector<int> retaken; // rows that took what another user stored, when overwriting
         int failed = -1; // on failure, the row that failed its stage; -1 when the transaction did
     };
-    // A `journal`, when given, takes an entry of every row written, inside the same transaction. A work table
-    // in memory (`memory` given) is written in a scope of its undo instead of a savepoint of the engine's.
-    Result commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine, bool tracked,
-        bool ownTransaction, ChangeJournal *journal, MemoryUndo *memory, Committed *done);
+    // A `journal`, when given, takes an entry of every row written, inside the same transaction. On the
+    // session's connection: in a transaction of its own outside one, else inside the session's; a work table in
+    // memory in a scope of the session's undo of them.
+    Result commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, DataSession &session,
+        bool tracked, ChangeJournal *journal, Committed *done);
     // An append deleted again has nothing to write: once the commit is done it is gone like the others.
     void dropDeletedAppends(const QVector<int> &rows);
 

@@ -1,6 +1,8 @@
 // The commit of the row buffer in its named stages: deletions, then updates, then insertions, inside one
 // transaction (or a savepoint of the one open), each stored row compared first with what it was read as.
 #include "store/changejournal.h"
+#include "store/changelimits.h"
+#include "store/datasession.h"
 #include "store/memorytable.h"
 #include "store/rowbuffer.h"
 #include "store/tablereader.h"
@@ -107,8 +109,8 @@ Result RowBuffer::writeRow(BufferedRow &row, Overwrite overwrite, TableReader &r
     return fields.isEmpty() ? r : journal->write(m_def.name, row.id, JournalAction::Update, fields);
 }
 
-Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, Engine &engine,
-    bool tracked, bool ownTransaction, ChangeJournal *journal, MemoryUndo *memory, Committed *done)
+Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, DataSession &session,
+    bool tracked, ChangeJournal *journal, Committed *done)
 {
     // Deletions first, then updates, then insertions: a name freed by a deletion or a rename can be taken
     // by another row of the same commit.
@@ -124,12 +126,40 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
         return Result::success();
     }
 
+    // Where the commit's writes are undone when a row fails: in the work table's own undo; in a transaction of
+    // the commit's own; in a savepoint of the transaction open; or, in a Whole transaction, with all of it.
+    enum class Scope
+    {
+        Memory,
+        Own,
+        Savepoint,
+        Whole
+    };
+    Engine &engine = session.engine();
+    MemoryUndo &memory = session.m_workUndo;
+    const Scope scope = reader.memory()              ? Scope::Memory
+        : tracked && session.transactionLevel() == 0 ? Scope::Own
+        : session.commitsWhole()                     ? Scope::Whole
+                                                     : Scope::Savepoint;
     const QString savepoint = QStringLiteral("cursor_commit");
     qsizetype mark = 0;
-    if (memory)
-        mark = memory->open();
-    else if (Result r = ownTransaction ? engine.beginWrite() : engine.savepoint(savepoint); !r)
-        return r;
+    switch (scope) {
+    case Scope::Memory:
+        mark = memory.open();
+        break;
+    case Scope::Own:
+        if (Result r = engine.beginWrite(); !r)
+            return r;
+        session.ownWriteBegins();
+        break;
+    case Scope::Savepoint:
+        if (Result r = engine.savepoint(savepoint); !r)
+            return r;
+        break;
+    case Scope::Whole:
+        session.m_wroteWhole = true;
+        break;
+    }
 
     QVector<BufferedRow> saved;
     saved.reserve(pending.size());
@@ -137,14 +167,23 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
         saved.append(m_rows.at(i));
 
     auto undo = [&] {
-        if (memory) {
-            memory->undo(mark);
-            memory->close();
-        } else if (ownTransaction) {
+        switch (scope) {
+        case Scope::Memory:
+            memory.undo(mark);
+            memory.close();
+            break;
+        case Scope::Own:
             engine.rollback();
-        } else {
+            session.ownWriteEnds();
+            break;
+        case Scope::Savepoint:
             engine.rollbackTo(savepoint);
             engine.release(savepoint);
+            session.forgetVersions();
+            break;
+        case Scope::Whole:
+            session.wholeFailed();
+            break;
         }
         for (int k = 0; k < pending.size(); ++k)
             m_rows[pending.at(k)] = saved.at(k);
@@ -153,8 +192,9 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
     qint64 versionBefore = 0, versionAfter = 0;
     QHash<int, QHash<int, QString>> unreadableLeft; // by row: stored texts that read as no value of their type
     try {
+        // Under the lock: a version the session read since it took the lock is still the table's.
         if (tracked)
-            versionBefore = engine.tableVersion(m_def.name);
+            versionBefore = session.tableVersion(m_def.name);
         if (journal)
             journal->begin();
         for (int i : std::as_const(pending)) {
@@ -168,20 +208,32 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
             }
         }
         if (tracked) {
-            versionAfter = engine.tableVersion(m_def.name);
-            engine.pruneChanges();
+            // The version after the writes and the log's extent in one read; the log is pruned only once it
+            // holds more than it keeps.
+            const LogState log = engine.logState(m_def.name);
+            versionAfter = log.version;
+            session.noteVersion(m_def.name, versionAfter);
+            if (log.entries() > changelog::KeptEntries)
+                engine.pruneChanges();
         }
     } catch (...) {
         // An unexpected failure goes to the error handler, but the lock and the half-written rows go first.
         undo();
         throw;
     }
-    if (memory)
-        memory->close();
-    else if (Result r = ownTransaction ? engine.commit() : engine.release(savepoint); !r) {
+    Result ended = Result::success();
+    if (scope == Scope::Memory)
+        memory.close();
+    else if (scope == Scope::Own)
+        ended = engine.commit();
+    else if (scope == Scope::Savepoint)
+        ended = engine.release(savepoint);
+    if (!ended) {
         undo();
-        return r;
+        return ended;
     }
+    if (scope == Scope::Own)
+        session.ownWriteEnds();
 
     QVector<int> retaken;
     for (int k = 0; k < pending.size(); ++k) {

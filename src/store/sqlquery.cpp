@@ -40,7 +40,7 @@ QString storedOrder(const QString &table)
 
 qint64 tableVersion(const DataSession &session, const QString &table)
 {
-    return session.engine().tableVersion(table);
+    return session.tableVersion(table);
 }
 
 } // namespace store

@@ -95,7 +95,7 @@ TableReader::Seen TableReader::seenNow() const
     Seen s;
     s.foreign = m_session.foreignChanges(false);
     s.local = m_session.localCommits(m_def.name);
-    s.version = tracked() ? m_session.engine().tableVersion(m_def.name) : 0;
+    s.version = tracked() ? m_session.tableVersion(m_def.name) : 0;
     return s;
 }
 

@@ -2,49 +2,10 @@
 // transaction as the stored tables do, a query that names one sees it as committed, and a lost connection to
 // a server loses none of them.
 #include "store/postgres/pgengine.h"
-#include "store/sqlite/sqliteengine.h"
 #include "storefixture.h"
-#include "support/statementtrace.h"
-
-#include <QStringList>
+#include "support/sentstatements.h"
 
 namespace {
-
-// Every statement the session's connection sends while it lives, on either engine.
-class SentStatements
-{
-public:
-    explicit SentStatements(store::DataSession &session)
-    {
-        if (auto *pg = dynamic_cast<store::pg::PgEngine *>(&session.engine())) {
-            m_server = &pg->connection();
-            m_server->setWatch([this](const QString &sql, bool preparing) {
-                if (!preparing)
-                    sent << sql;
-            });
-        } else {
-            const auto &file = dynamic_cast<const store::sqlite::SqliteEngine &>(session.engine());
-            // The look for other workstations' commits before a move is no statement on a table.
-            m_trace = std::make_unique<support::StatementTrace>(file.connection(), [this](const char *sql) {
-                if (qstrcmp(sql, "PRAGMA data_version") != 0)
-                    sent << QString::fromUtf8(sql);
-            });
-        }
-    }
-    ~SentStatements()
-    {
-        if (m_server)
-            m_server->setWatch({});
-    }
-    SentStatements(const SentStatements &) = delete;
-    SentStatements &operator=(const SentStatements &) = delete;
-
-    QStringList sent;
-
-private:
-    store::pg::Connection *m_server = nullptr;
-    std::unique_ptr<support::StatementTrace> m_trace;
-};
 
 using store::FieldDef;
 
@@ -61,7 +22,7 @@ QList<QVariantList> slotRows(int count)
 TEST_P(StoreTest, AWorkTableIsMadeFilledEditedCommittedAndDroppedWithoutAStatement)
 {
     store::DataSession s(*db);
-    SentStatements watch(s);
+    support::SentStatements watch(s);
     store::Cursor &c = s.createWorkTable("curmain", kFields, slotRows(12));
     c.setBuffering(store::Buffering::OptimisticTable);
     c.goToRecord(3);

@@ -313,6 +313,23 @@ qint64 PgEngine::tableVersion(const QString &table)
     return version;
 }
 
+LogState PgEngine::logState(const QString &table)
+{
+    const QString name = table.toLower();
+    const Rows rows
+        = exec(QStringLiteral("SELECT COALESCE((SELECT MAX(seq) FROM store_changes WHERE tablename = ?), 0), "
+                              "COALESCE((SELECT MIN(seq) FROM store_changes), 0), "
+                              "COALESCE((SELECT MAX(seq) FROM store_changes), 0)"),
+            {name});
+    LogState s;
+    if (rows.count() > 0)
+        s = LogState {rows.value(0, 0).toLongLong(), rows.value(0, 1).toLongLong(), rows.value(0, 2).toLongLong()};
+    // As tableVersion(): a reader that reads whole now has seen the table at this version.
+    if (m_reconnectedOnce && !m_versionAfterLoss.contains(name))
+        m_versionAfterLoss.insert(name, s.version);
+    return s;
+}
+
 ChangesSince PgEngine::changesSince(const QString &table, qint64 seen)
 {
     // One statement, so one snapshot: the oldest entry left, the table's latest, and its entries after `seen`.
@@ -353,7 +370,7 @@ void PgEngine::pruneChanges()
     // A range of the sequence from the oldest entry: one index range, at most PruneStep rows.
     exec(QStringLiteral("DELETE FROM store_changes WHERE seq < LEAST((SELECT MIN(seq) FROM store_changes) + ?, "
                         "(SELECT MAX(seq) FROM store_changes) - ? + 1)"),
-        {changelog::PruneStep, changelog::KeptEntries});
+        {changelog::PruneStep, changelog::KeptAfterPrune});
 }
 
 std::unique_ptr<TableStore> PgEngine::table(const TableDef &def, TableScope scope)

@@ -45,6 +45,7 @@ public:
     qint64 foreignChanges() override;
     qint64 tableVersion(const QString &table) override;
     ChangesSince changesSince(const QString &table, qint64 seen) override;
+    LogState logState(const QString &table) override;
     void pruneChanges() override;
 
     std::unique_ptr<TableStore> table(const TableDef &def, TableScope scope) override;

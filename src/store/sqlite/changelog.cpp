@@ -107,13 +107,26 @@ Changes since(const QSqlDatabase &db, const QString &table, qint64 seen)
     return out;
 }
 
+State state(const QSqlDatabase &db, const QString &table)
+{
+    sql::KeptQuery q(db,
+        QStringLiteral("SELECT COALESCE((SELECT MAX(seq) FROM store_changes WHERE tablename = ?), 0), "
+                       "COALESCE((SELECT MIN(seq) FROM store_changes), 0), "
+                       "COALESCE((SELECT MAX(seq) FROM store_changes), 0)"),
+        {table.toLower()});
+    State s;
+    if (q.next())
+        s = State {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong()};
+    return s;
+}
+
 void prune(const QSqlDatabase &db)
 {
     // Entries leave from the oldest one, so the step is a range of the sequence: one seek, at most PruneStep rows.
     const sql::KeptQuery pruned(db,
         QStringLiteral("DELETE FROM store_changes WHERE seq < min((SELECT MIN(seq) FROM store_changes) + ?, "
                        "(SELECT MAX(seq) FROM store_changes) - ? + 1)"),
-        {PruneStep, KeptEntries});
+        {PruneStep, KeptAfterPrune});
 }
 
 void pruneAll(const QSqlDatabase &db)

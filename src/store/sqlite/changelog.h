@@ -27,6 +27,13 @@ struct Changes
 };
 Changes since(const QSqlDatabase &db, const QString &table, qint64 seen);
 
+// The table's version and the oldest and newest entries of the log, in one statement.
+struct State
+{
+    qint64 version = 0, oldest = 0, newest = 0;
+};
+State state(const QSqlDatabase &db, const QString &table);
+
 // Forgets the oldest entries beyond the latest ones kept, a bounded step at a time, so that a commit after
 // another program's bulk write never waits for the whole of it to be forgotten; a reader that saw less than
 // the entries left reach reads its table whole.

@@ -470,6 +470,12 @@ ChangesSince SqliteEngine::changesSince(const QString &table, qint64 seen)
     return ChangesSince {c.complete, c.version, c.rowids};
 }
 
+LogState SqliteEngine::logState(const QString &table)
+{
+    const changelog::State s = changelog::state(connection(), table);
+    return LogState {s.version, s.oldest, s.newest};
+}
+
 void SqliteEngine::pruneChanges()
 {
     const LateCheck::Writing writing(m_check);

@@ -247,6 +247,32 @@ TEST_P(JournalMove, ANewerEntryStaysAndMakesNoYear)
     EXPECT_TRUE(year(2026).empty());
 }
 
+// The database put back from a copy taken before a step holds entries that the year holds already: the next
+// step removes them from the journal and stores none twice.
+TEST_P(JournalMove, EntriesTheYearHoldsAlreadyAreNotStoredTwice)
+{
+    support::run(*db, "DELETE FROM store_journal");
+    entry("2026-01-01 10:00:00", 9); // newer: the identities of the old ones are never given again
+    for (int i = 1; i <= 3; ++i)
+        entry(QStringLiteral("2024-06-%1 10:00:00").arg(i, 2, 10, QLatin1Char('0')), i);
+    const Rows all = journal();
+    EXPECT_EQ(moveAll(10), 1);
+    // The two oldest back in the journal, identities and values as they were.
+    const Rows moved = year(2024);
+    for (auto it = moved.begin(); it != std::next(moved.begin(), 2); ++it)
+        db.run("INSERT INTO store_journal (rowid, at, login, workstation, tablename, record, action, fields) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {it->first, it->second.at(0), it->second.at(1), it->second.at(2), it->second.at(3),
+                it->second.at(4).toInt(), it->second.at(5), it->second.at(6)});
+    ASSERT_EQ(journal().size(), 3u);
+
+    int count = 0;
+    ASSERT_TRUE(step(10, &count).ok());
+    EXPECT_EQ(count, 2) << "removed from the journal";
+    EXPECT_EQ(year(2024), moved);
+    expectEachOnce(all, {2024});
+}
+
 INSTANTIATE_TEST_SUITE_P(Store, JournalMove, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 TEST(JournalBound, KeptFromTwoYearsBeforeTheWorkingDate)

@@ -23,7 +23,8 @@ Rows rowsOf(Connection &db, const QString &sql, const QVariantList &params = {})
 
 // -1: another session is moving; otherwise the number moved. The entries of one step are chosen oldest first and
 // all of one year, removed from the journal and stored in the year's table in one statement: a failure of any of
-// them leaves every one where it was.
+// them leaves every one where it was. An entry the year holds already (identities are never given twice) is not
+// stored again.
 QString definition(const QString &schema)
 {
     return QStringLiteral(
@@ -62,9 +63,9 @@ QString definition(const QString &schema)
         "        WHERE attrelid = 'store_journal'::regclass AND attnum > 0 AND NOT attisdropped;\n"
         "    EXECUTE format('WITH gone AS (DELETE FROM store_journal WHERE %4 IN (SELECT %4 FROM store_journal '\n"
         "        'WHERE at >= ''1000-01-01 00:00:00'' AND at < $1 ORDER BY at, %4 LIMIT $2 FOR UPDATE SKIP LOCKED) '\n"
-        "        'RETURNING *) INSERT INTO %I (%s) SELECT %s FROM gone', yeartable, columns, columns)\n"
-        "        USING until, steprows;\n"
-        "    GET DIAGNOSTICS moved = ROW_COUNT;\n"
+        "        'RETURNING *), stored AS (INSERT INTO %I (%s) SELECT %s FROM gone g WHERE NOT EXISTS '\n"
+        "        '(SELECT 1 FROM %I y WHERE y.%4 = g.%4) RETURNING 1) SELECT count(*) FROM gone',\n"
+        "        yeartable, columns, columns, yeartable) INTO moved USING until, steprows;\n"
         "    RETURN moved;\n"
         "END\n"
         "$move$")

@@ -1,7 +1,6 @@
 // The journal's old entries moved into the file of their year beside the database file: the year's file is
 // attached to a connection of the move's own, and one transaction over both files copies a step of entries
-// under their identities and removes them from the journal. The file gives the identity of a removed last entry
-// again; should a year already hold an entry of that identity, the newcomer takes a new one there. The connection waits
+// under their identities and removes them from the journal. The connection waits
 // for another writer's lock a moment only, so that a step never keeps the window waiting; a busy file is for a later
 // step.
 #include "store/journalarchive.h"
@@ -101,33 +100,33 @@ Result SqliteStorage::moveJournal(const QString &before, int rows, int *moved)
     }
     try {
         prepareYear(db);
-        QStringList columns;
-        for (const QString &column : columnsOf(db, QStringLiteral("main")))
+        QStringList columns, same;
+        for (const QString &column : columnsOf(db, QStringLiteral("main"))) {
             columns << sql::quoted(column);
+            same << QStringLiteral("y.%1 IS m.%1").arg(sql::quoted(column));
+        }
         const QString list = columns.join(QStringLiteral(", "));
         const QString chosen = QStringLiteral("SELECT rowid FROM main.store_journal WHERE at >= ? AND at < ? "
                                               "ORDER BY at, rowid LIMIT ?");
+        // An entry the year holds already (the file put back from a copy taken before it moved) is not stored
+        // twice; another entry under its identity (given again by the file) takes a new one there.
         QSqlQuery copy(db);
         r = sql::run(copy,
             QStringLiteral("INSERT INTO %1.store_journal (rowid, %2) SELECT CASE WHEN EXISTS (SELECT 1 FROM "
                            "%1.store_journal y WHERE y.rowid = m.rowid) THEN NULL ELSE m.rowid END, %2 "
-                           "FROM main.store_journal m WHERE m.rowid IN (%3)")
-                .arg(Year, list, chosen),
+                           "FROM main.store_journal m WHERE m.rowid IN (%3) AND NOT EXISTS (SELECT 1 FROM "
+                           "%1.store_journal y WHERE y.rowid = m.rowid AND %4)")
+                .arg(Year, list, chosen, same.join(QStringLiteral(" AND "))),
             {floor, until, rows});
-        const int copied = r ? copy.numRowsAffected() : 0;
         QSqlQuery remove(db);
         if (r)
             r = sql::run(remove, QStringLiteral("DELETE FROM main.store_journal WHERE rowid IN (%1)").arg(chosen),
                 {floor, until, rows});
-        if (r && remove.numRowsAffected() != copied)
-            r = Result::failure(GeneralFailure,
-                QStringLiteral("the journal's step moved %1 and removed %2 entries")
-                    .arg(copied)
-                    .arg(remove.numRowsAffected()));
+        const int removed = r ? remove.numRowsAffected() : 0;
         if (r)
             r = engine.commit();
         if (r)
-            *moved = copied;
+            *moved = removed;
     } catch (const Error &e) {
         r = Result::failure(e.number(), e.message(), e.statement());
     }

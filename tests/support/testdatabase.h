@@ -35,6 +35,8 @@ public:
     store::Database *get() const { return m_db.get(); }
 
     const Engine &engine() const { return m_engine; }
+    // On a server, the connection string of the test's own database there (for a child process); empty on SQLite.
+    const QString &conninfo() const { return m_conninfo; }
     // The SQL of another program where the engine's differs from the others'.
     const EngineSql &sql() const { return sqlOf(m_engine); }
 

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <utility>
+
 namespace store {
 
 namespace {
@@ -155,6 +157,7 @@ QVector<JournalEntry> ChangeJournal::entries(Engine &engine, const QString &tabl
 void ChangeJournal::begin()
 {
     m_at = codec::dateTimeText(QDateTime::currentDateTime());
+    m_pending.clear();
 }
 
 Result ChangeJournal::write(const QString &table, RowId row, JournalAction action, const QVector<JournalField> &fields)
@@ -165,9 +168,16 @@ Result ChangeJournal::write(const QString &table, RowId row, JournalAction actio
     }
     if (m_at.isEmpty())
         begin();
-    RowId id = 0;
-    return m_store->insert(
-        {m_at, m_writer.login, m_writer.workstation, table, row, actionName(action), fieldsText(fields)}, &id);
+    m_pending.append({m_at, m_writer.login, m_writer.workstation, table, row, actionName(action), fieldsText(fields)});
+    return Result::success();
+}
+
+Result ChangeJournal::flush()
+{
+    if (m_pending.isEmpty())
+        return Result::success();
+    const QVector<QVariantList> rows = std::exchange(m_pending, {});
+    return m_store->insertMany(rows);
 }
 
 } // namespace store

@@ -59,14 +59,19 @@ public:
     ChangeJournal(const ChangeJournal &) = delete;
     ChangeJournal &operator=(const ChangeJournal &) = delete;
 
-    // Starts the entries of one commit: they all take this moment.
+    // Starts the entries of one commit: they all take this moment. Entries of an earlier commit that were not
+    // written are dropped.
     void begin();
-    // Writes the entry of one row inside the open transaction; a failure fails the commit.
+    // Adds the entry of one row to the commit's.
     Result write(const QString &table, RowId row, JournalAction action, const QVector<JournalField> &fields);
+    // Writes the commit's entries inside its open transaction, in as few statements as the engine allows, so that
+    // a commit of many rows costs the journal one statement or a few; a failure fails the commit.
+    Result flush();
 
 private:
     Engine &m_engine;
-    std::unique_ptr<TableStore> m_store; // made at the first entry, its insert prepared once
+    std::unique_ptr<TableStore> m_store; // made at the first entry, its inserts prepared once
+    QVector<QVariantList> m_pending; // the commit's entries, in stored values, until flush()
     Writer m_writer;
     QString m_at;
 };

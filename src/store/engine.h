@@ -93,6 +93,17 @@ public:
     // Writes the fields marked '1' in `written` (one byte per field) with `stored`, in field order.
     virtual Result update(RowId id, const QByteArray &written, const QVariantList &stored) = 0;
     virtual Result remove(RowId id) = 0;
+    // Stores rows (every field of each, in stored forms) in the order given, in as few statements as the engine
+    // allows; their identities follow one another. A refused row fails the call.
+    virtual Result insertMany(const QVector<QVariantList> &rows)
+    {
+        for (const QVariantList &row : rows) {
+            RowId id = 0;
+            if (Result r = insert(row, &id); !r)
+                return r;
+        }
+        return Result::success();
+    }
 
     // Stores rows of another database under the identities they have there (a copy between databases keeps
     // them), in one statement where the engine can; later insertions are given identities above every one.

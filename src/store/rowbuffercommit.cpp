@@ -207,6 +207,12 @@ Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableRea
                 return r;
             }
         }
+        if (journal) {
+            if (Result r = journal->flush(); !r) {
+                undo();
+                return r;
+            }
+        }
         if (tracked) {
             // The version after the writes and the log's extent in one read; the log is pruned only once it
             // holds more than it keeps.

@@ -272,6 +272,31 @@ public:
         return resultOf(run(m_remove, {id}, nullptr));
     }
 
+    Result insertMany(const QVector<QVariantList> &rows) override
+    {
+        // One round trip for a commit's rows, a few dozen a statement, each statement kept prepared.
+        constexpr int Chunk = 32;
+        const int perRow = int(m_def.fields.size());
+        if (perRow == 0)
+            return TableStore::insertMany(rows);
+        const QString one
+            = QLatin1Char('(') + QStringList(perRow, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (int from = 0; from < rows.size(); from += Chunk) {
+            const int count = std::min(Chunk, int(rows.size()) - from);
+            QVariantList values;
+            values.reserve(count * perRow);
+            for (int i = from; i < from + count; ++i) {
+                for (const QVariant &v : rows.at(i))
+                    values << written(v);
+            }
+            const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                          .arg(m_table, m_columns, QStringList(count, one).join(QStringLiteral(", ")));
+            if (const Status s = run(statement, values, nullptr); !s)
+                return resultOf(s);
+        }
+        return Result::success();
+    }
+
     Result insertCopied(const QVector<CopiedRow> &rows) override
     {
         // Many rows a statement, each with its identity; the server caps a statement's values at 65 535.

@@ -311,6 +311,36 @@ public:
         return runWrite(m_handle, m_insert, id);
     }
 
+    Result insertMany(const QVector<QVariantList> &rows) override
+    {
+        // A statement of many rows, kept prepared for its number of rows (up to a few dozen at a time).
+        constexpr int Chunk = 32;
+        const int perRow = int(m_def.fields.size());
+        if (perRow == 0)
+            return TableStore::insertMany(rows);
+        for (int from = 0; from < rows.size(); from += Chunk) {
+            const int count = std::min(Chunk, int(rows.size()) - from);
+            std::unique_ptr<Prepared> &p = m_manyInserts[count];
+            if (!p) {
+                p = std::make_unique<Prepared>();
+                const QString one = QLatin1Char('(')
+                    + QStringList(perRow, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+                prepare(m_handle,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                        .arg(m_table, m_columns, QStringList(count, one).join(QStringLiteral(", "))),
+                    *p);
+            }
+            for (int i = 0; i < count; ++i) {
+                const QVariantList &row = rows.at(from + i);
+                for (int f = 0; f < row.size(); ++f)
+                    bindWritten(p->stmt, i * perRow + f + 1, row.at(f));
+            }
+            if (const Result r = runWrite(m_handle, *p); !r)
+                return r;
+        }
+        return Result::success();
+    }
+
     Result update(RowId id, const QByteArray &written, const QVariantList &stored) override
     {
         auto it = m_updates.find(written);
@@ -370,6 +400,7 @@ private:
     // Updates by the fields they write: a row's commit writes only the fields this session changed, so a
     // field nobody here touched keeps exactly what is stored.
     std::map<QByteArray, std::unique_ptr<Prepared>> m_updates;
+    std::map<int, std::unique_ptr<Prepared>> m_manyInserts; // by the number of rows
 };
 
 } // namespace

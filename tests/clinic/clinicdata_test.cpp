@@ -2,6 +2,7 @@
 // stored text, then the order in which the rows were stored; a row reached through a pair listed twice comes once.
 #include "clinic/data/clinicdata.h"
 #include "clinicfixture.h"
+#include "support/engines.h"
 
 #include <functional>
 
@@ -86,10 +87,16 @@ TEST_F(ClinicTest, APrescriptionReadIsTheFirstStored)
     EXPECT_EQ(rx->proccount, 7);
 }
 
-// The booking rules' one read: the guest's bookings on any day, the executor's other guests at the slot time
-// on the action's days only, the procedure's day counts only when it has a free quota, the first prescription
-// stored, and the pair's timetable by version, then as stored.
-TEST_F(ClinicTest, ABookingsContextHoldsWhatTheRulesReadAndNothingElse)
+// The booking rules' one read, on every engine: the guest's bookings on any day, the executor's other guests at
+// the slot time on the action's days only, the procedure's day counts only when it has a free quota, the first
+// prescription stored, and the pair's timetable by version, then as stored.
+class BookingContextRead : public ClinicTest, public ::testing::WithParamInterface<support::Engine>
+{
+protected:
+    BookingContextRead() : ClinicTest(GetParam()) { }
+};
+
+TEST_P(BookingContextRead, HoldsWhatTheRulesReadAndNothingElse)
 {
     const int exec = executor("Петрова"), other = executor("Орлова");
     const int proc = procedure("Массаж", 2, 1), bath = procedure("Ванна", 0);
@@ -150,5 +157,7 @@ TEST_F(ClinicTest, ABookingsContextHoldsWhatTheRulesReadAndNothingElse)
     EXPECT_FALSE(gone.voucher.has_value());
     EXPECT_EQ(gone.bookings.size(), 3) << "the guest's bookings stay until they are removed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Clinic, BookingContextRead, ::testing::ValuesIn(support::storeEngines()), support::engineName);
 
 } // namespace

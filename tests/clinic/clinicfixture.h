@@ -14,6 +14,9 @@
 class ClinicTest : public support::NineTablesTest
 {
 protected:
+    ClinicTest() = default;
+    explicit ClinicTest(const support::Engine &engine) : NineTablesTest(engine) { }
+
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     void addPair(qint64 execcode, qint64 proccode) { pair(int(execcode), int(proccode)); }

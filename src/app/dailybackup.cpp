@@ -1,7 +1,6 @@
 #include "app/dailybackup.h"
 
 #include "framework/prompter.h"
-#include "store/backup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,35 +19,15 @@ QString DailyBackup::failureText(const QString &reason)
         .arg(reason);
 }
 
-DailyBackup::~DailyBackup()
+void DailyBackup::into(store::DatabaseOptions &options, const QString &databasePath, const QDate &today)
 {
-    wait();
-}
-
-void DailyBackup::start(const QString &databasePath, const QDate &today)
-{
-    wait();
-    m_teller = std::make_unique<QObject>();
-    QObject *teller = m_teller.get();
-    m_thread = std::thread([teller, databasePath, today] {
-        const store::Result r = store::backup::daily(databasePath, folderOf(databasePath), today, Kept);
-        if (r)
-            return;
-        // Told in the window's thread; dropped with the teller when the run ends first.
-        QMetaObject::invokeMethod(
-            teller,
-            [r] {
-                framework::prompter().ask(failureText(r.message), QStringLiteral("Внимание!"), framework::Buttons::Ok,
-                    framework::Icon::Warning);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void DailyBackup::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+    options.dailyCopy = store::DailyCopy {folderOf(databasePath), today, Kept};
+    options.copyFailed = [chained = std::move(options.copyFailed)](const store::Result &failed) {
+        framework::prompter().ask(
+            failureText(failed.message), QStringLiteral("Внимание!"), framework::Buttons::Ok, framework::Icon::Warning);
+        if (chained)
+            chained(failed);
+    };
 }
 
 } // namespace app

@@ -77,7 +77,7 @@ bool Startup::start(const QDate &today, const QString &workDir)
     // A server named for the run, when this version cannot work on one: the run ends before data/ is touched.
     // The shared database, opened (and made, with its nine tables) before anything reads it. Without it
     // there is nothing to work on: the user is told why, and the run ends here.
-    if (!openDatabase(workDir)) {
+    if (!openDatabase(workDir, today)) {
         undoEnvironment();
         return false;
     }
@@ -122,10 +122,6 @@ bool Startup::start(const QDate &today, const QString &workDir)
         m_window->setGeometry(screen->availableGeometry());
     m_window->showMaximized();
     m_splash->raise();
-    // The day's copy of the file is taken behind the window, which works meanwhile: a large file does not keep the
-    // start waiting. A file that is not written (damaged, read-only) has nothing new to keep.
-    if (m_onFile && !m_database->isReadOnly())
-        m_backup.start(databasePath(workDir), today);
     // Old entries of the journal leave it in short steps between the user's events.
     if (!m_database->isReadOnly())
         m_journalMover.start(*m_database, today);
@@ -133,7 +129,7 @@ bool Startup::start(const QDate &today, const QString &workDir)
     return true;
 }
 
-bool Startup::openDatabase(const QString &workDir)
+bool Startup::openDatabase(const QString &workDir, const QDate &today)
 {
     const QString attention = QStringLiteral("Внимание!");
     store::DatabaseOptions options = m_databaseOptions;
@@ -191,6 +187,10 @@ bool Startup::openDatabase(const QString &workDir)
     };
     // A first start makes the file whole, with its tables, before the file takes its place.
     options.prepareNew = [](store::Database &made) { clinic::defineTables(made); };
+    // The day's copy of the file is taken behind the window, which works meanwhile: a large file does not keep the
+    // start waiting, and that copy's check is the large file's. A file that is not written (damaged, read-only)
+    // has nothing new to keep.
+    DailyBackup::into(options, databasePath(workDir), today);
     try {
         m_database = openStore(workDir, std::move(options));
     } catch (const store::Error &error) {
@@ -285,8 +285,6 @@ void Startup::shutdown()
         return;
     m_started = false;
     framework::app().formsChanged = nullptr;
-    // A copy still being taken is finished: the file it reads stays open until then.
-    m_backup.wait();
     m_journalMover.stop();
 
     // 12. The bar gets back the pads it had.

@@ -64,8 +64,6 @@ public:
     TitleForm *mainform() const { return m_splash.get(); }
     mmenu *menu() const { return m_menu; }
     store::Database *database() const { return m_database.get(); }
-    // The day's backup of a database file, started once the main window is up.
-    DailyBackup &backup() { return m_backup; }
     JournalMover &journalMover() { return m_journalMover; }
 
 private:
@@ -73,14 +71,13 @@ private:
     void undoEnvironment();
 
     // The database: opened with the waiting said to the user; false when it cannot be (said already).
-    bool openDatabase(const QString &workDir);
+    bool openDatabase(const QString &workDir, const QDate &today);
     // The database of the run: the server's when one is named, otherwise the file under the working directory.
     // Throws store::Error as the opening does.
     std::unique_ptr<store::Database> openStore(const QString &workDir, store::DatabaseOptions options);
 
     bool m_started = false;
     bool m_onFile = false; // the run's database is the file under the working directory
-    DailyBackup m_backup;
     JournalMover m_journalMover; // stopped before the database goes
     store::DatabaseOptions m_databaseOptions;
     std::optional<QString> m_server;

@@ -6,15 +6,25 @@
 #include "store/error.h"
 #include "store/schema.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace store {
 
 class Database;
+
+// The day's copy of a database file: `folder` keeps it under the day's name, with those of the last `kept` days.
+struct DailyCopy
+{
+    QString folder;
+    QDate today;
+    int kept = 14;
+};
 
 struct DatabaseOptions
 {
@@ -32,13 +42,20 @@ struct DatabaseOptions
     // Run on a new file before it takes its place under its own name (the tables defined, say), so that a first
     // start that fails half-way leaves no empty or half-made file behind.
     std::function<void(Database &)> prepareNew;
-    // A file larger than this is checked for damage whole only after the opening, in the background (the opening
-    // checks the schema it reads): the start then costs the same at any size. A smaller one is checked whole
-    // before the opening ends.
+    // A file larger than this is checked for damage whole only after the opening, in the background, on a copy
+    // taken in short steps (the opening checks the schema it reads): the start then costs the same at any size,
+    // and nobody's commit waits long for the check. A smaller one is checked whole before the opening ends.
     qint64 checkWholeAtOpeningBytes = 8 * 1024 * 1024;
-    // Told, in the thread that opened the database, when the check after the opening has ended: the reason the
-    // database is read-only from then on when it found damage, empty when the file is whole.
+    // When set, a file that is written gets the day's copy after the opening, in the background, unless the
+    // folder has it already; a copy found damaged never takes the day's name. The check of a large file is then
+    // the check of that copy: a day's copy made earlier stands for the day.
+    std::optional<DailyCopy> dailyCopy;
+    // Told, in the thread that opened the database, when the check after the opening or the day's copy has
+    // ended: the reason the database is read-only from then on when the copy found damage, empty otherwise.
     std::function<void(const QString &readOnlyReason)> checked;
+    // Told, in the thread that opened the database, when the day's copy could not be made for another reason
+    // than damage (no folder, no room): why, in the user's words.
+    std::function<void(const Result &failed)> copyFailed;
     // Told before each step that brings a file of an older build up to date (a field added, an index made, the
     // change log installed), with what the step does as the user is told it. Each is done once: the next start
     // finds it made.

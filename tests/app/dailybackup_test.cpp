@@ -6,18 +6,42 @@
 #include "support/scriptedprompter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 namespace shelltest {
 
-TEST_F(ShellTest, TheFirstStartOfADayCopiesTheFileIntoTheBackupFolder)
+class DailyBackupTest : public ShellTest
+{
+protected:
+    // The start, with the end of the day's copy counted as the database tells it.
+    void startCounted()
+    {
+        store::DatabaseOptions options;
+        options.checked = [this](const QString &) { ++ended; };
+        startup.setDatabaseOptions(options);
+        start();
+    }
+    // Runs the event loop until the day's copy has ended.
+    bool untilCopied()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (ended == 0 && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle();
+        return ended > 0;
+    }
+    int ended = 0;
+};
+
+TEST_F(DailyBackupTest, TheFirstStartOfADayCopiesTheFileIntoTheBackupFolder)
 {
     support::ScriptedPrompter prompts;
-    start();
+    startCounted();
     ASSERT_TRUE(startup.isRunning());
-    startup.backup().wait();
-    settle();
+    ASSERT_TRUE(untilCopied());
     const QString copy = dir.filePath(QStringLiteral("data/backup/virando-2012-02-02.db"));
     ASSERT_TRUE(QFileInfo::exists(copy));
     EXPECT_TRUE(prompts.messages().empty());
@@ -26,7 +50,7 @@ TEST_F(ShellTest, TheFirstStartOfADayCopiesTheFileIntoTheBackupFolder)
     EXPECT_FALSE(opened.isReadOnly()) << opened.readOnlyReason().toStdString();
 }
 
-TEST_F(ShellTest, ACopyThatFailsIsToldAndTheWorkGoesOn)
+TEST_F(DailyBackupTest, ACopyThatFailsIsToldAndTheWorkGoesOn)
 {
     // A file where the folder of the copies should be.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
@@ -36,10 +60,9 @@ TEST_F(ShellTest, ACopyThatFailsIsToldAndTheWorkGoesOn)
     file.close();
 
     support::ScriptedPrompter prompts;
-    start();
+    startCounted();
     ASSERT_TRUE(startup.isRunning());
-    startup.backup().wait();
-    settle();
+    ASSERT_TRUE(untilCopied());
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.last().text,
         QStringLiteral("Не удалось сделать резервную копию базы данных: папку %1 нельзя создать. Работа продолжается, "

@@ -1,5 +1,6 @@
-// The copy through SQLite's online backup: the source read under a shared lock in one step, so that a writer
-// waits (within its busy timeout) rather than the copy starting over, then the copy's integrity checked.
+// The copy through SQLite's online backup: the source read in steps under a shared lock let go between them,
+// written into a file of its own that nothing else opens, then the copy's integrity checked. Both connections
+// keep a small page cache: the copy passes every page once, a cache would only hold memory.
 #include "store/backup.h"
 
 #include "store/databasefile.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -23,6 +25,13 @@ struct Handle
 
 // How long the copy waits for a writer's commit to end before it reads.
 constexpr int BusyWaitMs = 5000;
+// A copy that is asked between steps waits for a held file in short waits, so that it can be given up soon.
+constexpr int PacedBusyWaitMs = 200;
+// About a megabyte a step: a step is over in a moment on a local disk and well within others' busy wait on a
+// slow share.
+constexpr int PagesPerStep = 256;
+// The page cache of each connection of the copy, in KiB.
+constexpr int CacheKiB = 128;
 
 Result failed(int number, const QString &reason, const QString &detail)
 {
@@ -53,9 +62,11 @@ Result fromCode(int code, sqlite3 *db, const QString &target)
     }
 }
 
-// The first problem the integrity check finds in the copy; empty when it is whole.
-QString damage(sqlite3 *db)
+// The first problem the integrity check finds in the copy; empty when it is whole. `interrupted` tells a check
+// given up by the progress handler.
+QString damage(sqlite3 *db, bool &interrupted)
 {
+    interrupted = false;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(db));
@@ -63,16 +74,34 @@ QString damage(sqlite3 *db)
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         const QString said = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        if (said != QLatin1String("ok"))
-            problem = said;
+        if (said != QLatin1String("ok")) {
+            // The finding without the line that names the schema heading it.
+            QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("*** in database")); });
+            problem = lines.isEmpty() ? said : lines.first();
+        }
     } else {
+        interrupted = (rc & 0xff) == SQLITE_INTERRUPT;
         problem = QString::fromUtf8(sqlite3_errmsg(db));
     }
     sqlite3_finalize(stmt);
     return problem;
 }
 
-Result copyInto(const QString &source, const QString &made)
+void configure(sqlite3 *db, const char *more = nullptr)
+{
+    const QByteArray cache = "PRAGMA cache_size=-" + QByteArray::number(CacheKiB);
+    sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
+    if (more)
+        sqlite3_exec(db, more, nullptr, nullptr, nullptr);
+}
+
+Result givenUp()
+{
+    return failed(CopyGivenUp, QStringLiteral("копирование прервано."), QStringLiteral("given up"));
+}
+
+Result copyInto(const QString &source, const QString &made, const Pace &pace)
 {
     Handle from, to;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
@@ -81,38 +110,62 @@ Result copyInto(const QString &source, const QString &made)
             QStringLiteral("файл базы данных %1 не открывается (%2).")
                 .arg(databasefile::nativePath(source), QString::fromUtf8(sqlite3_errstr(rc))),
             QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_busy_timeout(from.db, BusyWaitMs);
+    const bool paced = bool(pace.goOn);
+    sqlite3_busy_timeout(from.db, paced ? PacedBusyWaitMs : BusyWaitMs);
+    configure(from.db);
     rc = sqlite3_open_v2(
         QFile::encodeName(made).constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         return fromCode(rc, to.db, made);
+    // The copy takes its name only once it is whole and checked: a crash leaves a part that the next copy removes,
+    // so that it needs no journal of its own.
+    configure(to.db, "PRAGMA journal_mode=OFF");
     sqlite3_backup *copy = sqlite3_backup_init(to.db, "main", from.db, "main");
     if (!copy)
         return fromCode(sqlite3_errcode(to.db), to.db, made);
-    // A few megabytes a step, the file's lock let go between steps, so that other workstations' commits do not
-    // wait for the whole copy. A commit by anyone else between two steps makes the copy start again, so what is
-    // written is still the file at one moment; after a few such restarts the rest goes in one step.
-    constexpr int PagesPerStep = 1024;
+    // An unpaced copy (the administrator's) that others' commits start again a few times takes the rest in one
+    // step, so that it ends; a paced one never holds the file that long.
     constexpr int RestartsBeforeOneStep = 4;
     int restarts = 0;
     int left = -1;
-    do {
-        rc = sqlite3_backup_step(copy, restarts < RestartsBeforeOneStep ? PagesPerStep : -1);
+    bool stopped = false;
+    for (;;) {
+        rc = sqlite3_backup_step(copy, paced || restarts < RestartsBeforeOneStep ? PagesPerStep : -1);
         const int remaining = sqlite3_backup_remaining(copy);
         if (left >= 0 && remaining > left)
             ++restarts;
         left = remaining;
-        if (rc == SQLITE_OK)
-            sqlite3_sleep(5);
-    } while (rc == SQLITE_OK);
+        const int primary = rc & 0xff;
+        const bool held = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        if (rc != SQLITE_OK && !(paced && held))
+            break;
+        if (paced && !pace.goOn()) {
+            stopped = true;
+            break;
+        }
+        sqlite3_sleep(5);
+    }
     const int finished = sqlite3_backup_finish(copy);
+    if (stopped)
+        return givenUp();
     if (rc != SQLITE_DONE)
         return fromCode(rc, rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? from.db : to.db, made);
     if (finished != SQLITE_OK)
         return fromCode(finished, to.db, made);
-    if (const QString problem = damage(to.db); !problem.isEmpty())
-        return failed(
-            GeneralFailure, QStringLiteral("копия не прошла проверку целостности (%1).").arg(problem), problem);
+    sqlite3_close_v2(from.db);
+    from.db = nullptr;
+    if (paced) {
+        // The check of a large copy takes a while: it is given up as the copy would be.
+        sqlite3_progress_handler(
+            to.db, 100000, [](void *goOn) { return (*static_cast<const std::function<bool()> *>(goOn))() ? 0 : 1; },
+            const_cast<void *>(static_cast<const void *>(&pace.goOn)));
+    }
+    bool interrupted = false;
+    if (const QString problem = damage(to.db, interrupted); !problem.isEmpty()) {
+        if (interrupted)
+            return givenUp();
+        return failed(FileDamaged, QStringLiteral("копия не прошла проверку целостности (%1).").arg(problem), problem);
+    }
     return Result::success();
 }
 
@@ -123,11 +176,11 @@ QString dailyName(const QDate &day)
     return QStringLiteral("virando-%1.db").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-Result copyFile(const QString &source, const QString &target)
+Result copyFile(const QString &source, const QString &target, const Pace &pace)
 {
     const QString made = target + QStringLiteral(".part");
     QFile::remove(made);
-    Result r = copyInto(source, made);
+    Result r = copyInto(source, made, pace);
     if (r && QFile::exists(target) && !QFile::remove(target))
         r = failed(FileReadOnly,
             QStringLiteral("прежний файл %1 нельзя заменить.").arg(databasefile::nativePath(target)), target);
@@ -139,7 +192,7 @@ Result copyFile(const QString &source, const QString &target)
     return r;
 }
 
-Result daily(const QString &source, const QString &folder, const QDate &today, int kept, bool *made)
+Result daily(const QString &source, const QString &folder, const QDate &today, int kept, bool *made, const Pace &pace)
 {
     if (made)
         *made = false;
@@ -149,7 +202,7 @@ Result daily(const QString &source, const QString &folder, const QDate &today, i
             FileReadOnly, QStringLiteral("папку %1 нельзя создать.").arg(databasefile::nativePath(folder)), folder);
     const QString target = dir.filePath(dailyName(today));
     if (!QFile::exists(target)) {
-        if (Result r = copyFile(source, target); !r)
+        if (Result r = copyFile(source, target, pace); !r)
             return r;
         if (made)
             *made = true;

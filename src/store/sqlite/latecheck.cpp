@@ -1,24 +1,24 @@
-// The integrity check after the opening: table by table on a read-only connection of its own, letting go of
-// the file whenever this program writes, and the commit hook that keeps a damaged file from being written.
+// The integrity check after the opening: the file's copy in steps, checked, on connections of its own, giving
+// way whenever this program writes, and the commit hook that keeps a damaged file from being written.
 #include "store/sqlite/latecheck.h"
 
-#include <QByteArray>
+#include "store/backup.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
-#include <chrono>
 #include <sqlite3.h>
-#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace store::sqlite {
 
-namespace {
-
-// How long the check waits before it tries again a file that another program holds.
-constexpr auto HeldRetry = std::chrono::milliseconds(200);
-
-} // namespace
-
-LateCheck::LateCheck(QString path) : m_path(std::move(path))
+LateCheck::LateCheck(QString path, std::optional<DailyCopy> daily) : m_path(std::move(path)), m_daily(std::move(daily))
 {
 }
 
@@ -33,7 +33,7 @@ LateCheck::~LateCheck()
         m_thread.join();
 }
 
-void LateCheck::start(std::function<void(const QString &problem)> ended)
+void LateCheck::start(std::function<void(const Result &copied)> ended)
 {
     m_ended = std::move(ended);
     m_thread = std::thread([this] { run(); });
@@ -65,12 +65,6 @@ int LateCheck::onCommit(void *self)
     return static_cast<LateCheck *>(self)->m_damaged.load() ? 1 : 0;
 }
 
-int LateCheck::onProgress(void *self)
-{
-    auto *check = static_cast<LateCheck *>(self);
-    return check->m_stop.load() || check->m_writes.load() > 0 ? 1 : 0;
-}
-
 QString LateCheck::findings(const QString &first, bool firstOnly)
 {
     QStringList lines = first.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -80,98 +74,40 @@ QString LateCheck::findings(const QString &first, bool firstOnly)
     return firstOnly ? lines.first() : lines.join(QLatin1Char(' '));
 }
 
-void LateCheck::run()
+bool LateCheck::goOn()
 {
-    ::sqlite3 *db = nullptr;
-    QString problem;
-    bool whole = true;
-    if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return; // the file opened a moment ago: what keeps it from opening now is no damage to report
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_progress_handler(db, 1000, &LateCheck::onProgress, this);
-
-    // The tables in the order of their pages; the schema's own pages were checked at the opening.
-    std::vector<QByteArray> tables;
-    for (;;) {
-        tables.clear();
-        sqlite3_stmt *list = nullptr;
-        int rc = sqlite3_prepare_v2(
-            db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rootpage", -1, &list, nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(list)) == SQLITE_ROW)
-                tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
-        }
-        sqlite3_finalize(list);
-        if (rc == SQLITE_DONE)
-            break;
-        if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-            problem = QString::fromUtf8(sqlite3_errmsg(db));
-            whole = false;
-            break;
-        }
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, HeldRetry, [this] { return m_stop.load(); });
-        if (m_stop) {
-            sqlite3_close(db);
-            return;
-        }
-    }
-    for (const QByteArray &table : tables) {
-        if (!whole)
-            break;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_stop.load() || m_writes.load() == 0; });
-            }
-            if (m_stop) {
-                sqlite3_close(db);
-                return;
-            }
-            if (checkTable(db, table, problem))
-                break;
-            if (m_writes.load() == 0) {
-                // Another program holds the file: tried again after a while.
-                std::unique_lock lock(m_mutex);
-                m_changed.wait_for(lock, HeldRetry, [this] { return m_stop.load(); });
-            }
-        }
-        whole = problem.isEmpty();
-    }
-    sqlite3_close(db);
-    if (!whole)
-        m_damaged = true;
-    if (m_ended)
-        m_ended(problem);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_stop.load() || m_writes.load() == 0; });
+    return !m_stop.load();
 }
 
-bool LateCheck::checkTable(::sqlite3 *db, const QByteArray &table, QString &problem)
+void LateCheck::run()
 {
-    QByteArray name = table;
-    name.replace('"', "\"\"");
-    const QByteArray statement = "PRAGMA quick_check(\"" + name + "\")";
-    sqlite3_stmt *check = nullptr;
-    int rc = sqlite3_prepare_v2(db, statement.constData(), -1, &check, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(check);
-        if (rc == SQLITE_ROW) {
-            const QString first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-            // A table's check gives up to a hundred findings: the first is told, as the opening's check tells it.
-            if (first != QLatin1String("ok"))
-                problem = findings(first, true);
-            rc = SQLITE_OK;
-        }
+    backup::Pace pace;
+    pace.goOn = [this] { return goOn(); };
+    Result copied;
+    if (m_daily) {
+        copied = backup::daily(m_path, m_daily->folder, m_daily->today, m_daily->kept, nullptr, pace);
+    } else {
+        static QAtomicInt scratchCounter;
+        const QString scratch = QDir(QDir::tempPath())
+                                    .filePath(QStringLiteral("virando-check-%1-%2.db")
+                                                  .arg(QCoreApplication::applicationPid())
+                                                  .arg(scratchCounter.fetchAndAddRelaxed(1)));
+        copied = backup::copyFile(m_path, scratch, pace);
+        QFile::remove(scratch);
     }
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        problem = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(check);
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || !problem.isEmpty())
-        return true;
-    // Interrupted for a write, or the file held by another program.
-    return primary != SQLITE_INTERRUPT && primary != SQLITE_BUSY && primary != SQLITE_LOCKED;
+#ifdef __GLIBC__
+    // What the copy's connections held goes back to the system: the thread's own heap would keep it otherwise,
+    // out of reach of the rest of the program.
+    malloc_trim(0);
+#endif
+    if (copied.number == backup::CopyGivenUp)
+        return;
+    if (copied.number == FileDamaged)
+        m_damaged = true;
+    if (m_ended)
+        m_ended(copied);
 }
 
 } // namespace store::sqlite

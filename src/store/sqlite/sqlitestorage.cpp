@@ -82,7 +82,8 @@ SqliteStorage::SqliteStorage(const QString &path, const DatabaseOptions &options
         tried.start();
         try {
             open();
-            if (m_checkLater)
+            // A file that is not written has nothing new to keep in a copy.
+            if (m_readOnlyReason.isEmpty() && (m_checkLater || options.dailyCopy))
                 startLateCheck(options);
             return;
         } catch (const Error &error) {
@@ -265,29 +266,39 @@ QString SqliteStorage::readOnlyReason() const
 void SqliteStorage::startLateCheck(const DatabaseOptions &options)
 {
     m_checked = options.checked;
+    m_copyFailed = options.copyFailed;
     m_teller = std::make_unique<QObject>();
-    m_check = std::make_unique<LateCheck>(m_path);
+    m_check = std::make_unique<LateCheck>(m_path, options.dailyCopy);
     m_check->guard(sql::handleOf(connection()));
     m_made << m_connectionName;
     QObject *teller = m_teller.get();
-    // The check's thread ends before the teller goes: what it posts either arrives or is dropped with it.
-    m_check->start([this, teller](const QString &problem) {
-        if (!problem.isEmpty()) {
-            std::lock_guard lock(m_lateMutex);
-            m_lateReason = damagedReason(problem);
-        }
-        QMetaObject::invokeMethod(
-            teller, [this, problem] { lateCheckEnded(problem); }, Qt::QueuedConnection);
-    });
+    // Begun at the next turn of the opening thread's event loop, once the start has shown its window: the copy
+    // reads the whole file and need not compete with the start's own reads. The check's thread ends before the
+    // teller goes: what it posts either arrives or is dropped with it.
+    QMetaObject::invokeMethod(
+        teller,
+        [this, teller] {
+            m_check->start([this, teller](const Result &copied) {
+                if (copied.number == FileDamaged) {
+                    std::lock_guard lock(m_lateMutex);
+                    m_lateReason = damagedReason(copied.detail);
+                }
+                QMetaObject::invokeMethod(
+                    teller, [this, copied] { lateCheckEnded(copied); }, Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
-void SqliteStorage::lateCheckEnded(const QString &problem)
+void SqliteStorage::lateCheckEnded(const Result &copied)
 {
-    if (!problem.isEmpty() && !m_connectionName.isEmpty()) {
+    if (copied.number == FileDamaged && !m_connectionName.isEmpty()) {
         // The storage's own connection refuses every write by itself, as one opened read-only would.
         QSqlDatabase db = connection();
         QSqlQuery only(db);
         sql::run(only, QStringLiteral("PRAGMA query_only=1"));
+    } else if (!copied.ok() && m_copyFailed) {
+        m_copyFailed(copied);
     }
     if (m_checked)
         m_checked(readOnlyReason());

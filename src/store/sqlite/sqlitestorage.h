@@ -24,12 +24,11 @@ public:
     // Opens (creating when missing) the file with a rollback journal and synchronous=FULL. A file that another
     // program holds is tried again for options.openWaitMs, then fails with FileInUse. A file that cannot be
     // written, or that the integrity check finds damaged, opens read-only; a large file is checked whole after
-    // the opening (see DatabaseOptions::checkWholeAtOpeningBytes), and turns read-only when that check finds
-    // damage: from then on no connection of the storage commits. A missing file is made under a name
-    // of its own, given to options.prepareNew as a Database, and only then put in its place.
-    // Every store::Error it throws carries a message for the user (the technical reason in its detail), and
-    // nothing has been written then: a file that is no database, or that cannot be made, keeps its bytes or
-    // is not left behind.
+    // the opening on a copy (see DatabaseOptions::checkWholeAtOpeningBytes and dailyCopy), and turns read-only
+    // when that check finds damage: from then on no connection of the storage commits. A missing file is made under a
+    // name of its own, given to options.prepareNew as a Database, and only then put in its place. Every store::Error it
+    // throws carries a message for the user (the technical reason in its detail), and nothing has been written then: a
+    // file that is no database, or that cannot be made, keeps its bytes or is not left behind.
     SqliteStorage(const QString &path, const DatabaseOptions &options);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage &) = delete;
@@ -73,10 +72,10 @@ private:
     static QString damage(QSqlDatabase &db, const QString &table = {});
     // The read-only reason of a file found damaged.
     QString damagedReason(const QString &problem) const;
-    // Starts the check of the whole file after the opening.
+    // Starts the check of the whole file after the opening, on the day's copy when the options name one.
     void startLateCheck(const DatabaseOptions &options);
-    // In the opening's thread: the check after the opening has ended.
-    void lateCheckEnded(const QString &problem);
+    // In the opening's thread: the check after the opening, or the day's copy, has ended.
+    void lateCheckEnded(const Result &copied);
 
     QString m_path;
     int m_busyTimeoutMs;
@@ -87,6 +86,7 @@ private:
     bool m_heldInWal = false;
     std::unique_ptr<QObject> m_teller; // in the opening's thread: the late check's end is told there
     std::function<void(const QString &)> m_checked;
+    std::function<void(const Result &)> m_copyFailed;
     std::function<void(const QString &)> m_widening;
     std::function<void()> m_wideningGoesOn;
     bool m_quickWidening = true;

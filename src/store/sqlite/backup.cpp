@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace store::backup {
@@ -132,9 +133,21 @@ Result copyInto(const QString &source, const QString &made, const Pace &pace)
     for (;;) {
         rc = sqlite3_backup_step(copy, paced || restarts < RestartsBeforeOneStep ? PagesPerStep : -1);
         const int remaining = sqlite3_backup_remaining(copy);
-        if (left >= 0 && remaining > left)
+        const bool restarted = left >= 0 && remaining > left;
+        if (restarted)
             ++restarts;
         left = remaining;
+        if (paced && restarted) {
+            // Started again by someone's commit: a busy file is read again only after a rest that grows with each
+            // restart, so that the copy does not keep the disk busy while the department works.
+            const int restMs = std::min(250 << std::min(restarts, 7), 30000);
+            for (int rested = 0; rested < restMs && !stopped; rested += 100) {
+                sqlite3_sleep(100);
+                stopped = !pace.goOn();
+            }
+            if (stopped)
+                break;
+        }
         const int primary = rc & 0xff;
         const bool held = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
         if (rc != SQLITE_OK && !(paced && held))

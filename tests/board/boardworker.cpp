@@ -86,7 +86,7 @@ struct KillPoint
             std::fprintf(stderr, "%d: %s\n", seen, statement.left(160).constData());
         if (seen == k)
             std::raise(SIGKILL);
-        if (statement.startsWith("COMMIT"))
+        if (statement.endsWith("COMMIT"))
             commit = seen;
     }
 };

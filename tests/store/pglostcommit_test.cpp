@@ -78,7 +78,7 @@ TEST_P(PgLostCommit, TheServerSaysWhetherTheCommitStoodAndNothingIsStoredTwice)
         return true;
     });
     engine.connection().setWatch([&](const QString &sql, bool) {
-        if (c.loss == Loss::CutBeforeCommit && sql == QLatin1String("COMMIT") && !cut) {
+        if (c.loss == Loss::CutBeforeCommit && sql.endsWith(QLatin1String("COMMIT")) && !cut) {
             cut = true;
             engine.connection().cut();
         }

@@ -16,8 +16,12 @@ Result PgEngine::endTransaction()
         countOwnCommit();
         return Result::success();
     }
-    if (s.number != ServerNotReached || txid == 0)
+    if (s.number != ServerNotReached || txid == 0) {
+        // A deferred command that failed kept COMMIT from running: the transaction is ended here.
+        if (m_db->inTransaction())
+            m_db->rollback();
         return s.result();
+    }
     // The connection went after COMMIT was sent: the transaction may have committed, its reply lost on the way.
     // The connection is done with; the server is asked on a new one.
     m_db->close();

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace store::pg {
 
@@ -141,6 +142,7 @@ void Connection::close()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_prepared.clear();
+    m_deferred.clear();
 }
 
 Status Connection::connectionFailure(const QString &statement) const
@@ -180,9 +182,13 @@ Status Connection::command(const QString &sql, Rows *rows)
 {
     if (!m_conn)
         return connectionFailure(sql);
+    // The deferred commands go first, in the same text: one round trip.
+    const QString text
+        = m_deferred.isEmpty() ? sql : m_deferred.join(QStringLiteral("; ")) + QStringLiteral("; ") + sql;
+    m_deferred.clear();
     if (m_watch)
-        m_watch(sql, false);
-    if (!PQsendQuery(m_conn, sql.toUtf8().constData()))
+        m_watch(text, false);
+    if (!PQsendQuery(m_conn, text.toUtf8().constData()))
         return connectionFailure(sql);
     const bool loseReply = m_loseReply && m_loseReply(sql);
     // As PQexec: every result read to the end; the first failure is kept, else the last result.
@@ -266,6 +272,8 @@ Status Connection::runPrepared(const QString &sql, const QVariantList &params, R
     if (kept != m_prepared.constEnd()) {
         name = *kept;
     } else {
+        if (const Status flushed = flushDeferred(); !flushed)
+            return flushed;
         name = "s" + QByteArray::number(++m_preparedMade);
         if (m_watch)
             m_watch(sql, true);
@@ -277,6 +285,8 @@ Status Connection::runPrepared(const QString &sql, const QVariantList &params, R
             return s;
         m_prepared.insert(key, name);
     }
+    if (!m_deferred.isEmpty())
+        return runPipelined(name, b.data, sql, rows);
     if (m_watch)
         m_watch(sql, false);
     PGresult *result = PQexecPrepared(m_conn, name.constData(), int(b.data.size()), b.data.data(), nullptr, nullptr, 0);
@@ -295,10 +305,67 @@ Status Connection::runPrepared(const QString &sql, const QVariantList &params, R
     return s;
 }
 
+Status Connection::flushDeferred()
+{
+    if (m_deferred.isEmpty())
+        return {};
+    const QString text = m_deferred.join(QStringLiteral("; "));
+    m_deferred.clear();
+    return command(text);
+}
+
+Status Connection::runPipelined(
+    const QByteArray &name, const std::vector<const char *> &data, const QString &sql, Rows *rows)
+{
+    const QStringList deferred = std::exchange(m_deferred, {});
+    if (m_watch)
+        m_watch(deferred.join(QStringLiteral("; ")) + QStringLiteral("; ") + sql, false);
+    if (!PQenterPipelineMode(m_conn))
+        return connectionFailure(sql);
+    bool sent = true;
+    for (const QString &command : deferred)
+        sent
+            = sent && PQsendQueryParams(m_conn, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQsendQueryPrepared(m_conn, name.constData(), int(data.size()), data.data(), nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(m_conn);
+    Status s;
+    bool failed = false;
+    // Each statement's results end with a null; the sync's result ends the round trip.
+    for (qsizetype i = 0; sent && i <= deferred.size(); ++i) {
+        const QString &statement = i < deferred.size() ? deferred.at(i) : sql;
+        while (PGresult *result = PQgetResult(m_conn)) {
+            const ExecStatusType code = PQresultStatus(result);
+            if (!failed && code != PGRES_PIPELINE_ABORTED) {
+                s = statusOf(result, statement);
+                failed = !s;
+                if (!failed && rows && i == deferred.size()) {
+                    rows->m_result.reset(result);
+                    continue;
+                }
+            }
+            PQclear(result);
+        }
+    }
+    bool synced = false;
+    while (sent && !synced) {
+        PGresult *result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+    }
+    PQexitPipelineMode(m_conn);
+    if (!sent || !synced)
+        return failed ? s : connectionFailure(sql);
+    return s;
+}
+
 Status Connection::queryOnce(const QString &sql, const QVariantList &params, Rows *rows)
 {
     if (!m_conn)
         return connectionFailure(sql);
+    if (const Status flushed = flushDeferred(); !flushed)
+        return flushed;
     const Bound b = bound(sql, params);
     if (m_watch)
         m_watch(sql, false);

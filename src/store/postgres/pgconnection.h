@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -124,6 +125,12 @@ public:
     // its next read or write.
     void cut();
 
+    // A command of the open transaction whose reply nobody waits for (SAVEPOINT, RELEASE): it goes to the server
+    // in the round trip of the next statement, before it. Its failure is that statement's.
+    void defer(const QString &sql) { m_deferred.append(sql); }
+    // Forgets the deferred commands: the transaction is ended or rolled back whole.
+    void dropDeferred() { m_deferred.clear(); }
+
     Status begin();
     Status commit();
     Status rollback();
@@ -165,6 +172,10 @@ private:
     Status statusOf(pg_result *result, const QString &statement) const;
     Status connectionFailure(const QString &statement) const;
     Status runPrepared(const QString &sql, const QVariantList &params, Rows *rows, bool retried);
+    // Sends the deferred commands with a prepared statement, in one round trip (libpq's pipeline mode).
+    Status runPipelined(const QByteArray &name, const std::vector<const char *> &data, const QString &sql, Rows *rows);
+    // Sends the deferred commands on their own.
+    Status flushDeferred();
 
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;
@@ -174,6 +185,7 @@ private:
     qint64 m_preparedMade = 0;
     Watch m_watch;
     LoseReply m_loseReply;
+    QStringList m_deferred;
 };
 
 } // namespace store::pg

@@ -224,6 +224,7 @@ Result PgEngine::rollback()
     m_savepoints.clear();
     m_implicit = false;
     m_writing = false;
+    m_db->dropDeferred();
     return command(QStringLiteral("ROLLBACK"));
 }
 
@@ -237,11 +238,15 @@ Result PgEngine::savepoint(const QString &name)
         if (const Result settled = settleUnresolved(); !settled)
             return settled;
     }
+    if (!begin) {
+        // Inside a transaction it goes with the next statement: a round trip less.
+        m_db->defer(QStringLiteral("SAVEPOINT ") + savepointName(name));
+        m_savepoints.append(name);
+        return Result::success();
+    }
     Rows rows;
     const Status s
-        = m_db->command(begin ? QStringLiteral("BEGIN; SAVEPOINT %1; SELECT txid_current()").arg(savepointName(name))
-                              : QStringLiteral("SAVEPOINT ") + savepointName(name),
-            &rows);
+        = m_db->command(QStringLiteral("BEGIN; SAVEPOINT %1; SELECT txid_current()").arg(savepointName(name)), &rows);
     if (!s) {
         if (begin && m_db->inTransaction())
             m_db->rollback();
@@ -260,9 +265,9 @@ Result PgEngine::savepoint(const QString &name)
 
 Result PgEngine::release(const QString &name)
 {
-    const Result r = command(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(name));
-    if (!r)
-        return r;
+    // It goes with the next statement, COMMIT most often.
+    m_db->defer(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(name));
+    const Result r = Result::success();
     const qsizetype at = m_savepoints.lastIndexOf(name);
     if (at >= 0)
         m_savepoints.erase(m_savepoints.begin() + at, m_savepoints.end());
@@ -276,6 +281,9 @@ Result PgEngine::release(const QString &name)
 
 Result PgEngine::rollbackTo(const QString &name)
 {
+    // In a failed transaction the deferred commands could not run, and would keep the rollback from running.
+    if (m_db->transactionFailed())
+        m_db->dropDeferred();
     const Result r = command(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(name));
     if (r) {
         const qsizetype at = m_savepoints.lastIndexOf(name);

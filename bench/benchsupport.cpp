@@ -58,8 +58,10 @@ void StatementCount::heard(const char *statement)
         = [statement](const char *word) { return strncasecmp(statement, word, std::strlen(word)) == 0; };
     // The write transaction runs from BEGIN to its COMMIT or ROLLBACK; savepoints nest inside it.
     const bool begins = startsWith("BEGIN");
-    const bool ends
-        = startsWith("COMMIT") || startsWith("END") || (startsWith("ROLLBACK") && !strcasestr(statement, " TO "));
+    // On a server the savepoints' releases go in COMMIT's round trip, before it.
+    const QByteArray text = QByteArray(statement).trimmed();
+    const bool ends = startsWith("COMMIT") || text.endsWith("; COMMIT") || startsWith("END")
+        || (startsWith("ROLLBACK") && !strcasestr(statement, " TO "));
     ++total;
     if (m_inWrite || begins)
         ++inTransaction;

@@ -42,7 +42,8 @@ struct KillPoint
         if (seen == 0 && !statement.startsWith("BEGIN"))
             return;
         ++seen;
-        if (statement.startsWith("COMMIT"))
+        // On a server the savepoints' releases go in COMMIT's round trip, before it.
+        if (statement.endsWith("COMMIT"))
             lastCommit = seen;
         if (seen != k)
             return;

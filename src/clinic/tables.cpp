@@ -34,7 +34,7 @@ qint64 codeOf(const QVariant &value)
 
 QList<store::TableDef> tableDefs()
 {
-    return {
+    QList<store::TableDef> defs {
         make(table::doctors, {FieldDef::integer("code"), FieldDef::text("name", kDoctorNameWidth)}, true),
         make(table::procedures,
             {FieldDef::integer("code"), FieldDef::text("name", kProcedureNameWidth),
@@ -70,6 +70,18 @@ QList<store::TableDef> tableDefs()
                 {QStringLiteral("schedule_executor_dt"), {"execcode", "dt"}},
                 {QStringLiteral("schedule_patient_dt"), {"patcode", "dt"}}}),
     };
+    // The journal finds a guest's changes by the guest's code, and a board cell's by its pair and start, also
+    // for rows that are gone.
+    for (store::TableDef &def : defs) {
+        if (def.name == table::patients)
+            def.journalKeys = {{QStringLiteral("code")}};
+        else if (def.name == table::patients_procedures || def.name == table::patients_doctors)
+            def.journalKeys = {{QStringLiteral("patcode")}};
+        else if (def.name == table::schedule)
+            def.journalKeys = {{QStringLiteral("patcode")},
+                {QStringLiteral("execcode"), QStringLiteral("proccode"), QStringLiteral("dt")}};
+    }
+    return defs;
 }
 
 void defineTables(store::Database &database)

@@ -20,7 +20,9 @@ enum Field
     TableName,
     Record,
     Action,
-    Fields
+    Fields,
+    Key1,
+    Key2
 };
 
 TableDef makeTable()
@@ -30,9 +32,12 @@ TableDef makeTable()
     t.fields = {FieldDef::dateTime(QStringLiteral("at")), FieldDef::text(QStringLiteral("login"), 0),
         FieldDef::text(QStringLiteral("workstation"), 0), FieldDef::text(QStringLiteral("tablename"), 0),
         FieldDef::integer(QStringLiteral("record")), FieldDef::text(QStringLiteral("action"), 0),
-        FieldDef::text(QStringLiteral("fields"), 0)};
+        FieldDef::text(QStringLiteral("fields"), 0), FieldDef::text(QStringLiteral("key1"), 0),
+        FieldDef::text(QStringLiteral("key2"), 0)};
     t.indexes = {{QStringLiteral("store_journal_row"), {QStringLiteral("tablename"), QStringLiteral("record")}, false},
-        {QStringLiteral("store_journal_at"), {QStringLiteral("at")}, false}};
+        {QStringLiteral("store_journal_at"), {QStringLiteral("at")}, false},
+        {QStringLiteral("store_journal_key1"), {QStringLiteral("tablename"), QStringLiteral("key1")}, false},
+        {QStringLiteral("store_journal_key2"), {QStringLiteral("tablename"), QStringLiteral("key2")}, false}};
     t.logged = false;
     return t;
 }
@@ -150,6 +155,45 @@ QVector<JournalEntry> ChangeJournal::entries(Engine &engine, const QString &tabl
         for (int i = 0; i < count; ++i)
             values << rows->value(i, nullptr);
         out.append(entryOf(values));
+        out.last().id = rows->identity();
+    }
+    return out;
+}
+
+QString ChangeJournal::keyText(const QVariantList &keyValues)
+{
+    QStringList parts;
+    for (const QVariant &v : keyValues)
+        parts << (v.isNull() ? QString() : v.toString());
+    return parts.join(QLatin1Char('|'));
+}
+
+QString ChangeJournal::keyOf(const TableDef &def, int group, const QVariantList &stored)
+{
+    if (group < 0 || group >= def.journalKeys.size())
+        return {};
+    QVariantList values;
+    for (const QString &field : def.journalKeys.at(group))
+        values << stored.value(def.fieldIndex(field));
+    return keyText(values);
+}
+
+QVector<JournalEntry> ChangeJournal::entriesOfKey(Engine &engine, const QString &table, int group, const QString &key)
+{
+    StoredBounds bounds;
+    bounds.fields = {TableName, group == 0 ? Key1 : Key2};
+    bounds.equal = {table, key};
+    const std::unique_ptr<TableStore> store = engine.table(ChangeJournal::table(), TableScope::Stored);
+    const std::unique_ptr<StoredRows> rows = store->read(&bounds);
+    const int count = int(ChangeJournal::table().fields.size());
+    QVector<JournalEntry> out;
+    while (rows->next()) {
+        QVector<QVariant> values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values << rows->value(i, nullptr);
+        out.append(entryOf(values));
+        out.last().id = rows->identity();
     }
     return out;
 }
@@ -162,13 +206,29 @@ void ChangeJournal::begin()
 
 Result ChangeJournal::write(const QString &table, RowId row, JournalAction action, const QVector<JournalField> &fields)
 {
+    return insertEntry(table, row, action, fields, QVariant(), QVariant());
+}
+
+Result ChangeJournal::write(const TableDef &def, RowId row, JournalAction action, const QVector<JournalField> &fields,
+    const QVariantList &rowStored)
+{
+    const auto key = [&](int group) {
+        return group < def.journalKeys.size() ? QVariant(keyOf(def, group, rowStored)) : QVariant();
+    };
+    return insertEntry(def.name, row, action, fields, key(0), key(1));
+}
+
+Result ChangeJournal::insertEntry(const QString &table, RowId row, JournalAction action,
+    const QVector<JournalField> &fields, const QVariant &key1, const QVariant &key2)
+{
     if (!m_store) {
         m_writer = m_engine.writer();
         m_store = m_engine.table(ChangeJournal::table(), TableScope::Stored);
     }
     if (m_at.isEmpty())
         begin();
-    m_pending.append({m_at, m_writer.login, m_writer.workstation, table, row, actionName(action), fieldsText(fields)});
+    m_pending.append(
+        {m_at, m_writer.login, m_writer.workstation, table, row, actionName(action), fieldsText(fields), key1, key2});
     return Result::success();
 }
 

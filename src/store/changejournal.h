@@ -31,6 +31,7 @@ struct JournalField
 
 struct JournalEntry
 {
+    RowId id = 0; // the entry's own identity: entries of one commit share `at` and follow it
     QDateTime at;
     Writer writer;
     QString table;
@@ -59,11 +60,23 @@ public:
     ChangeJournal(const ChangeJournal &) = delete;
     ChangeJournal &operator=(const ChangeJournal &) = delete;
 
+    // The text of a row's key group `group` (0 or 1 of its table's journalKeys) from the row's stored values in
+    // field order; empty when the table has no such group.
+    static QString keyOf(const TableDef &def, int group, const QVariantList &stored);
+    // The same from the key fields' stored values alone, in the group's order.
+    static QString keyText(const QVariantList &keyValues);
+    // The entries of a table whose key group `group` holds `key`, in the order they were written: a range of
+    // the journal's index of that group, whatever the journal's size.
+    static QVector<JournalEntry> entriesOfKey(Engine &engine, const QString &table, int group, const QString &key);
+
     // Starts the entries of one commit: they all take this moment. Entries of an earlier commit that were not
     // written are dropped.
     void begin();
     // Adds the entry of one row to the commit's.
     Result write(const QString &table, RowId row, JournalAction action, const QVector<JournalField> &fields);
+    // The same with the row's key groups, from its stored values after the change (before it, for a deletion).
+    Result write(const TableDef &def, RowId row, JournalAction action, const QVector<JournalField> &fields,
+        const QVariantList &rowStored);
     // Writes the commit's entries inside its open transaction, in as few statements as the engine allows, so that
     // a commit of many rows costs the journal one statement or a few; a failure fails the commit.
     Result flush();
@@ -74,6 +87,9 @@ private:
     QVector<QVariantList> m_pending; // the commit's entries, in stored values, until flush()
     Writer m_writer;
     QString m_at;
+
+    Result insertEntry(const QString &table, RowId row, JournalAction action, const QVector<JournalField> &fields,
+        const QVariant &key1, const QVariant &key2);
 };
 
 } // namespace store

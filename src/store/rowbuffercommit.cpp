@@ -41,7 +41,7 @@ Result RowBuffer::writeRow(BufferedRow &row, Overwrite overwrite, TableReader &r
         fields.reserve(fieldCount());
         for (int i = 0; i < fieldCount(); ++i)
             fields.append({m_def.fields.at(i).name, QVariant(), stored.at(i)});
-        return journal->write(m_def.name, row.id, JournalAction::Insert, fields);
+        return journal->write(m_def, row.id, JournalAction::Insert, fields, stored);
     };
     // A stored value as it was: the stored text of one that reads as no value of its type.
     auto storedBefore = [&](const QVector<QVariant> &stored, int i) {
@@ -72,10 +72,13 @@ Result RowBuffer::writeRow(BufferedRow &row, Overwrite overwrite, TableReader &r
         if (!r || !journal)
             return r;
         QVector<JournalField> fields;
+        QVariantList last;
         fields.reserve(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i)
-            fields.append({m_def.fields.at(i).name, storedBefore(stored, i), QVariant()});
-        return journal->write(m_def.name, row.id, JournalAction::Delete, fields);
+        for (int i = 0; i < fieldCount(); ++i) {
+            last << storedBefore(stored, i);
+            fields.append({m_def.fields.at(i).name, last.last(), QVariant()});
+        }
+        return journal->write(m_def, row.id, JournalAction::Delete, fields, last);
     }
     if (!found)
         return insert(); // overwriting a row that another user removed stores it again
@@ -98,15 +101,19 @@ Result RowBuffer::writeRow(BufferedRow &row, Overwrite overwrite, TableReader &r
     if (!r || !journal)
         return r;
     QVector<JournalField> fields;
+    QVariantList now; // the row as stored after the update: what its keys are taken from
     for (int i = 0, k = 0; i < fieldCount(); ++i) {
-        if (written.at(i) != '1')
+        if (written.at(i) != '1') {
+            now << storedBefore(stored, i);
             continue;
+        }
         const QVariant &after = values.at(k++);
+        now << after;
         if (!unreadableLeft->contains(i) && sameValue(stored.at(i), row.values.at(i)))
             continue; // written, but to the value it held
         fields.append({m_def.fields.at(i).name, storedBefore(stored, i), after});
     }
-    return fields.isEmpty() ? r : journal->write(m_def.name, row.id, JournalAction::Update, fields);
+    return fields.isEmpty() ? r : journal->write(m_def, row.id, JournalAction::Update, fields, now);
 }
 
 Result RowBuffer::commit(const QVector<int> &rows, Overwrite overwrite, TableReader &reader, DataSession &session,

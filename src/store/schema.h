@@ -75,6 +75,9 @@ struct TableDef
     // False for the store's own bookkeeping (the journal of changes): kept out of the change log, nobody reads it
     // again after a commit.
     bool logged = true;
+    // The fields whose stored values name a row's owners in the journal of changes (at most two groups, each
+    // an index of the journal): the entries of a row that is gone are found by them, not by its identity.
+    QList<QStringList> journalKeys;
 
     int fieldIndex(const QString &field) const; // case-insensitive; -1 when missing
 };

@@ -139,7 +139,9 @@ TEST_F(LateCheckTest, AFileDamagedWhereTheOpeningDoesNotReadTurnsReadOnlyOnceThe
         parts.revert();
         const store::Result later = changePart(opened, "changed later");
         EXPECT_EQ(later.number, store::FileReadOnly) << "a session begun after the finding";
-        store::Cursor &added = early.open("items", "added");
+        // Ranged to no row: where the damage falls among the items' pages depends on what else the file holds.
+        store::Cursor &added
+            = early.open("items", store::StoredRange {"items_name", {"no such name"}, {}, {}}, "added");
         added.setBuffering(store::Buffering::OptimisticTable);
         EXPECT_THROW(added.append(), store::Error) << "not even a code is taken";
         EXPECT_THROW(store::Query(opened, "UPDATE parts SET label = 'raw'"), store::Error)

@@ -169,7 +169,8 @@ TEST_F(OpeningTest, ADamagedFileOpensReadOnlyAndIsNeverWritten)
         EXPECT_EQ(saved.number, store::FileReadOnly);
         EXPECT_EQ(saved.message, "База данных открыта только для чтения: изменения не сохраняются.");
         parts.revert();
-        store::Cursor &added = s.open("items", "added");
+        // Ranged to no row: where the damage falls among the items' pages depends on what else the file holds.
+        store::Cursor &added = s.open("items", store::StoredRange {"items_name", {"no such name"}, {}, {}}, "added");
         added.setBuffering(store::Buffering::OptimisticTable);
         EXPECT_THROW(added.append(), store::Error) << "not even a code is taken";
     }

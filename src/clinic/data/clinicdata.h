@@ -5,6 +5,7 @@
 // the store accepts: what is engine-specific (the order of storage) comes from the store.
 #pragma once
 
+#include "clinic/data/history.h"
 #include "clinic/data/records.h"
 #include "clinic/timerules.h"
 
@@ -91,6 +92,12 @@ public:
     // there is no bound). Nothing when the guests end before that place.
     std::optional<qint64> guestCodeAfter(std::optional<qint64> from, int offset) const;
     std::optional<qint64> guestCodeBefore(std::optional<qint64> to, int offset) const;
+
+    // The journal of changes (clinichistory.cpp), newest first, each a range of one of the journal's indexes.
+    // The guest's: the `patients` row, the bookings, the prescriptions and the doctors.
+    QList<HistoryEntry> patientHistory(int patcode) const;
+    // The board cell's: the bookings of the pair that start on the day at the slot time "HH:mm".
+    QList<HistoryEntry> cellHistory(int execcode, int proccode, const QDate &day, const QString &slot) const;
 
     // The printed sheets (clinicsheets.cpp).
     // The patient's name and voucher; nothing when there is no such patient.

@@ -5,6 +5,7 @@
 #include "board/bookingface.h"
 #include "board/countmodel.h"
 #include "board/frmschedule.h"
+#include "board/historywindow.h"
 #include "board/mysbcontmain.h"
 #include "board/pageframe.h"
 #include "clinic/globals.h"
@@ -64,6 +65,10 @@ void frmschedule::act(int button, int shift, const std::optional<Cell> &cell)
         return;
     if (button == 4 && shift == 0) {
         showCell(*cell);
+        return;
+    }
+    if (button == 4 && shift == 2) {
+        showHistory(*cell);
         return;
     }
     if (Tag.isEmpty())
@@ -190,6 +195,19 @@ void frmschedule::showCell(const Cell &cell)
             + (b.money ? QStringLiteral(" проц. платная") : QStringLiteral(" проц. бесплатная")) + QLatin1Char('\r');
     }
     framework::prompter().ask(text, QStringLiteral("Состояние ячейки"), framework::Buttons::Ok);
+}
+
+void frmschedule::showHistory(const Cell &cell)
+{
+    if (!showCellHistory(session().database(), cell.execcode, cell.proccode, cell.day, cell.slot, this))
+        return;
+    // A booking restored from the history was stored through the window's own session: the page's counts
+    // are read again from what is stored.
+    Page &page = m_pages[cell.page - 1];
+    page.countsVersion = -1;
+    const QList<QPair<int, int>> written = syncCounts(page);
+    page.counts->commit(store::Overwrite::Yes);
+    page.grid->model()->refreshCells(written);
 }
 
 void frmschedule::bookCell(const Cell &cell)

@@ -50,7 +50,7 @@ CountGrid::Press CountGrid::pressOfKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Delete:
         return ctrl ? Press {2, 2} : none ? Press {2, 0} : Press {};
     case Qt::Key_F3:
-        return none ? Press {4, 0} : Press {};
+        return ctrl ? Press {4, 2} : none ? Press {4, 0} : Press {};
     default:
         return {};
     }

@@ -55,13 +55,15 @@ QFont legendFont(QFont font, const QString &text, int boxWidth)
 } // namespace
 
 const QString frmschedule::Legend
-    = QStringLiteral("средняя кнопка мыши - состояние ячейки ********** левая кнопка - добавить ********** правая "
+    = QStringLiteral("средняя кнопка мыши - состояние ячейки ********** ctrl+средняя - история ячейки ********** левая "
+                     "кнопка - добавить ********** правая "
                      "кнопка - удалить ********** ctrl+левая - добавить во все ********** ctrl+правая - удалить из "
                      "всех");
 
 const QString frmschedule::KeyGuide = QStringLiteral(
     "Клавиши: стрелки, PgUp, PgDn, Home, End - выбор ячейки; Enter или пробел - добавить; Ctrl+Enter - "
-    "добавить во все; Delete - удалить; Ctrl+Delete - удалить из всех; F3 - состояние ячейки");
+    "добавить во все; Delete - удалить; Ctrl+Delete - удалить из всех; F3 - состояние ячейки; Ctrl+F3 - история "
+    "ячейки");
 
 frmschedule::frmschedule(std::optional<int> patcode, QWidget *parent)
     : kurform(QStringLiteral("frmschedule"), parent),

@@ -119,6 +119,7 @@ private:
     std::optional<QList<QPair<int, int>>> syncCells(const Page &page, const Touched &touched);
 
     void showCell(const Cell &cell);
+    void showHistory(const Cell &cell); // the cell's changes, from which a removed booking may be restored
     void bookCell(const Cell &cell);
     void bookSeries(const Cell &cell);
     void removeCell(const Cell &cell);

@@ -66,7 +66,8 @@ TEST_P(ConstructionOnEngines, FromTheMenuEveryPairHasAPageInOrderOfExecutorThenP
     EXPECT_EQ(b->Edit1()->objectName(), QStringLiteral("Edit1"));
     EXPECT_TRUE(b->Edit1()->isReadOnly());
     EXPECT_EQ(b->Edit1()->toPlainText(),
-        QStringLiteral("средняя кнопка мыши - состояние ячейки ********** левая кнопка - добавить ********** "
+        QStringLiteral("средняя кнопка мыши - состояние ячейки ********** ctrl+средняя - история ячейки ********** "
+                       "левая кнопка - добавить ********** "
                        "правая кнопка - удалить ********** ctrl+левая - добавить во все ********** "
                        "ctrl+правая - удалить из всех"));
     // Work tables of the board, in its own session.

@@ -55,7 +55,7 @@ TEST_F(BoardKeys, TheOpenedBoardHasTheFocusInItsGridWithTheCursorOnTheFirstCell)
     EXPECT_EQ(b->Edit1()->toolTip(),
         QStringLiteral("Клавиши: стрелки, PgUp, PgDn, Home, End - выбор ячейки; Enter или пробел - добавить; "
                        "Ctrl+Enter - добавить во все; Delete - удалить; Ctrl+Delete - удалить из всех; F3 - "
-                       "состояние ячейки"));
+                       "состояние ячейки; Ctrl+F3 - история ячейки"));
 }
 
 TEST_F(BoardKeys, TheCursorIsAFrameDrawnOnTheCurrentCellWhileTheGridHasTheFocus)

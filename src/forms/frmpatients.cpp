@@ -2,6 +2,7 @@
 // the calendars and the four buttons.
 #include "forms/frmpatients.h"
 
+#include "board/historywindow.h"
 #include "board/prelude.h"
 #include "board/registration.h"
 #include "clinic/collation.h"
@@ -117,6 +118,8 @@ frmpatients::frmpatients(QWidget *parent, int windowRows)
     cmdPatientSchedule = button(this, "cmdPatientSchedule", QStringLiteral("Расписание для пациента"));
     cmdLoad = button(this, "cmdLoad", QStringLiteral("Загруженность исполнителей"));
     cmdDoctors = button(this, "cmdDoctors", QStringLiteral("Доктора"));
+    cmdHistory = button(this, "cmdHistory", QStringLiteral("История"));
+    cmdHistory->setAccessibleName(QStringLiteral("История изменений пациента"));
 
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(10);
@@ -135,7 +138,7 @@ frmpatients::frmpatients(QWidget *parent, int windowRows)
     fields->setColumnStretch(2, 1);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdSchedule, cmdPatientSchedule, cmdLoad, cmdDoctors})
+    for (QPushButton *b : {cmdSchedule, cmdPatientSchedule, cmdLoad, cmdDoctors, cmdHistory})
         buttons->addWidget(b);
     buttons->addStretch();
 
@@ -151,7 +154,7 @@ frmpatients::frmpatients(QWidget *parent, int windowRows)
     // The record's fields in the order they are read, each calendar after its box; then the prescriptions
     // (one stop: the arrows move between the cells), then the form's buttons; the toolbar comes last.
     QWidget *order[] = {txtName, txtBegintime, cmdBeginCalendar, txtEndtime, cmdEndCalendar, cboPasstype, grdProcedures,
-        cmdSchedule, cmdPatientSchedule, cmdLoad, cmdDoctors};
+        cmdSchedule, cmdPatientSchedule, cmdLoad, cmdDoctors, cmdHistory};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 
@@ -164,6 +167,8 @@ frmpatients::frmpatients(QWidget *parent, int windowRows)
         framework::guarded(QStringLiteral("frmpatients.cmdLoad.Click"), this, &frmpatients::cmdLoad_Click));
     connect(cmdDoctors, &QPushButton::clicked, this,
         framework::guarded(QStringLiteral("frmpatients.cmdDoctors.Click"), this, &frmpatients::cmdDoctors_Click));
+    connect(cmdHistory, &QPushButton::clicked, this,
+        framework::guarded(QStringLiteral("frmpatients.cmdHistory.Click"), this, &frmpatients::cmdHistory_Click));
     connect(cmdBeginCalendar, &QPushButton::clicked, this,
         framework::guarded(
             QStringLiteral("frmpatients.cmdBeginCalendar.Click"), this, &frmpatients::cmdBeginCalendar_Click));
@@ -335,6 +340,14 @@ void frmpatients::cmdDoctors_Click()
     if (Picbtns1->EditMode || !code)
         return;
     frmpatdoct::open(*code, this);
+}
+
+void frmpatients::cmdHistory_Click()
+{
+    const std::optional<int> code = currentPatient();
+    if (Picbtns1->EditMode || !code)
+        return;
+    board::showPatientHistory(session().database(), *code, this);
 }
 
 void frmpatients::cmdBeginCalendar_Click()

@@ -54,12 +54,14 @@ public:
     QPushButton *cmdPatientSchedule; // "Расписание для пациента"
     QPushButton *cmdLoad; // "Загруженность исполнителей"
     QPushButton *cmdDoctors; // "Доктора"
+    QPushButton *cmdHistory; // "История": the guest's changes, from which a removed booking may be restored
 
     // The buttons' clicks. Each acts only while the form is viewing, for the current patient.
     void cmdSchedule_Click();
     void cmdPatientSchedule_Click();
     void cmdLoad_Click();
     void cmdDoctors_Click();
+    void cmdHistory_Click();
     // The calendars act only while editing a patient whose voucher has an end.
     void cmdBeginCalendar_Click();
     void cmdEndCalendar_Click();

@@ -237,8 +237,8 @@ TEST_F(KeyboardTest, TabWalksTheFieldsThenTheGridAsOneStopThenTheButtons)
     // Viewing the only patient: the type list is disabled, first, previous, next and last have nowhere to go.
     EXPECT_EQ(reached,
         QStringList({"txtBegintime", "cmdBeginCalendar", "txtEndtime", "cmdEndCalendar", "grdProcedures", "cmdSchedule",
-            "cmdPatientSchedule", "cmdLoad", "cmdDoctors", "cmdFind", "cmdPrint", "cmdAdd", "cmdEdit", "cmdDelete",
-            "cmdExit", "txtName"}));
+            "cmdPatientSchedule", "cmdLoad", "cmdDoctors", "cmdHistory", "cmdFind", "cmdPrint", "cmdAdd", "cmdEdit",
+            "cmdDelete", "cmdExit", "txtName"}));
     // Backwards the same way.
     QStringList back;
     for (int i = 0; i < 3; ++i) {

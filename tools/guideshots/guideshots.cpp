@@ -11,6 +11,7 @@
 #include "board/boardgeometry.h"
 #include "board/countmodel.h"
 #include "board/frmschedule.h"
+#include "board/historywindow.h"
 #include "board/mysbcontmain.h"
 #include "board/pageframe.h"
 #include "clinic/tables.h"
@@ -476,6 +477,30 @@ void Guide::boardClicks(board::frmschedule &board)
     clickCell(board, column, row, Qt::RightButton);
     if (count(board, column, row) != 0)
         fail(QStringLiteral("the right button did not take the booking back"));
+
+    // Ctrl + middle lists the cell's history, the removal on top; restoring it books the guest again, and the
+    // right button takes that back too.
+    m_watcher.expect([this](QWidget &window) {
+        auto *history = qobject_cast<board::HistoryWindow *>(&window);
+        if (!history) {
+            fail(QStringLiteral("Ctrl + middle opened no history: ") + ModalWatcher::text(window));
+            ModalWatcher::close(window);
+            return;
+        }
+        history->resize(1200, 220);
+        ModalWatcher::settle();
+        save(QStringLiteral("board-history"), framed(window));
+        QTest::mouseClick(history->restoreButton(), Qt::LeftButton);
+        ModalWatcher::settle();
+        save(QStringLiteral("board-restored"), framed(window));
+        ModalWatcher::close(window);
+    });
+    clickCell(board, column, row, Qt::MiddleButton, Qt::ControlModifier);
+    if (!handled())
+        fail(QStringLiteral("Ctrl + middle showed nothing"));
+    if (count(board, column, row) != 1)
+        fail(QStringLiteral("the restored booking is not counted"));
+    clickCell(board, column, row, Qt::RightButton);
 
     // A Sunday asks before it books.
     bool asked = false;

@@ -111,7 +111,7 @@ TEST_P(Actions, FromTheMenuOnlyTheMiddleButtonActs)
     EXPECT_EQ(count(b, 1, 5, 2), 2);
     click(b, 5, 2, Qt::MiddleButton);
     click(b, 6, 2, Qt::MiddleButton);
-    click(b, 5, 2, Qt::MiddleButton, Qt::ControlModifier); // any other combination does nothing
+    click(b, 5, 2, Qt::MiddleButton, Qt::ShiftModifier); // any other combination does nothing
     const std::vector<Shown> expected {
         {"Андреева Ольга Путевка до: 25.03.2012 09:05:07 Тип: коммерческая Длительность (мин): 45 проц. платная\r"
          "Орлов Игорь Путевка до: 20.03.2012 12:00:00 Тип: коммерческая Длительность (мин): 30 проц. бесплатная\r",

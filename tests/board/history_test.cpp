@@ -1,6 +1,7 @@
 // The history window of a board cell and of a guest, driven as a person would: what the journal lists after a
 // booking, a removal and an edit of the guest, and the restoring of a removed booking through the rules.
 #include "beforewriting.h"
+#include "board/countgrid.h"
 #include "board/historywindow.h"
 #include "boardfixture.h"
 #include "clinic/data/clinicdata.h"
@@ -149,6 +150,25 @@ TEST_P(History, TheCellListsItsBookingAndRemovalNewestFirstAndNothingOfOtherCell
         EXPECT_FALSE(w.restoreButton()->isEnabled()) << "a booking cannot";
     });
     EXPECT_TRUE(shown().empty());
+}
+
+TEST_P(History, CtrlF3OpensTheHistoryOfTheCellInTheFrame)
+{
+    board::frmschedule *b = bookedAndRemoved();
+    board::CountGrid *grid = b->setka(1)->grid();
+    grid->setFocus();
+    grid->setCursorCell(1, 5);
+    QString title;
+    QStringList lines;
+    framework::DialogRunner::setHandler([&](QDialog &d) {
+        title = d.windowTitle();
+        lines = linesOf(static_cast<board::HistoryWindow &>(d));
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(grid, Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(title, QStringLiteral("История ячейки: Петрова Анна, Массаж, 05.03.2012 09:00"));
+    EXPECT_EQ(lines, QStringList({who + " | " + removal, who + " | " + booking}));
+    EXPECT_TRUE(shown().empty()) << "the cell's state is F3's alone";
 }
 
 TEST_P(History, TheGuestListsTheEditsOfTheGuestFieldByFieldAndTheBookings)

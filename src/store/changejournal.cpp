@@ -134,6 +134,28 @@ JournalEntry ChangeJournal::entryOf(const QVector<QVariant> &values)
     return e;
 }
 
+namespace {
+
+// The entries of the journal's rows within `bounds` (all of them without), in the order they were written.
+QVector<JournalEntry> readEntries(Engine &engine, const StoredBounds *bounds)
+{
+    const std::unique_ptr<TableStore> store = engine.table(ChangeJournal::table(), TableScope::Stored);
+    const std::unique_ptr<StoredRows> rows = store->read(bounds);
+    const int count = int(ChangeJournal::table().fields.size());
+    QVector<JournalEntry> out;
+    while (rows->next()) {
+        QVector<QVariant> values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values << rows->value(i, nullptr);
+        out.append(ChangeJournal::entryOf(values));
+        out.last().id = rows->identity();
+    }
+    return out;
+}
+
+} // namespace
+
 QVector<JournalEntry> ChangeJournal::entries(Engine &engine, const QString &table, RowId row)
 {
     StoredBounds bounds;
@@ -145,19 +167,7 @@ QVector<JournalEntry> ChangeJournal::entries(Engine &engine, const QString &tabl
             bounds.equal << row;
         }
     }
-    const std::unique_ptr<TableStore> store = engine.table(ChangeJournal::table(), TableScope::Stored);
-    const std::unique_ptr<StoredRows> rows = store->read(table.isEmpty() ? nullptr : &bounds);
-    const int count = int(ChangeJournal::table().fields.size());
-    QVector<JournalEntry> out;
-    while (rows->next()) {
-        QVector<QVariant> values;
-        values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            values << rows->value(i, nullptr);
-        out.append(entryOf(values));
-        out.last().id = rows->identity();
-    }
-    return out;
+    return readEntries(engine, table.isEmpty() ? nullptr : &bounds);
 }
 
 QString ChangeJournal::keyText(const QVariantList &keyValues)
@@ -183,19 +193,7 @@ QVector<JournalEntry> ChangeJournal::entriesOfKey(Engine &engine, const QString 
     StoredBounds bounds;
     bounds.fields = {TableName, group == 0 ? Key1 : Key2};
     bounds.equal = {table, key};
-    const std::unique_ptr<TableStore> store = engine.table(ChangeJournal::table(), TableScope::Stored);
-    const std::unique_ptr<StoredRows> rows = store->read(&bounds);
-    const int count = int(ChangeJournal::table().fields.size());
-    QVector<JournalEntry> out;
-    while (rows->next()) {
-        QVector<QVariant> values;
-        values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            values << rows->value(i, nullptr);
-        out.append(entryOf(values));
-        out.last().id = rows->identity();
-    }
-    return out;
+    return readEntries(engine, &bounds);
 }
 
 void ChangeJournal::begin()

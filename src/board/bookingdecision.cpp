@@ -200,6 +200,20 @@ CellAction onDay(CellAction a, const QDate &day)
     return a;
 }
 
+// Judges one day of a series against the stored rows and the days taken before it; a day that may be booked
+// joins both the decision's rows and `bookings`. Gives the refusal's text, empty when the day was taken.
+QString takeSeriesDay(const CellAction &first, const QDate &day, const clinic::BookingContext &context,
+    const QList<clinic::TimetableRow> &timetable, BookingList &bookings, Decision &d)
+{
+    const CellAction a = onDay(first, day);
+    if (QString refused = seriesRefusal(a, context, timetable, bookings); !refused.isEmpty())
+        return refused;
+    const Booking b = rowOf(a, day, context, timetable);
+    d.rows.append(b);
+    bookings.add(b);
+    return {};
+}
+
 } // namespace
 
 Action actionNamed(const QString &name)
@@ -303,12 +317,8 @@ Decision decideSeries(const CellAction &first, const QDate &until, const clinic:
             break;
         if (proccount != 0 && bookings.starts(first.patcode, first.proccode).size() >= proccount)
             break;
-        const CellAction a = onDay(first, day);
-        if (const QString refused = seriesRefusal(a, context, timetable, bookings); !refused.isEmpty())
+        if (const QString refused = takeSeriesDay(first, day, context, timetable, bookings, d); !refused.isEmpty())
             return refusal(refused);
-        const Booking b = rowOf(a, day, context, timetable);
-        d.rows.append(b);
-        bookings.add(b);
     }
     return d;
 }
@@ -324,12 +334,8 @@ Decision recheckSeries(const CellAction &first, const QList<QDate> &days, const 
     for (const QDate &day : days) {
         if (end.isValid() && !(clinic::dateTimeAt(day, first.slot) < end))
             return refusal(rulestext::GuestGone);
-        const CellAction a = onDay(first, day);
-        if (const QString refused = seriesRefusal(a, context, timetable, bookings); !refused.isEmpty())
+        if (const QString refused = takeSeriesDay(first, day, context, timetable, bookings, d); !refused.isEmpty())
             return refusal(refused);
-        const Booking b = rowOf(a, day, context, timetable);
-        d.rows.append(b);
-        bookings.add(b);
     }
     return d;
 }
